@@ -1,0 +1,15 @@
+// The window messages that cross pages, with their numbers (WM_USER = 0x400). "Send" runs on the
+// receiver's thread and waits for the result; "post" queues and returns.
+#pragma once
+
+inline constexpr int WM_USER = 0x400;
+inline constexpr int WM_LOG_ALERT = WM_USER + 0x6A;        // any thread -> main window
+inline constexpr int WM_RECONNECT = WM_USER + 0x6B;        // read loop -> main window
+inline constexpr int WM_SINGLE_READ_DONE = WM_USER + 0x6C; // read loop -> reading page
+inline constexpr int WM_REISSUE_READ = WM_USER + 0x6D;     // read loop -> reading page
+inline constexpr int WM_FLASH_COUNT_DONE = WM_USER + 0x6E; // stored-records workers
+inline constexpr int WM_QUERY_FINISHED = WM_USER + 0x6F;   // identity query / stored records
+inline constexpr int WM_FLASH_PROGRESS = WM_USER + 0x78;
+inline constexpr int WM_FLASH_EXPORT_DONE = WM_USER + 0x79;
+inline constexpr int WM_SCAN_RESULT = WM_USER + 0x7A;      // WiFi scan thread -> scan dialog
+inline constexpr int WM_SCAN_DONE = WM_USER + 0x7B;

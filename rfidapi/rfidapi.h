@@ -1,0 +1,124 @@
+/* librfidapi: access to an active RFID reader over TCP, UDP or a serial port.
+ *
+ * Every function returns a truth value (non-zero = success) except VELT_YRevIDMsgDecExpand.
+ * After a failure VELT_GetErrorCode and VELT_GetErrorMessage tell why (kept per handle; an
+ * init failure is kept for the handle variable it was given and for the library as a whole).
+ * Functions are safe to call from several threads on one handle: one transaction runs at a time.
+ * Multi-byte numbers on the wire are most significant byte first. */
+#ifndef ORVEL_RFIDAPI_H
+#define ORVEL_RFIDAPI_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define VELT_API __attribute__((visibility("default")))
+#else
+#define VELT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t ReaderHandle; /* -1 = none */
+typedef uint8_t u8;
+
+#define VELT_INVALID_HANDLE (-1)
+
+/* Connection */
+VELT_API unsigned char VELT_TCPInit(ReaderHandle* handle, const char* host, int port);
+VELT_API unsigned char VELT_UDPInit(ReaderHandle* handle, const char* host, int port);
+VELT_API unsigned char VELT_COMInit(ReaderHandle* handle, u8 busAddr, const char* portName, int baud);
+VELT_API unsigned char VELT_Open(ReaderHandle handle);
+VELT_API unsigned char VELT_Close(ReaderHandle handle);
+VELT_API unsigned char VELT_PowerOff(ReaderHandle handle);
+VELT_API unsigned char VELT_HeartSend(ReaderHandle handle);
+
+/* Errors, language, version */
+VELT_API unsigned char VELT_GetErrorMessage(ReaderHandle handle, char* buf, int size);
+VELT_API unsigned char VELT_GetErrorCode(ReaderHandle handle, uint32_t* code);
+VELT_API unsigned char VELT_SetLangId(ReaderHandle handle, u8 code);
+VELT_API unsigned char VELT_Copyright(ReaderHandle* handle, char* buf /* 260 */);
+
+/* Reader system */
+VELT_API unsigned char VELT_SysInfQuery(ReaderHandle handle, u8 item, u8* buf /* 255 */, u8* len);
+VELT_API unsigned char VELT_SysInfSet(ReaderHandle handle, u8 item, const u8* data, u8 len);
+VELT_API unsigned char VELT_Reboot(ReaderHandle handle, u8 mode);
+VELT_API unsigned char VELT_ParmOp(ReaderHandle handle, u8 op, u8 start, u8 len, u8* buf /* 255 */,
+                                   u8* bufLen);
+VELT_API unsigned char VELT_YCarrierWaveOp(ReaderHandle handle, u8 on);
+
+/* Communication */
+VELT_API unsigned char VELT_CommunicatParaQuery(ReaderHandle handle, u8 code, u8* buf, u8* len);
+VELT_API unsigned char VELT_CommunicatParaSet(ReaderHandle handle, u8 code, const u8* data, u8 len);
+VELT_API unsigned char VELT_NetParaQuery(ReaderHandle handle, u8 code, u8* buf, u8* len);
+VELT_API unsigned char VELT_NetParaSet(ReaderHandle handle, u8 code, const u8* data, u8 len);
+
+/* RF */
+VELT_API unsigned char VELT_YRFParaQuery(ReaderHandle handle, u8 code, u8* value);
+VELT_API unsigned char VELT_YRFParaSet(ReaderHandle handle, u8 code, u8 value);
+VELT_API unsigned char VELT_YAntennaParmQuery(ReaderHandle handle, u8* gain, u8* power, u8* atten);
+VELT_API unsigned char VELT_YAntennaParmSet(ReaderHandle handle, const u8* block, u8 len);
+
+/* IO, buzzer */
+VELT_API unsigned char VELT_IOOperate(ReaderHandle handle, u8 port, u8 action);
+VELT_API unsigned char VELT_IOStateQuery(ReaderHandle handle, u8* state /* 2 */);
+VELT_API unsigned char VELT_YBuzzerQuery(ReaderHandle handle, u8* on);
+VELT_API unsigned char VELT_YBuzzerSet(ReaderHandle handle, u8 on);
+
+/* Reading */
+VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idType, uint32_t preRead);
+VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idType);
+/* Waits at most 100 ms for a tag report: 0 = none, -1 = the single read completed,
+ * positive = a report, with the out-values filled. */
+VELT_API int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status,
+                                     u8* a, u8* b);
+VELT_API unsigned char VELT_TagOpParaQuery(ReaderHandle handle, u8 param, u8* buf, u8* len);
+VELT_API unsigned char VELT_TagOpParaSet(ReaderHandle handle, u8 param, const u8* data, u8 len);
+
+/* Clock, stored records */
+VELT_API unsigned char VELT_ReaderTimeQuery(ReaderHandle handle, u8* buf /* 200 */, u8* len);
+VELT_API unsigned char VELT_SetReaderTime(ReaderHandle handle, const u8* clock, u8 len);
+VELT_API unsigned char VELT_FlashTotalCountQuery(ReaderHandle handle, u8* buf /* 7 */, u8* len);
+VELT_API unsigned char VELT_FlashDataQuery(ReaderHandle handle, u8 cont, u8* buf /* 255 */, u8* len);
+VELT_API unsigned char VELT_ClearFlash(ReaderHandle handle);
+
+/* Tag security */
+VELT_API unsigned char VELT_YWriteEIDCode(ReaderHandle handle, u8 fixed, const u8* tagId8,
+                                          const u8* pwd4, const u8* newEid8);
+VELT_API unsigned char VELT_YAccessPWDSet(ReaderHandle handle, u8 fixed, u8 idType,
+                                          const u8* tagId8, const u8* oldPwd4, const u8* newPwd4);
+VELT_API unsigned char VELT_YCFGPWDSet(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
+                                       const u8* oldPwd4, const u8* newPwd4);
+VELT_API unsigned char VELT_YTagOp(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
+                                   const u8* pwd4, u8 op, int32_t start, int32_t len);
+
+/* Tag user data */
+VELT_API unsigned char VELT_YReadUserData(ReaderHandle handle, u8 fixed, u8 idType,
+                                          const u8* tagId8, const u8* pwd4, u8 block,
+                                          int32_t start, u8* out /* 1020 */, int32_t* len,
+                                          int32_t timeoutMs);
+VELT_API unsigned char VELT_YWriteUserData(ReaderHandle handle, u8 fixed, u8 idType,
+                                           const u8* tagId8, const u8* pwd4, u8 block,
+                                           int32_t start, const u8* data, int32_t len,
+                                           int32_t timeoutMs);
+
+/* EAS, search */
+VELT_API unsigned char VELT_YEASRegQuery(ReaderHandle handle, u8 fixed, u8 idType,
+                                         const u8* tagId8, const u8* pwd4, u8* outIdType,
+                                         u8* outTagId8, u8* outFlags);
+VELT_API unsigned char VELT_YEASRegSet(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
+                                       const u8* pwd4, u8 mode, u8 flags);
+VELT_API unsigned char VELT_YEASMonitorEnable(ReaderHandle handle, u8 fixed, u8 idType, u8 flags);
+VELT_API unsigned char VELT_YTagSelect(ReaderHandle handle, u8 signal, u8 fixed1,
+                                       const u8* shortId4, u8 len);
+
+/* Raw frames and pass-through */
+VELT_API unsigned char VELT_RawSendData(ReaderHandle handle, const u8* data, u8 len);
+VELT_API unsigned char VELT_EnterTrans(ReaderHandle handle, u8 mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_RFIDAPI_H */

@@ -1,0 +1,1 @@
+int orvel_tmp_rfid;
