@@ -1,0 +1,38 @@
+// The connect procedure over the reader library and the settings, shared by the open button and
+// the reconnection worker, and the reader model table.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvel {
+
+// Port radio indices of the connection panel.
+enum PortIndex : int { PortNone = -1, PortTcp = 0, PortUdp = 1, PortCom = 2, PortUsb = 3 };
+
+inline constexpr int kUnknownModel = 12;
+
+// What the procedure reads from the connection panel.
+struct ConnectPanel {
+    int portIndex = PortNone;
+    QString ipAddress;  // dotted IPv4 text of the IP field
+    QString comPort;    // text of the serial port box
+};
+
+// Model text (6 characters) to model code: case-insensitive, first match, 12 when none matches.
+int modelCodeFor(const QByteArray& model);
+// Stored-records features (read-parameter page): model codes 3 to 11.
+bool modelHasStoredRecords(int modelCode);
+// WiFi module page: model codes 5, 8 and 11.
+bool modelHasWifi(int modelCode);
+
+// The port type text stored for a port index: "TCP", "UDP", "COM", else "USB".
+QString portTypeText(int portIndex);
+
+// Writes the port type, inits the library handle of ReaderConnection for the panel's port type,
+// opens it, powers off and queries the model. Logs "初始化连接参数操作失败" when the init is
+// refused. Never takes the operation lock; callers do. On true *modelCode holds the reader's model
+// code. On false the handle may hold an initialised, unopened handle which the caller closes.
+bool connectReader(const ConnectPanel& panel, int* modelCode);
+
+}  // namespace orvel

@@ -1,0 +1,109 @@
+// The main window: connection panel, the eight tab pages, the operation log, the option boxes,
+// the language box and the status bar. One per process; pages reach it through instance().
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+#include "connection/ConnectProcedure.h"
+
+class CShowFun;
+class PageBase;
+class QTimer;
+class QLabel;
+
+namespace Ui {
+class COrvelDlg;
+}
+
+class COrvelDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum Tab : int {
+        TabReading = 0,
+        TabSystem = 1,
+        TabRf = 2,
+        TabCommunication = 3,
+        TabReadParameters = 4,
+        TabWifi = 5,
+        TabApplication = 6,
+        TabHelp = 7,
+        TabCount = 8
+    };
+
+    explicit COrvelDlg(QWidget* parent = nullptr);
+    ~COrvelDlg() override;
+
+    // The one main window, or nullptr when none exists.
+    static COrvelDlg* instance();
+
+    // WM_RECONNECT: runs the reconnection window modally; 1 = reconnected, 0 otherwise.
+    int onReconnect();
+    // Stops reading, closes the handle and frees the panel (close button, exit, abandoned
+    // reconnection, reboot, communication changes).
+    void disconnect();
+    // The connected look: reading page refreshed, panel and open disabled, close enabled.
+    void showConnected();
+    // Title, model code to the RF and communication pages, help text.
+    void applyModel();
+    // The connect procedure over the panel's current values (no lock, no buttons).
+    bool connectReader();
+
+    int modelCode() const { return m_modelCode; }
+    void setModelCode(int code) { m_modelCode = code; }
+    int portIndex() const { return m_portIndex; }
+    CShowFun* readingPage() const { return m_reading; }
+    PageBase* page(int tab) const;
+    bool beepOption() const { return m_beepOption; }
+    bool recordOption() const { return m_recordOption; }
+    int currentTab() const;
+
+    // The panel's values as the connect procedure reads them (call on the window thread).
+    orvel::ConnectPanel panelValues() const;
+    // Window title with or without the demonstration suffix.
+    QString titleText(bool withDemoSuffix) const;
+
+    // Copies the controls into the window state (true) or the state into the controls (false).
+    void updateData(bool fromControls);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onOpen();
+    void onClose();
+    void onExit();
+    void onTabSelected(int tab);
+    void onTabClicked();
+    void onComPortChosen(int index);
+    void showPage(int tab);
+    void applyTabFeatures(int tab, bool requireComForWifi);
+    void setPanelEnabled(bool enabled);
+    void tickClock();
+    void applyTexts();
+    void fillPanel();
+    void loadSettings();
+    void fillLanguageBox();
+    bool askExit();
+    void logContextMenu(const QPoint& pos);
+    void exportLog();
+
+    Ui::COrvelDlg* m_ui;
+    std::array<PageBase*, TabCount> m_pages{};
+    CShowFun* m_reading = nullptr;
+    QLabel* m_paneName = nullptr;
+    QLabel* m_paneMiddle = nullptr;
+    QLabel* m_paneClock = nullptr;
+    QTimer* m_clock = nullptr;
+    int m_portIndex = orvel::PortNone;
+    int m_modelCode = orvel::kUnknownModel;
+    bool m_beepOption = false;
+    bool m_recordOption = false;
+    int m_language = 0x0804;
+    int m_shownTab = TabReading;
+    int m_pendingClick = -1;
+    bool m_closing = false;
+};
