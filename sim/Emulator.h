@@ -1,0 +1,110 @@
+// The emulated reader: one reader state served over TCP, UDP and a pseudo-terminal, speaking the
+// wire protocol of docs/protocol.md. Usable in-process (tests, the demo mode) and from the
+// orvel-reader-sim program. No Qt.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/Commands.h"
+
+namespace orvel::sim {
+
+struct EmulatorOptions {
+    std::string model = "Q730BW";  // any model text of the model table (or any 6 characters)
+    std::string bind = "127.0.0.1";
+    int tcpPort = 20058;  // 0 = ephemeral, -1 = off
+    int udpPort = 20059;  // 0 = ephemeral, -1 = off
+    bool pty = false;     // serve a pseudo-terminal
+    std::string ptyLink;  // if set: symlink to the pty slave (implies pty)
+    int baud = 19200;     // pty output paced at baud/10 bytes a second
+    uint8_t busAddress = 0;
+    int tags = 50;
+    int reportRate = 200;  // tag reports a second while reading (0 = as fast as possible)
+    uint32_t seed = 1;
+};
+
+// What a read mode is doing right now.
+enum class ReadMode : uint8_t { Idle, PassiveSingle, PassiveLoop, ActiveUpload, EasMonitor };
+
+// A snapshot of one simulated tag.
+struct TagSnapshot {
+    uint32_t bid = 0;
+    uint32_t eid = 0;
+    bool present = true;
+    std::array<uint8_t, 4> accessPassword{};
+    std::array<uint8_t, 4> configPassword{};
+    uint8_t easFlags = 0;
+    uint8_t reportType = 0;         // 0 identity only, 1 temperature, 2 address and field strength
+    uint8_t signal = 0;             // tag search: bit 0 buzzer, bit 1 LED
+    std::vector<uint8_t> userData;  // 8 blocks of 64 bytes
+    std::vector<bool> locked;       // one flag per user-data byte
+};
+
+class Emulator {
+public:
+    explicit Emulator(EmulatorOptions options = {});
+    ~Emulator();  // stops
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // Binds the configured servers and starts the serving thread. False (with a reason) when a
+    // socket or the pty cannot be set up; nothing is left running then.
+    bool start(std::string* error = nullptr);
+    void stop();
+    bool running() const;
+
+    int tcpPort() const;  // the bound port, -1 when off
+    int udpPort() const;
+    std::string ptyPath() const;  // the pty slave's path, empty when off
+
+    // Fault injection (thread-safe).
+    void stopAnswering(std::chrono::milliseconds forHowLong);  // zero = until resumeAnswering
+    void resumeAnswering();
+    void dropConnections();             // closes every TCP connection
+    void corruptNextFrames(int count);  // damages the CRC of the next frames sent
+    void failNextCommand(orvel::protocol::Command command, orvel::protocol::Status status);
+    void setInputs(uint8_t in0, uint8_t in1);
+
+    // Tags (thread-safe).
+    std::vector<uint32_t> tagNumbers() const;  // BIDs in creation order
+    std::optional<TagSnapshot> tag(uint32_t bid) const;
+    void setTagPresent(uint32_t bid, bool present);
+    void setTagEasFlags(uint32_t bid, uint8_t flags);
+
+    // Reader state for tests (thread-safe snapshots).
+    uint64_t reportsSent() const;
+    uint64_t requestsAnswered() const;
+    uint64_t droppedBytes() const;  // input bytes the decoders skipped (garbage, bad CRC)
+    ReadMode readMode() const;
+    std::string model() const;
+    void setModel(const std::string& model);
+    uint8_t busAddress() const;
+    uint8_t serialRateIndex() const;
+    std::vector<uint8_t> parameterTable() const;  // 256 bytes
+    bool carrierOn() const;
+    bool buzzerOn() const;
+    uint8_t outputs() const;  // bit 0 output 1, bit 1 output 2
+    bool passThrough() const;
+    uint32_t storedRecordCount() const;
+    uint64_t tagSelection() const;  // the 8 selection bytes as a number
+
+    // Bytes the host sends through pass-through go to this handler; what it returns is sent back
+    // as unsolicited pass-through frames. Without a handler the bytes are absorbed.
+    using PassThroughHandler = std::function<std::vector<uint8_t>(std::span<const uint8_t>)>;
+    void setPassThroughHandler(PassThroughHandler handler);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace orvel::sim
