@@ -1,0 +1,72 @@
+// The settings file (one section of Ini/sysit.cfg), its two helpers and the values kept after the
+// settings load.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace Settings {
+
+inline constexpr const char* kSection = "VELT-Q730B Reader";
+inline constexpr int kMaxValueChars = 259;
+
+// Keys.
+inline constexpr const char* kPortType = "VELT_PORT_TYPE";
+inline constexpr const char* kHostName = "VELT_HOST_NAME";
+inline constexpr const char* kTcpPort = "VELT_TCP_PORT";
+inline constexpr const char* kUdpPort = "VELT_UDP_PORT";
+inline constexpr const char* kComNumber = "VELT_COM_NUMBER";
+inline constexpr const char* kComAddr = "VELT_COM_ADDR";
+inline constexpr const char* kComBaud = "VELT_COM_BAUD";
+inline constexpr const char* kConfigPort = "ZR_CONFIG_PORT";
+inline constexpr const char* kGate = "ZR_GATE";
+inline constexpr const char* kSubnet = "ZR_SUBNET";
+inline constexpr const char* kTestEnable = "VELT_TEST_ENABLE";
+inline constexpr const char* kRecordTime = "VELT_RECORDTIME";
+inline constexpr const char* kClearTime = "VELT_CLEARTIME";
+inline constexpr const char* kSendHeart = "VELT_SEND_HEART";
+inline constexpr const char* kHeartCheckTime = "VELT_HEARTCHECK_TIME";
+inline constexpr const char* kFrequency = "VELT_FRENY";
+inline constexpr const char* kDuration = "VELT_DURATION";
+
+// The settings file in use: ReaderConnection's settings path.
+QString path();
+
+// The key's text with the default "0" (at most 259 characters), every blank and tab dropped and
+// cut at the first ";". A missing key or file reads "0".
+QString readSetting(const QString& key);
+QString readSetting(const QString& path, const QString& key);
+// Writes value under key; the outcome is ignored (a missing Ini/ folder stores nothing).
+void writeSetting(const QString& key, const QString& value);
+void writeSetting(const QString& path, const QString& key, const QString& value);
+// Optional blanks, an optional sign and the leading decimal digits; no digits: 0. Out of the
+// 32-bit range saturates.
+int32_t toNumber(const QString& text);
+int32_t readNumber(const QString& key);
+
+// A dotted IPv4 text as the host-order address the IP field shows: "0" is 0.0.0.0, a text that
+// is not an address 255.255.255.255.
+uint32_t dottedToAddress(const QString& text);
+QString addressToDotted(uint32_t address);
+
+struct Values {
+    int32_t testLevel = 0;      // VELT_TEST_ENABLE: 0 ordinary, 1 test, 2 customer demonstration
+    int32_t recordTime = 0;     // VELT_RECORDTIME, ms; 5000 after load when 0
+    int32_t clearTime = 0;      // VELT_CLEARTIME, ms; -1 never
+    int32_t sendHeart = 0;      // VELT_SEND_HEART: 0 no heartbeat
+    int32_t heartInterval = 0;  // VELT_HEARTCHECK_TIME, ms; 6000 after load when 0
+    int32_t beepFrequency = 1500;
+    int32_t beepDuration = 1;
+    uint32_t hostAddress = 0;  // VELT_HOST_NAME for the IP field
+};
+
+// Reads every value from the settings file (the load and the main window's adjustments: record
+// time 0 -> 5000, interval 0 -> 6000, the beep pair) and keeps it as values().
+Values load();
+Values load(const QString& path);
+// The values of the last load (the defaults before any).
+const Values& values();
+// Replaces the kept values (tests, demo).
+void setValues(const Values& v);
+
+}  // namespace Settings
