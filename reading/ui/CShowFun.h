@@ -1,0 +1,120 @@
+// The tag reading page (tab 0): starts and stops reading, runs the read loop on its worker thread,
+// shows the live tag list and keeps the read records.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+#include "app/CThread.h"
+#include "mainwindow/ui/PageBase.h"
+
+class QKeyEvent;
+class QTableView;
+class QMenu;
+class TagTables;
+class TagListModel;
+class Event;
+
+namespace Ui {
+class CShowFun;
+}
+
+class CShowFun : public PageBase, public CThread {
+    Q_OBJECT
+
+public:
+    // ReadMode codes.
+    enum ReadMode : int { ModeIdle = 0, ModeActive = 4, ModeEas = 5, ModePassive = 6 };
+
+    explicit CShowFun(QWidget* parent = nullptr);
+    ~CShowFun() override;
+
+    // The page the read loop reaches (set when the page is built).
+    static CShowFun* instance();
+
+    void refreshPage() override;
+    void reloadTexts() override;
+
+    // Connected / disconnected state of the page's controls.
+    void refreshControls();
+
+    // Start operations (buttons 1022, 1023; the 1020 handler after its dialog).
+    void startPassiveReading();
+    void startActiveReceiving();
+    void startEasMonitoring();
+    // Stop operations (buttons 1019, 1024, 1021); each runs the common stop sequence.
+    void stopReading();
+    void stopReceiving();
+    void endEasMonitoring();
+
+    // Empties the display table, the list and the counters (button 1185, timer 2, start, exit).
+    void clearTags();
+    // Timer 1: copies the display table into the list.
+    void refreshList();
+    // Timer 6: appends one block of the record table to the read-record file.
+    void writeRecordFile();
+
+    // The selected row's key, or an empty text when no row is selected.
+    QString selectedKey() const;
+    // Button 1017: makes the selected tag the reader's tag selection.
+    void selectTag();
+    // Context-menu commands of the list.
+    void copyCardNumber();
+    void exportCardNumbers();
+    void exportList();
+
+    int readMode() const { return m_readMode.load(); }
+    TagTables& tables() { return *m_tables; }
+    TagListModel* listModel() const { return m_model; }
+    QTableView* tagList() const;
+    // The list's context menu as it would be shown now (the caller owns it).
+    QMenu* buildContextMenu();
+
+    // Window messages sent by the read loop to the page.
+    void onSingleReadDone();
+    void onReissueRead(int mode);
+
+protected:
+    void run() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setPageControls(bool enable, std::initializer_list<int> exceptions);
+    void setControlEnabled(int id, bool enable);
+    QWidget* control(int id) const;
+    void readControls();
+    void startTimers();
+    bool stopSequence();
+    bool reconnect();
+    void applyFeatureLevel();
+    void fillCombos(int methodIndex, int idTypeIndex);
+    void showCounters();
+    void openTagDialog(int buttonId);
+    void onEasStartClicked();
+    void showContextMenu(const QPoint& pos);
+    void widenColumns();
+
+    std::unique_ptr<Ui::CShowFun> m_ui;
+    std::unique_ptr<TagTables> m_tables;
+    TagListModel* m_model = nullptr;
+    std::unique_ptr<Event> m_loopExited;
+
+    std::atomic<int> m_readMode{ModeIdle};
+    int m_readMethod = 1;
+    int m_idType = 1;
+    uint32_t m_preRead = 1;
+
+    // Set by the read loop, read when it leaves.
+    bool m_singleReadDone = false;
+    bool m_reconnectAbandoned = false;
+
+    QTimer m_refreshTimer;  // 1
+    QTimer m_clearTimer;    // 2
+    QTimer m_recordTimer;   // 6
+    // The record file's failure box is open: later periods neither show another nor lose counts.
+    bool m_recordBoxOpen = false;
+    bool m_tempWidened = false;
+    bool m_fieldWidened = false;
+};
