@@ -1,0 +1,103 @@
+// The model behind the live tag list (list 1001). It keeps its own copy of what it shows, taken
+// from the display table under the tables lock, so the view never reads the tables. A key -> row
+// map finds a key's row; new keys are appended in key order within one refresh and rows never
+// move, and a refresh costs the rows that changed since the last one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QHash>
+
+#include "reading/TagTables.h"
+
+class TagListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column : int {
+        KeyColumn = 0,  // hidden; the key
+        SequenceColumn,
+        CardNumberColumn,
+        ReadCountColumn,
+        LastReadTimeColumn,
+        TemperatureColumn,
+        FieldStrengthColumn,
+        AddressColumn,
+        ColumnCount
+    };
+
+    explicit TagListModel(TagTables& tables, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Timer 1: takes the rows changed since the last refresh and the two counters.
+    void refresh();
+    // Empties the display table, the list and both counters, all under the tables lock.
+    void clear();
+    // After a language change: headers in the current language, then every row of the display
+    // table rewritten (missing ones appended). Counters and widened columns are left alone.
+    void refill();
+    void reloadHeaders();
+
+    // The key of a row (the selected tag), or an empty text for no row.
+    QString keyAt(int row) const;
+    // A cell as shown, without going through QVariant.
+    QString cellText(int row, int column) const;
+
+    // The counters as of the last refresh or clear, and their texts.
+    int32_t distinctTags() const { return m_distinctTags; }
+    int32_t totalReads() const { return m_totalReads; }
+    QString distinctTagsText() const { return QString::number(m_distinctTags); }
+    QString totalReadsText() const { return QString::number(m_totalReads); }
+
+    // Whether a refresh has seen a row of report type 1 (temperature) or 2 (address and field
+    // strength). Once set they stay set, across clears: the view widens those columns for good.
+    bool temperatureSeen() const { return m_temperatureSeen; }
+    bool addressSeen() const { return m_addressSeen; }
+
+    // Column widths in pixels: as built, and once the column has been widened.
+    static int initialWidth(int column);
+    static int widenedWidth(int column);
+
+Q_SIGNALS:
+    void countersChanged();
+    // A column set has just been widened for the first time.
+    void temperatureColumnNeeded();
+    void addressColumnsNeeded();
+
+private:
+    struct ListRow {
+        TagKey key;
+        TimeText lastReadTime;
+        char temperature[8];
+        char fieldStrength[4];
+        char address[4];
+        int32_t readCount;
+
+        void assign(const TagKey& k, const TagRow& row);
+    };
+    struct Staged {
+        ListRow row;
+        uint8_t reportType;
+    };
+
+    // Appends new rows (already in key order) and rewrites the others in place.
+    void apply(std::vector<Staged>& staged);
+
+    TagTables& m_tables;
+    std::vector<ListRow> m_rows;
+    QHash<uint32_t, int> m_rowOfTag;
+    std::vector<Staged> m_staged;  // reused between refreshes
+    int32_t m_distinctTags = 0;
+    int32_t m_totalReads = 0;
+    bool m_temperatureSeen = false;
+    bool m_addressSeen = false;
+    QString m_headers[ColumnCount];
+};

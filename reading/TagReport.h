@@ -1,0 +1,60 @@
+// One decoded tag report of the read loop, and the texts that the tag tables keep for it. The
+// texts live in small fixed buffers so that filing a report for a known tag never allocates.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <QString>
+
+// The out-values of one report call, in the order of the call's parameters after the handle.
+struct TagReport {
+    uint8_t reportType = 0xFF;  // 1: temperature, 2: address and field strength, else identity
+    uint32_t tagNumber = 0;
+    uint8_t status = 0;  // not used
+    uint8_t valueA = 0;  // type 1: whole degrees; type 2: address
+    uint8_t valueB = 0;  // type 1: hundredths of a degree; type 2: field strength
+};
+
+// The key of both tag tables: the tag number as unsigned decimal text. The text is zero padded,
+// so comparing the whole array byte by byte orders keys exactly like their texts ("10" < "9").
+struct TagKey {
+    char text[11] = {};
+
+    static TagKey fromNumber(uint32_t number);
+    // Only the canonical text of a 32-bit number ("%u": digits, no leading zero) is a key.
+    static std::optional<TagKey> fromText(std::string_view text);
+
+    std::string_view view() const { return std::string_view(text, std::strlen(text)); }
+    QString toString() const { return QString::fromLatin1(text); }
+    uint32_t number() const;
+
+    friend bool operator<(const TagKey& a, const TagKey& b) {
+        return std::memcmp(a.text, b.text, sizeof a.text) < 0;
+    }
+    friend bool operator==(const TagKey& a, const TagKey& b) {
+        return std::memcmp(a.text, b.text, sizeof a.text) == 0;
+    }
+};
+
+// "%H:%M:%S", always eight characters.
+struct TimeText {
+    char text[9] = "00:00:00";
+
+    static TimeText fromClock(int hour, int minute, int second);
+    std::string_view view() const { return std::string_view(text, 8); }
+};
+
+// Everything filed for one report. "-" stands for a value the report does not carry.
+struct TagTexts {
+    TagKey key;
+    char temperature[8] = "-";    // "%d.%02d" of value A, value B: up to "255.255"
+    char address[4] = "-";        // "%d" of value A
+    char fieldStrength[4] = "-";  // "%d" of value B
+    TimeText lastReadTime;
+    uint8_t reportType = 0xFF;
+};
+
+TagTexts makeTexts(const TagReport& report, const TimeText& now);

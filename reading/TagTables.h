@@ -1,0 +1,113 @@
+// The two keyed tag tables that the read loop fills: the display table behind the live tag
+// list (cleared often) and the record table behind the read-record file (never cleared), with
+// the two counters and the one lock that guards all of them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "reading/TagReport.h"
+
+// One row per key. The texts are fixed buffers: an update for a known key copies bytes only.
+struct TagRow {
+    TimeText lastReadTime;
+    char temperature[8] = "-";
+    char fieldStrength[4] = "-";
+    char address[4] = "-";
+    uint8_t reportType = 0xFF;
+    bool queued = false;  // display table: listed among the rows changed since the last refresh
+    int32_t readCount = 0;
+
+    void assign(const TagTexts& texts);
+};
+
+// An ordered map from the key to its row, in byte-wise key order. Callers hold the tables lock.
+class TagTable {
+public:
+    using Map = std::map<TagKey, TagRow>;
+    using Entry = Map::value_type;
+
+    // Adds one report: a known key counts up and takes the report's texts, an unknown key gets
+    // a row with read count 1. Returns the entry and whether it is new.
+    std::pair<Entry*, bool> upsert(const TagTexts& texts);
+
+    const TagRow* find(const TagKey& key) const;
+    TagRow* find(const TagKey& key);
+    size_t size() const { return m_map.size(); }
+    bool empty() const { return m_map.empty(); }
+    Map::const_iterator begin() const { return m_map.begin(); }
+    Map::const_iterator end() const { return m_map.end(); }
+    Map::iterator begin() { return m_map.begin(); }
+    Map::iterator end() { return m_map.end(); }
+
+protected:
+    Map m_map;
+};
+
+// Keeps the set of rows changed since the list last took them, so a refresh costs what changed
+// and not what is there. The set's storage grows with new keys only: an update of a known key
+// never allocates.
+class DisplayTable : public TagTable {
+public:
+    bool upsert(const TagTexts& texts);
+    void clear();
+
+    // The rows changed since the last takeChanged(), in no particular order. Their entries stay
+    // valid until the table is cleared.
+    const std::vector<const Entry*>& changed() const { return m_changed; }
+    // Forgets the changed set (the list has taken it).
+    void takeChanged();
+
+private:
+    std::vector<const Entry*> m_changed;
+};
+
+// Never cleared: keys stay from their first report for the life of the page. The record writer
+// sets the read counts back to 0 after each block.
+class RecordTable : public TagTable {
+public:
+    bool upsert(const TagTexts& texts) { return TagTable::upsert(texts).second; }
+};
+
+class TagTables {
+public:
+    TagTables();
+    TagTables(const TagTables&) = delete;
+    TagTables& operator=(const TagTables&) = delete;
+
+    // Files one report: texts made outside the lock, then both upserts and both counters under
+    // it. Called by the read loop.
+    void fileReport(const TagReport& report);
+
+    // The tables lock: guards both tables and both counters.
+    std::mutex& mutex() { return m_mutex; }
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
+
+    // The accessors below want the lock held by the caller.
+    DisplayTable& display() { return m_display; }
+    const DisplayTable& display() const { return m_display; }
+    RecordTable& records() { return m_records; }
+    const RecordTable& records() const { return m_records; }
+    int32_t distinctTags() const { return m_distinctTags; }
+    int32_t totalReads() const { return m_totalReads; }
+    // Empties the display table and zeroes both counters; the record table stays.
+    void clearDisplay();
+
+    // The "%H:%M:%S" text of now, formatted at most once a second.
+    TimeText now();
+
+private:
+    std::mutex m_mutex;
+    DisplayTable m_display;
+    RecordTable m_records;
+    int32_t m_distinctTags = 0;
+    int32_t m_totalReads = 0;
+
+    std::mutex m_timeMutex;  // the read loop and a test thread may both file
+    TimeText m_timeText;
+    uint32_t m_timeValidUntil = 0;
+    bool m_timeValid = false;
+};
