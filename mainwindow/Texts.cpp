@@ -1,0 +1,73 @@
+#include "mainwindow/Texts.h"
+
+#include <QTranslator>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One loaded language: either an in-memory table or a translation file.
+struct Language {
+    LanguageTable table;
+    std::unique_ptr<QTranslator> translator;
+
+    QString lookup(int id) const {
+        if (translator) {
+            return translator->translate(kLanguageContext, QByteArray::number(id).constData());
+        }
+        return table.value(id);
+    }
+};
+
+// Readers take a reference under the mutex and look up outside it, so a language switch never
+// waits for a lookup and a lookup never sees a half-replaced table.
+std::mutex g_mutex;
+std::shared_ptr<const Language> g_language;
+
+std::shared_ptr<const Language> current() {
+    std::lock_guard lock(g_mutex);
+    return g_language;
+}
+
+void install(std::shared_ptr<const Language> language) {
+    std::lock_guard lock(g_mutex);
+    g_language = std::move(language);
+}
+
+}  // namespace
+
+QString Text(int id) {
+    if (const auto language = current()) {
+        QString text = language->lookup(id);
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    const char* builtin = builtinText(id);
+    return builtin ? QString::fromUtf8(builtin) : QString();
+}
+
+void setLanguageTable(LanguageTable table) {
+    auto language = std::make_shared<Language>();
+    language->table = std::move(table);
+    install(std::move(language));
+}
+
+bool loadLanguageFile(const QString& qmPath) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(qmPath)) {
+        return false;
+    }
+    auto language = std::make_shared<Language>();
+    language->translator = std::move(translator);
+    install(std::move(language));
+    return true;
+}
+
+void clearLanguageTable() {
+    install(nullptr);
+}
+
+bool hasLanguageTable() {
+    return current() != nullptr;
+}
