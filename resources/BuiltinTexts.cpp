@@ -219,6 +219,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_LENGTH_MUST_BE_POSITIVE, "操作长度必须大于0"},
     {IDS_START_ADDRESS_NOT_NEGATIVE, "起始地址必须大于等于0"},
     {IDS_USER_AREA_LIMIT_512, "用户数据区首地址加用户数据长度不能大于512"},
+    {IDS_TAG_LOCK_DONE, "标签锁定操作成功"},
+    {IDS_TAG_UNLOCK_DONE, "标签解锁操作成功"},
     {IDS_ACTIVE_DATA_TITLE, "有源读写数据"},
     {IDS_DATA_AREA_SELECT, "读/写数据区选择"},
     {IDS_READ_DATA, "读数据"},
