@@ -1,5 +1,6 @@
 #include "mainwindow/Texts.h"
 
+#include <QFile>
 #include <QTranslator>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@ namespace {
 // One loaded language: either an in-memory table or a translation file.
 struct Language {
     LanguageTable table;
+    QByteArray qmData;  // the translator reads from this buffer, so it lives as long
     std::unique_ptr<QTranslator> translator;
 
     QString lookup(int id) const {
@@ -54,12 +56,19 @@ void setLanguageTable(LanguageTable table) {
 }
 
 bool loadLanguageFile(const QString& qmPath) {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(qmPath)) {
+    // Read the exact file: QTranslator::load(fileName) would also try other names derived from
+    // it and could pick up a different language.
+    QFile file(qmPath);
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
     auto language = std::make_shared<Language>();
-    language->translator = std::move(translator);
+    language->qmData = file.readAll();
+    language->translator = std::make_unique<QTranslator>();
+    if (!language->translator->load(reinterpret_cast<const uchar*>(language->qmData.constData()),
+                                    static_cast<int>(language->qmData.size()))) {
+        return false;
+    }
     install(std::move(language));
     return true;
 }
