@@ -73,7 +73,8 @@ enum class Status : uint8_t {
     BufferTooSmall = 0x0D,  // host side: reply longer than the caller's buffer
     LinkError = 0x0E,       // host side: send or receive failed, link lost
     Overflow = 0x0F,        // host side: tag reports were dropped, queue full
-    Failed = 0x10           // reader side: the operation failed for another reason
+    Failed = 0x10,          // reader side: the operation failed for another reason
+    BadReply = 0x11         // host side: the reply's payload does not have the documented form
 };
 
 }  // namespace orvel::protocol

@@ -28,7 +28,8 @@ typedef uint8_t u8;
 /* Connection */
 VELT_API unsigned char VELT_TCPInit(ReaderHandle* handle, const char* host, int port);
 VELT_API unsigned char VELT_UDPInit(ReaderHandle* handle, const char* host, int port);
-VELT_API unsigned char VELT_COMInit(ReaderHandle* handle, u8 busAddr, const char* portName, int baud);
+VELT_API unsigned char VELT_COMInit(ReaderHandle* handle, u8 busAddr, const char* portName,
+                                    int baud);
 VELT_API unsigned char VELT_Open(ReaderHandle handle);
 VELT_API unsigned char VELT_Close(ReaderHandle handle);
 VELT_API unsigned char VELT_PowerOff(ReaderHandle handle);
@@ -67,7 +68,8 @@ VELT_API unsigned char VELT_YBuzzerQuery(ReaderHandle handle, u8* on);
 VELT_API unsigned char VELT_YBuzzerSet(ReaderHandle handle, u8 on);
 
 /* Reading */
-VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idType, uint32_t preRead);
+VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idType,
+                                        uint32_t preRead);
 VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idType);
 /* Waits at most 100 ms for a tag report: 0 = none, -1 = the single read completed,
  * positive = a report, with the out-values filled. */
@@ -80,7 +82,8 @@ VELT_API unsigned char VELT_TagOpParaSet(ReaderHandle handle, u8 param, const u8
 VELT_API unsigned char VELT_ReaderTimeQuery(ReaderHandle handle, u8* buf /* 200 */, u8* len);
 VELT_API unsigned char VELT_SetReaderTime(ReaderHandle handle, const u8* clock, u8 len);
 VELT_API unsigned char VELT_FlashTotalCountQuery(ReaderHandle handle, u8* buf /* 7 */, u8* len);
-VELT_API unsigned char VELT_FlashDataQuery(ReaderHandle handle, u8 cont, u8* buf /* 255 */, u8* len);
+VELT_API unsigned char VELT_FlashDataQuery(ReaderHandle handle, u8 cont, u8* buf /* 255 */,
+                                           u8* len);
 VELT_API unsigned char VELT_ClearFlash(ReaderHandle handle);
 
 /* Tag security */
@@ -95,18 +98,17 @@ VELT_API unsigned char VELT_YTagOp(ReaderHandle handle, u8 fixed, u8 idType, con
 
 /* Tag user data */
 VELT_API unsigned char VELT_YReadUserData(ReaderHandle handle, u8 fixed, u8 idType,
-                                          const u8* tagId8, const u8* pwd4, u8 block,
-                                          int32_t start, u8* out /* 1020 */, int32_t* len,
-                                          int32_t timeoutMs);
+                                          const u8* tagId8, const u8* pwd4, u8 block, int32_t start,
+                                          u8* out /* 1020 */, int32_t* len, int32_t timeoutMs);
 VELT_API unsigned char VELT_YWriteUserData(ReaderHandle handle, u8 fixed, u8 idType,
                                            const u8* tagId8, const u8* pwd4, u8 block,
                                            int32_t start, const u8* data, int32_t len,
                                            int32_t timeoutMs);
 
 /* EAS, search */
-VELT_API unsigned char VELT_YEASRegQuery(ReaderHandle handle, u8 fixed, u8 idType,
-                                         const u8* tagId8, const u8* pwd4, u8* outIdType,
-                                         u8* outTagId8, u8* outFlags);
+VELT_API unsigned char VELT_YEASRegQuery(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
+                                         const u8* pwd4, u8* outIdType, u8* outTagId8,
+                                         u8* outFlags);
 VELT_API unsigned char VELT_YEASRegSet(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
                                        const u8* pwd4, u8 mode, u8 flags);
 VELT_API unsigned char VELT_YEASMonitorEnable(ReaderHandle handle, u8 fixed, u8 idType, u8 flags);

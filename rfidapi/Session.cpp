@@ -1,0 +1,303 @@
+#include "rfidapi/Session.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace orvel::rfidapi {
+
+namespace {
+constexpr int kWriteTimeoutMs = 2000;
+constexpr int kGoodbyeTimeoutMs = 300;
+}  // namespace
+
+Session::Session(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
+
+Session::~Session() {
+    shutdown();
+}
+
+Status Session::open() {
+    std::lock_guard life(m_lifeMutex);
+    if (m_open.load()) {
+        shutdownLocked();
+    }
+    {
+        std::lock_guard tx(m_txMutex);
+        std::string why;
+        if (!m_transport->connect(&why)) {
+            return Status::ConnectFailed;
+        }
+        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd < 0) {
+            m_transport->close();
+            return Status::ConnectFailed;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_linkUp = true;
+            m_waiting = false;
+        }
+        {
+            std::lock_guard lock(m_reportMutex);
+            m_reports.clear();
+            m_lostUnreported = 0;
+        }
+        m_stopping = false;
+        m_open = true;
+        m_reader = std::thread([this] { readerLoop(); });
+    }
+    std::vector<uint8_t> reply;
+    const Status status = transact(Command::Open, {}, reply);
+    if (status != Status::Ok) {
+        shutdownLocked();
+        return status;
+    }
+    return Status::Ok;
+}
+
+void Session::shutdown() {
+    std::lock_guard life(m_lifeMutex);
+    shutdownLocked();
+}
+
+void Session::shutdownLocked() {
+    if (!m_open.load()) {
+        return;
+    }
+    {
+        bool up;
+        {
+            std::lock_guard lock(m_mutex);
+            up = m_linkUp;
+        }
+        if (up) {
+            std::vector<uint8_t> reply;
+            transact(Command::Close, {}, reply, kGoodbyeTimeoutMs);
+        }
+    }
+    std::lock_guard tx(m_txMutex);
+    m_open = false;
+    stopReader();
+    m_transport->close();
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkUp = false;
+    }
+    m_replyCv.notify_all();
+    m_reportCv.notify_all();
+}
+
+void Session::stopReader() {
+    m_stopping = true;
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
+    if (m_reader.joinable()) {
+        m_reader.join();
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+}
+
+void Session::linkDown() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_linkUp = false;
+    }
+    m_replyCv.notify_all();
+    m_reportCv.notify_all();
+}
+
+void Session::readerLoop() {
+    protocol::Decoder decoder;
+    std::vector<uint8_t> buffer(64 * 1024);
+    protocol::Frame frame;
+    const bool datagram = m_transport->isDatagram();
+    while (!m_stopping.load()) {
+        pollfd fds[2] = {{m_transport->fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int rc = poll(fds, 2, -1);
+        if (rc < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (fds[1].revents != 0) {
+            break;
+        }
+        if (fds[0].revents & POLLNVAL) {
+            break;
+        }
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            // Drain what is there before polling again: reports come in bursts.
+            for (int round = 0; round < 64; ++round) {
+                size_t got = 0;
+                const auto result = m_transport->read(buffer.data(), buffer.size(), got);
+                if (result == Transport::ReadResult::Closed) {
+                    linkDown();
+                    return;
+                }
+                if (result == Transport::ReadResult::NothingYet) {
+                    break;
+                }
+                if (datagram) {
+                    decoder.reset();  // a datagram holds one frame; nothing carries over
+                }
+                decoder.feed(std::span<const uint8_t>(buffer.data(), got));
+                while (decoder.next(frame)) {
+                    handleFrame(frame);
+                }
+            }
+        }
+    }
+}
+
+void Session::handleFrame(protocol::Frame& frame) {
+    const auto command = static_cast<Command>(frame.command);
+    if (frame.sequence == 0 &&
+        (command == Command::TagReport || command == Command::SingleReadComplete)) {
+        TagReportItem item;
+        if (command == Command::TagReport) {
+            protocol::Reader r(frame.payload);
+            if (!(r.u8(item.type) && r.u32(item.tagNo) && r.u8(item.status) && r.u8(item.a) &&
+                  r.u8(item.b))) {
+                return;  // a damaged report is no report
+            }
+            m_reportsReceived.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            item.singleReadComplete = true;
+        }
+        {
+            std::lock_guard lock(m_reportMutex);
+            // The end marker always goes in: losing it would leave a single read hanging.
+            if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
+                ++m_lostUnreported;
+                m_reportsLostTotal.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            m_reports.push_back(item);
+        }
+        m_reportCv.notify_one();
+        return;
+    }
+    if (frame.sequence == 0) {
+        return;  // other unsolicited frames (pass-through output) have no taker here
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_waiting || m_replyReady || frame.sequence != m_waitSequence ||
+            frame.command != m_waitCommand) {
+            m_staleReplies.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        m_reply = std::move(frame);
+        m_replyReady = true;
+    }
+    m_replyCv.notify_all();
+}
+
+Status Session::transact(Command command, std::span<const uint8_t> payload,
+                         std::vector<uint8_t>& reply, int timeoutMs) {
+    std::lock_guard tx(m_txMutex);
+    if (!m_open.load()) {
+        return Status::NotOpen;
+    }
+    if (payload.size() > protocol::kMaxPayload) {
+        return Status::BadParameter;
+    }
+    if (++m_sequence == 0) {
+        m_sequence = 1;  // 0 marks unsolicited frames
+    }
+    protocol::Frame request;
+    request.address = m_transport->busAddress();
+    request.command = static_cast<uint8_t>(command);
+    request.sequence = m_sequence;
+    request.payload.assign(payload.begin(), payload.end());
+    const std::vector<uint8_t> wire = protocol::encode(request);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_linkUp) {
+            return Status::LinkError;
+        }
+        m_waiting = true;
+        m_replyReady = false;
+        m_waitSequence = request.sequence;
+        m_waitCommand = request.command;
+    }
+    if (!m_transport->write(wire.data(), wire.size(), kWriteTimeoutMs)) {
+        std::lock_guard lock(m_mutex);
+        m_waiting = false;
+        if (!m_transport->isDatagram()) {
+            m_linkUp = false;
+        }
+        return Status::LinkError;
+    }
+    std::unique_lock lock(m_mutex);
+    const bool done = m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                         [this] { return m_replyReady || !m_linkUp; });
+    m_waiting = false;
+    if (!done) {
+        return Status::Timeout;
+    }
+    if (!m_replyReady) {
+        return Status::LinkError;
+    }
+    m_replyReady = false;
+    const auto status = static_cast<Status>(m_reply.status);
+    if (status == Status::Ok) {
+        reply = std::move(m_reply.payload);
+    }
+    return status;
+}
+
+Status Session::sendRaw(std::span<const uint8_t> bytes) {
+    std::lock_guard tx(m_txMutex);
+    if (!m_open.load()) {
+        return Status::NotOpen;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_linkUp) {
+            return Status::LinkError;
+        }
+    }
+    return m_transport->write(bytes.data(), bytes.size(), kWriteTimeoutMs) ? Status::Ok
+                                                                           : Status::LinkError;
+}
+
+int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
+    std::unique_lock lock(m_reportMutex);
+    if (m_lostUnreported > 0) {
+        lost = m_lostUnreported;
+        m_lostUnreported = 0;
+        return 2;
+    }
+    if (m_reports.empty()) {
+        m_reportCv.wait_for(lock, std::chrono::milliseconds(waitMs),
+                            [this] { return !m_reports.empty() || !m_open.load(); });
+    }
+    if (m_reports.empty()) {
+        return 0;
+    }
+    item = m_reports.front();
+    m_reports.pop_front();
+    return item.singleReadComplete ? -1 : 1;
+}
+
+void Session::setError(Status code, uint64_t detail) {
+    std::lock_guard lock(m_errorMutex);
+    m_error = {code, detail};
+}
+
+ErrorState Session::error() const {
+    std::lock_guard lock(m_errorMutex);
+    return m_error;
+}
+
+}  // namespace orvel::rfidapi

@@ -1,0 +1,117 @@
+// One open reader: its link, the reader thread that decodes what arrives, the one transaction in
+// flight, the queue of unsolicited tag reports and the last error.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
+#include "rfidapi/Transport.h"
+
+namespace orvel::rfidapi {
+
+using protocol::Command;
+using protocol::Status;
+
+inline constexpr int kDefaultTimeoutMs = 1000;
+inline constexpr int kReportWaitMs = 100;
+inline constexpr size_t kReportQueueCapacity = 1 << 16;
+
+struct TagReportItem {
+    uint8_t type = 0;
+    uint32_t tagNo = 0;
+    uint8_t status = 0;
+    uint8_t a = 0;
+    uint8_t b = 0;
+    bool singleReadComplete = false;
+};
+
+// The last failure: a status code and, for Overflow, how many reports were lost.
+struct ErrorState {
+    Status code = Status::Ok;
+    uint64_t detail = 0;
+};
+
+class Session {
+public:
+    explicit Session(std::unique_ptr<Transport> transport);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Brings the link up and greets the reader. A session may be opened again after a failure.
+    Status open();
+    bool isOpen() const { return m_open.load(); }
+    // Says goodbye when the link is up, then stops the reader thread and closes the link.
+    void shutdown();
+
+    // One request and its reply. reply gets the reply payload on Ok.
+    Status transact(Command command, std::span<const uint8_t> payload, std::vector<uint8_t>& reply,
+                    int timeoutMs = kDefaultTimeoutMs);
+    // Puts bytes on the link as they are.
+    Status sendRaw(std::span<const uint8_t> bytes);
+
+    // 1 = a report (item filled), -1 = the single read completed, 0 = nothing within waitMs,
+    // 2 = reports were lost since the last call (lost filled; the queue keeps the rest).
+    int nextReport(TagReportItem& item, int waitMs, uint64_t& lost);
+
+    void setError(Status code, uint64_t detail = 0);
+    ErrorState error() const;
+    void setLanguage(uint8_t lang) { m_lang.store(lang); }
+    uint8_t language() const { return m_lang.load(); }
+
+    // Counters for diagnostics and tests.
+    uint64_t reportsReceived() const { return m_reportsReceived.load(); }
+    uint64_t reportsLost() const { return m_reportsLostTotal.load(); }
+    uint64_t staleReplies() const { return m_staleReplies.load(); }
+
+private:
+    void shutdownLocked();
+    void readerLoop();
+    void handleFrame(protocol::Frame& frame);
+    void stopReader();
+    void linkDown();
+
+    std::mutex m_lifeMutex;  // open and shutdown, one at a time
+    std::unique_ptr<Transport> m_transport;
+    std::thread m_reader;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_stopping{false};
+
+    std::mutex m_txMutex;  // one transaction (or raw write) at a time
+    uint8_t m_sequence = 0;
+
+    std::mutex m_mutex;  // reply slot, link state
+    std::condition_variable m_replyCv;
+    bool m_linkUp = false;
+    bool m_waiting = false;
+    uint8_t m_waitSequence = 0;
+    uint8_t m_waitCommand = 0;
+    bool m_replyReady = false;
+    protocol::Frame m_reply;
+
+    std::mutex m_reportMutex;
+    std::condition_variable m_reportCv;
+    std::deque<TagReportItem> m_reports;
+    uint64_t m_lostUnreported = 0;
+
+    mutable std::mutex m_errorMutex;
+    ErrorState m_error;
+    std::atomic<uint8_t> m_lang{0};
+
+    std::atomic<uint64_t> m_reportsReceived{0};
+    std::atomic<uint64_t> m_reportsLostTotal{0};
+    std::atomic<uint64_t> m_staleReplies{0};
+};
+
+}  // namespace orvel::rfidapi

@@ -1,1 +1,0 @@
-int orvel_tmp_rfid;
