@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "app/TextFile.h"
+#include "mainwindow/Texts.h"
 
 RecordLabels RecordLabels::current() {
-    return {QStringLiteral("卡号："), QStringLiteral("读取次数："),
-            QStringLiteral("最后读取时间：")};
+    return {Text(IDS_RECORD_CARD_NUMBER), Text(IDS_RECORD_READ_COUNT),
+            Text(IDS_RECORD_LAST_READ_TIME)};
 }
 
 namespace {

@@ -2,25 +2,27 @@
 
 #include <algorithm>
 
+#include "mainwindow/Texts.h"
+
 namespace {
 
 QString headerText(int column) {
     switch (column) {
         case TagListModel::KeyColumn:
         case TagListModel::CardNumberColumn:
-            return QStringLiteral("卡号");
+            return Text(IDS_COL_CARD_NUMBER);
         case TagListModel::SequenceColumn:
-            return QStringLiteral("序号");
+            return Text(IDS_COL_INDEX);
         case TagListModel::ReadCountColumn:
-            return QStringLiteral("次数");
+            return Text(IDS_COL_TIMES);
         case TagListModel::LastReadTimeColumn:
-            return QStringLiteral("读取时间");
+            return Text(IDS_COL_READ_TIME);
         case TagListModel::TemperatureColumn:
-            return QStringLiteral("标签温度");
+            return Text(IDS_COL_TEMPERATURE);
         case TagListModel::FieldStrengthColumn:
-            return QStringLiteral("场强");
+            return Text(IDS_COL_FIELD_STRENGTH);
         case TagListModel::AddressColumn:
-            return QStringLiteral("地址");
+            return Text(IDS_COL_ADDRESS);
         default:
             return {};
     }

@@ -1,0 +1,347 @@
+// Tag reports, their texts, both tag tables, the counters and the lock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/Clock.h"
+#include "reading/TagTables.h"
+
+// Counting allocations of this thread, to show that filing a known key does not allocate.
+namespace {
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (t_counting) {
+        ++t_allocations;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A clock that moves only when told, and counts how often the local time was asked for.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(QTime start) : m_time(QDate(2026, 12, 18), start) {}
+    uint32_t tickCount() const override { return m_tick; }
+    QDateTime localTime() const override {
+        ++m_localTimeCalls;
+        return m_time;
+    }
+    void advance(int ms) {
+        m_tick += uint32_t(ms);
+        m_time = m_time.addMSecs(ms);
+    }
+    void setTick(uint32_t tick) { m_tick = tick; }
+    void setTime(QTime time) { m_time = QDateTime(m_time.date(), time); }
+    int localTimeCalls() const { return m_localTimeCalls; }
+
+private:
+    std::atomic<uint32_t> m_tick{1000};
+    QDateTime m_time;
+    mutable std::atomic<int> m_localTimeCalls{0};
+};
+
+class TagTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setInstance(&clock); }
+    void TearDown() override { Clock::setInstance(nullptr); }
+
+    static TagReport report(uint32_t tag, uint8_t type = 0, uint8_t a = 0, uint8_t b = 0) {
+        TagReport r;
+        r.reportType = type;
+        r.tagNumber = tag;
+        r.valueA = a;
+        r.valueB = b;
+        return r;
+    }
+
+    ManualClock clock{QTime(12, 34, 56, 0)};
+    TagTables tables;
+};
+
+struct TextCase {
+    uint8_t type;
+    uint8_t a;
+    uint8_t b;
+    const char* temperature;
+    const char* address;
+    const char* fieldStrength;
+};
+
+TEST(TagTexts, FormsFollowTheReportType) {
+    const TextCase cases[] = {
+        {1, 25, 5, "25.05", "-", "-"},  {1, 0, 0, "0.00", "-", "-"},
+        {1, 3, 99, "3.99", "-", "-"},   {1, 255, 255, "255.255", "-", "-"},
+        {1, 37, 10, "37.10", "-", "-"}, {2, 3, 200, "-", "3", "200"},
+        {2, 0, 0, "-", "0", "0"},       {2, 255, 9, "-", "255", "9"},
+        {0, 25, 5, "-", "-", "-"},      {3, 1, 2, "-", "-", "-"},
+        {0xFF, 7, 8, "-", "-", "-"},
+    };
+    const TimeText time = TimeText::fromClock(9, 5, 7);
+    for (const TextCase& c : cases) {
+        TagReport r;
+        r.reportType = c.type;
+        r.tagNumber = 42;
+        r.valueA = c.a;
+        r.valueB = c.b;
+        const TagTexts t = makeTexts(r, time);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(c.type) << " a " << int(c.a) << " b " << int(c.b));
+        EXPECT_STREQ(t.temperature, c.temperature);
+        EXPECT_STREQ(t.address, c.address);
+        EXPECT_STREQ(t.fieldStrength, c.fieldStrength);
+        EXPECT_EQ(t.key.view(), "42");
+        EXPECT_EQ(t.lastReadTime.view(), "09:05:07");
+        EXPECT_EQ(t.reportType, c.type);
+    }
+}
+
+TEST(TagKeyTest, UnsignedDecimalTextRoundTrips) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0u, "0"},
+        {9u, "9"},
+        {10u, "10"},
+        {305419896u, "305419896"},
+        {2147483648u, "2147483648"},
+        {4294967295u, "4294967295"},
+    };
+    for (const auto& [number, text] : cases) {
+        const TagKey key = TagKey::fromNumber(number);
+        EXPECT_EQ(key.view(), text);
+        EXPECT_EQ(key.number(), number);
+        EXPECT_EQ(key.toString(), QString::fromLatin1(text));
+        const auto parsed = TagKey::fromText(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(*parsed, key);
+    }
+    for (const char* bad : {"", "01", "-1", "4294967296", "99999999999", "12a", " 1", "+5"}) {
+        EXPECT_FALSE(TagKey::fromText(bad).has_value()) << bad;
+    }
+}
+
+TEST_F(TagTablesTest, KeysAreOrderedByteWise) {
+    // Against the plain byte-wise order of the texts, over fixed and random numbers.
+    std::vector<uint32_t> numbers = {9, 10, 100, 2, 4294967295u, 0, 1, 19, 1000000000u, 99};
+    std::mt19937 random(7);
+    for (int i = 0; i < 500; ++i) {
+        numbers.push_back(random() >> (random() % 32));
+    }
+    for (uint32_t n : numbers) {
+        tables.fileReport(report(n));
+    }
+    std::vector<std::string> expected;
+    for (uint32_t n : numbers) {
+        expected.push_back(std::to_string(n));
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+
+    auto guard = tables.lock();
+    for (const TagTable* table : {static_cast<const TagTable*>(&tables.display()),
+                                  static_cast<const TagTable*>(&tables.records())}) {
+        std::vector<std::string> actual;
+        for (const auto& [key, row] : *table) {
+            actual.emplace_back(key.view());
+        }
+        EXPECT_EQ(actual, expected);
+    }
+    EXPECT_EQ(expected.front(), "0");
+    EXPECT_LT(std::find(expected.begin(), expected.end(), "10"),
+              std::find(expected.begin(), expected.end(), "9"));
+}
+
+TEST_F(TagTablesTest, UpsertCountsAndReplacesTexts) {
+    DisplayTable table;
+    const TimeText first = TimeText::fromClock(1, 2, 3);
+    const TimeText second = TimeText::fromClock(1, 2, 4);
+    EXPECT_TRUE(table.upsert(makeTexts(report(7, 1, 25, 5), first)));
+    EXPECT_FALSE(table.upsert(makeTexts(report(7, 2, 3, 200), second)));
+    const TagRow* row = table.find(TagKey::fromNumber(7));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->readCount, 2);
+    EXPECT_EQ(row->reportType, 2);
+    EXPECT_STREQ(row->temperature, "-");
+    EXPECT_STREQ(row->address, "3");
+    EXPECT_STREQ(row->fieldStrength, "200");
+    EXPECT_EQ(row->lastReadTime.view(), "01:02:04");
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.find(TagKey::fromNumber(8)), nullptr);
+}
+
+TEST_F(TagTablesTest, CountersAndClearKeepTheRecordTable) {
+    tables.fileReport(report(4294967295u, 1, 25, 5));
+    tables.fileReport(report(5));
+    tables.fileReport(report(5, 2, 1, 2));
+    {
+        auto guard = tables.lock();
+        EXPECT_EQ(tables.distinctTags(), 2);
+        EXPECT_EQ(tables.totalReads(), 3);
+        ASSERT_NE(tables.display().find(TagKey::fromNumber(4294967295u)), nullptr);
+        EXPECT_STREQ(tables.display().find(TagKey::fromNumber(4294967295u))->temperature, "25.05");
+        EXPECT_EQ(tables.display().find(TagKey::fromNumber(5))->readCount, 2);
+        EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 2);
+        tables.clearDisplay();
+        EXPECT_EQ(tables.distinctTags(), 0);
+        EXPECT_EQ(tables.totalReads(), 0);
+        EXPECT_TRUE(tables.display().empty());
+        EXPECT_TRUE(tables.display().changed().empty());
+        EXPECT_EQ(tables.records().size(), 2u);
+        EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 2);
+    }
+    // After a clear a key counts as new again in the display table, and on in the records.
+    tables.fileReport(report(5));
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.distinctTags(), 1);
+    EXPECT_EQ(tables.totalReads(), 1);
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(5))->readCount, 1);
+    EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 3);
+}
+
+TEST_F(TagTablesTest, ChangedSetListsEachChangedRowOnce) {
+    for (uint32_t tag : {3u, 1u, 3u, 2u, 3u}) {
+        tables.fileReport(report(tag));
+    }
+    auto guard = tables.lock();
+    DisplayTable& display = tables.display();
+    std::vector<std::string> changed;
+    for (const TagTable::Entry* entry : display.changed()) {
+        changed.emplace_back(entry->first.view());
+    }
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<std::string>{"1", "2", "3"}));
+    display.takeChanged();
+    EXPECT_TRUE(display.changed().empty());
+    guard.unlock();
+    tables.fileReport(report(2));
+    guard.lock();
+    ASSERT_EQ(display.changed().size(), 1u);
+    EXPECT_EQ(display.changed().front()->first.view(), "2");
+}
+
+TEST_F(TagTablesTest, TimeTextIsFormattedAtMostOnceASecond) {
+    clock.setTime(QTime(12, 34, 56, 900));
+    tables.fileReport(report(1));
+    const int calls = clock.localTimeCalls();
+    EXPECT_EQ(calls, 1);
+    for (int i = 0; i < 50; ++i) {
+        clock.advance(1);  // 12:34:56.950 at the end
+        tables.fileReport(report(1));
+    }
+    EXPECT_EQ(clock.localTimeCalls(), calls);
+    {
+        auto guard = tables.lock();
+        EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:56");
+    }
+    // The text turns with the local second, not a second after the first formatting.
+    clock.advance(50);  // 12:34:57.000
+    tables.fileReport(report(1));
+    EXPECT_EQ(clock.localTimeCalls(), calls + 1);
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(tables.records().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+}
+
+TEST_F(TagTablesTest, TimeTextSurvivesTheTickWrap) {
+    clock.setTime(QTime(23, 59, 59, 0));
+    clock.setTick(0xFFFFFF00u);
+    EXPECT_EQ(tables.now().view(), "23:59:59");
+    clock.advance(999);  // the tick wraps past zero, still within the second
+    EXPECT_EQ(tables.now().view(), "23:59:59");
+    EXPECT_EQ(clock.localTimeCalls(), 1);
+    clock.advance(1);
+    EXPECT_EQ(tables.now().view(), "00:00:00");
+    EXPECT_EQ(clock.localTimeCalls(), 2);
+}
+
+TEST_F(TagTablesTest, FilingAKnownKeyDoesNotAllocate) {
+    for (uint32_t tag = 0; tag < 1000; ++tag) {
+        tables.fileReport(report(tag * 7919u));
+    }
+    {
+        auto guard = tables.lock();
+        tables.display().takeChanged();  // the list took them
+    }
+    t_allocations = 0;
+    t_counting = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t tag = 0; tag < 1000; ++tag) {
+            tables.fileReport(report(tag * 7919u, uint8_t(pass), 25, 5));
+        }
+    }
+    t_counting = false;
+    EXPECT_EQ(t_allocations, 0);
+    // The counter does see allocations: a new key makes a node.
+    t_counting = true;
+    tables.fileReport(report(1));
+    t_counting = false;
+    EXPECT_GT(t_allocations, 0);
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.totalReads(), 4001);
+}
+
+TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
+    // The read loop files while the window thread clears; every report is either counted
+    // before a clear or after it, and the record table has every one of them.
+    constexpr int kReports = 200000;
+    constexpr uint32_t kTags = 5000;
+    std::atomic<bool> done{false};
+    std::thread loop([&] {
+        for (int i = 0; i < kReports; ++i) {
+            tables.fileReport(report(uint32_t(i) % kTags));
+        }
+        done = true;
+    });
+    int64_t countedBeforeClears = 0;
+    int clears = 0;
+    while (!done.load() && clears < 100000) {
+        auto guard = tables.lock();
+        int64_t rows = 0;
+        for (const auto& [key, row] : tables.display()) {
+            rows += row.readCount;
+        }
+        EXPECT_EQ(rows, tables.totalReads());
+        EXPECT_EQ(int64_t(tables.display().size()), tables.distinctTags());
+        countedBeforeClears += tables.totalReads();
+        tables.clearDisplay();
+        ++clears;
+    }
+    loop.join();
+    auto guard = tables.lock();
+    EXPECT_EQ(countedBeforeClears + tables.totalReads(), kReports);
+    int64_t recorded = 0;
+    for (const auto& [key, row] : tables.records()) {
+        recorded += row.readCount;
+    }
+    EXPECT_EQ(recorded, kReports);
+    EXPECT_EQ(tables.records().size(), kTags);
+    EXPECT_GT(clears, 0);
+}
+
+}  // namespace
