@@ -1,15 +1,72 @@
 #include "reading/ui/CShowFun.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
 
+#include "app/Beeper.h"
+#include "app/Clock.h"
 #include "app/Event.h"
+#include "app/Prompts.h"
+#include "app/Settings.h"
+#include "app/WindowMessenger.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+#include "mainwindow/ui/COrvelDlg.h"
+#include "reading/ReadRecords.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
+#include "tagops/ui/CDlgEASFlag.h"
+#include "tagops/ui/CEASStartDlg.h"
+#include "tagops/ui/CTagSearch.h"
+#include "tagops/ui/CWriteEID.h"
+#include "tagops/ui/CYSetPWDDlg.h"
+#include "tagops/ui/CYTagLockDlg.h"
+#include "tagops/ui/YDataOpDlg.h"
 #include "ui_CShowFun.h"
 
 namespace {
+
 CShowFun* s_page = nullptr;
+
+// Enabled and disabled as one group, in this order.
+constexpr int kPageControls[] = {1077, 1002, 1022, 1023, 1025, 1018, 1062,
+                                 1017, 1013, 1014, 1015, 1078, 1016};
+
+// Hidden at feature level 0; level 2 hides all but the last.
+constexpr int kHiddenAtLevel0[] = {1002, 1139, 1138, 1141, 1078, 1077, 1146, 1062, 1143,
+                                   1014, 1017, 1015, 1147, 1025, 1018, 1020, 1021, 1016};
+
+// The shortest period a page timer gets, as the platform timers of the original had.
+constexpr int kMinTimerMs = 10;
+
+// The pre-read count edit takes the unsigned decimal text of a 32-bit number.
+bool parseUnsigned(const QString& text, uint32_t* value) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok);
+    if (!ok || v > 0xFFFFFFFFull) {
+        return false;
+    }
+    *value = static_cast<uint32_t>(v);
+    return true;
 }
+
+}  // namespace
 
 CShowFun::CShowFun(QWidget* parent)
     : PageBase(parent),
@@ -17,12 +74,67 @@ CShowFun::CShowFun(QWidget* parent)
       m_tables(std::make_unique<TagTables>()),
       m_loopExited(std::make_unique<Event>(Event::Reset::Auto)) {
     m_ui->setupUi(this);
+
+    // The list: display only, one selected row, no row header, fixed row height so a million
+    // rows cost nothing to lay out.
     m_model = new TagListModel(*m_tables, this);
-    m_ui->tagList->setModel(m_model);
+    QTableView* list = m_ui->tagList;
+    list->setModel(m_model);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->horizontalHeader()->setStretchLastSection(false);
+    for (int c = 0; c < TagListModel::ColumnCount; ++c) {
+        const int w = TagListModel::initialWidth(c);
+        list->setColumnHidden(c, w == 0);
+        if (w > 0) {
+            list->setColumnWidth(c, w);
+        }
+    }
+    connect(m_model, &TagListModel::temperatureColumnNeeded, this, [this] { widenColumns(); });
+    connect(m_model, &TagListModel::addressColumnsNeeded, this, [this] { widenColumns(); });
+    connect(list, &QWidget::customContextMenuRequested, this, &CShowFun::showContextMenu);
+
+    applyFeatureLevel();
+
+    fillCombos(1, 0);
+    showCounters();
+    m_ui->preReadEdit->setText(QStringLiteral("1"));
+
+    m_refreshTimer.setInterval(50);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CShowFun::refreshList);
+    connect(&m_clearTimer, &QTimer::timeout, this, &CShowFun::clearTags);
+    connect(&m_recordTimer, &QTimer::timeout, this, &CShowFun::writeRecordFile);
+
+    connect(m_ui->startReadingButton, &QPushButton::clicked, this, &CShowFun::startPassiveReading);
+    connect(m_ui->stopReadingButton, &QPushButton::clicked, this, &CShowFun::stopReading);
+    connect(m_ui->startReceivingButton, &QPushButton::clicked, this,
+            &CShowFun::startActiveReceiving);
+    connect(m_ui->stopReceivingButton, &QPushButton::clicked, this, &CShowFun::stopReceiving);
+    connect(m_ui->easStartButton, &QPushButton::clicked, this, &CShowFun::onEasStartClicked);
+    connect(m_ui->easEndButton, &QPushButton::clicked, this, &CShowFun::endEasMonitoring);
+    connect(m_ui->clearButton, &QPushButton::clicked, this, &CShowFun::clearTags);
+    connect(m_ui->tagSelectButton, &QPushButton::clicked, this, &CShowFun::selectTag);
+    const std::pair<QPushButton*, int> dialogButtons[] = {
+        {m_ui->writeEidButton, 1062}, {m_ui->passwordButton, 1014},  {m_ui->lockButton, 1015},
+        {m_ui->userDataButton, 1013}, {m_ui->tagSearchButton, 1016}, {m_ui->easSetButton, 1025},
+        {m_ui->easQueryButton, 1018}};
+    for (const auto& [button, id] : dialogButtons) {
+        connect(button, &QPushButton::clicked, this, [this, id = id] { openTagDialog(id); });
+    }
+
+    // Nothing to start or stop before a connection; RefreshControls sets the rest.
+    for (int id : {1022, 1019, 1023, 1024, 1021}) {
+        setControlEnabled(id, false);
+    }
+
     s_page = this;
 }
 
 CShowFun::~CShowFun() {
+    // The read loop uses this page: it must be gone before the members are.
     stopAndWait();
     if (s_page == this) {
         s_page = nullptr;
@@ -32,11 +144,542 @@ CShowFun::~CShowFun() {
 CShowFun* CShowFun::instance() {
     return s_page;
 }
+
 QTableView* CShowFun::tagList() const {
     return m_ui->tagList;
 }
-void CShowFun::run() {}
+
+QWidget* CShowFun::control(int id) const {
+    const auto children = findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const QVariant v = w->property("controlId");
+        if (v.isValid() && v.toInt() == id) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void CShowFun::setControlEnabled(int id, bool enable) {
+    if (QWidget* w = control(id)) {
+        w->setEnabled(enable);
+    }
+}
+
+void CShowFun::setPageControls(bool enable, std::initializer_list<int> exceptions) {
+    for (int id : kPageControls) {
+        setControlEnabled(id, enable);
+    }
+    for (int id : exceptions) {
+        setControlEnabled(id, !enable);
+    }
+}
+
+void CShowFun::applyFeatureLevel() {
+    const int level = Settings::values().testLevel;
+    if (level != 0 && level != 2) {
+        return;
+    }
+    const int count = level == 0 ? 18 : 17;
+    for (int i = 0; i < count; ++i) {
+        if (QWidget* w = control(kHiddenAtLevel0[i])) {
+            w->hide();
+        }
+    }
+    // The compact arrangement: the read-parameter frame has nothing left to show, and the
+    // layouts close up around the hidden controls.
+    m_ui->readParamsGroup->hide();
+}
+
+void CShowFun::fillCombos(int methodIndex, int idTypeIndex) {
+    m_ui->readMethodCombo->clear();
+    m_ui->readMethodCombo->addItems({Text(IDS_READ_SINGLE), Text(IDS_READ_LOOP)});
+    m_ui->readMethodCombo->setCurrentIndex(std::clamp(methodIndex, 0, 1));
+    m_ui->idTypeCombo->clear();
+    m_ui->idTypeCombo->addItems(
+        {Text(IDS_ID_BID_CODE), Text(IDS_ID_EID_CODE), Text(IDS_ID_BID_AND_EID_CODE)});
+    m_ui->idTypeCombo->setCurrentIndex(std::clamp(idTypeIndex, 0, 2));
+}
+
+void CShowFun::showCounters() {
+    m_ui->distinctCounter->setText(m_model->distinctTagsText());
+    m_ui->totalCounter->setText(m_model->totalReadsText());
+}
+
+void CShowFun::widenColumns() {
+    QTableView* list = m_ui->tagList;
+    if (m_model->temperatureSeen() && !m_tempWidened) {
+        m_tempWidened = true;
+        list->setColumnHidden(TagListModel::TemperatureColumn, false);
+        list->setColumnWidth(TagListModel::TemperatureColumn,
+                             TagListModel::widenedWidth(TagListModel::TemperatureColumn));
+    }
+    if (m_model->addressSeen() && !m_fieldWidened) {
+        m_fieldWidened = true;
+        for (int c : {int(TagListModel::FieldStrengthColumn), int(TagListModel::AddressColumn)}) {
+            list->setColumnHidden(c, false);
+            list->setColumnWidth(c, TagListModel::widenedWidth(c));
+        }
+    }
+}
+
+void CShowFun::refreshPage() {}
+
+void CShowFun::reloadTexts() {
+    m_model->refill();
+    fillCombos(m_ui->readMethodCombo->currentIndex(), m_ui->idTypeCombo->currentIndex());
+    const std::pair<int, int> captions[] = {{1138, IDS_READ_METHOD},
+                                            {1141, IDS_ID_LABEL},
+                                            {1139, IDS_PRE_READ_COUNT},
+                                            {1305, IDS_COUNT},
+                                            {1308, IDS_TOTAL},
+                                            {1306, IDS_PASSIVE_READ_MODE},
+                                            {1022, IDS_START_READING},
+                                            {1019, IDS_STOP_READING},
+                                            {1185, IDS_CLEAR_READ_RECORDS},
+                                            {1307, IDS_ACTIVE_READ_MODE},
+                                            {1023, IDS_START_READING},
+                                            {1024, IDS_STOP_READING},
+                                            {1146, IDS_GROUP_ID_OPERATIONS},
+                                            {1062, IDS_WRITE_EID},
+                                            {1143, IDS_GROUP_FUNCTIONS},
+                                            {1013, IDS_READ_WRITE_DATA},
+                                            {1014, IDS_SET_PASSWORD},
+                                            {1017, IDS_TAG_SELECT_CONFIG},
+                                            {1015, IDS_TAG_LOCK},
+                                            {1147, IDS_GROUP_EAS},
+                                            {1025, IDS_EAS_FLAG_SET},
+                                            {1018, IDS_EAS_FLAG_QUERY},
+                                            {1020, IDS_START_EAS_MONITOR},
+                                            {1021, IDS_END_EAS_MONITOR},
+                                            {1016, IDS_TAG_SEARCH}};
+    for (const auto& [id, text] : captions) {
+        QWidget* w = control(id);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(Text(text));
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            g->setTitle(Text(text));
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(Text(text));
+        }
+    }
+}
+
+void CShowFun::refreshControls() {
+    if (!ReaderConnection::instance().isConnected()) {
+        setPageControls(false, {});
+        for (int id : {1024, 1020, 1021}) {
+            setControlEnabled(id, false);
+        }
+    } else {
+        setPageControls(true, {1019});
+        setControlEnabled(1020, true);
+    }
+}
+
+void CShowFun::readControls() {
+    m_readMethod = m_ui->readMethodCombo->currentIndex();
+    m_idType = m_ui->idTypeCombo->currentIndex() + 1;
+    uint32_t value = 0;
+    if (parseUnsigned(m_ui->preReadEdit->text(), &value)) {
+        m_preRead = value;
+    } else {
+        Prompts::instance().message(this, Text(IDS_ENTER_POSITIVE_INTEGER));
+        m_ui->preReadEdit->setText(QString::number(m_preRead));
+    }
+}
+
+void CShowFun::startTimers() {
+    const Settings::Values& s = Settings::values();
+    m_refreshTimer.start();
+    if (s.clearTime >= 0) {
+        m_clearTimer.start(std::max(kMinTimerMs, int(s.clearTime)));
+    }
+    COrvelDlg* main = COrvelDlg::instance();
+    if (main != nullptr && main->recordOption()) {
+        const int period = s.recordTime == 0 ? 5000 : s.recordTime;
+        m_recordTimer.start(std::max(kMinTimerMs, period));
+    }
+}
+
+void CShowFun::beginLoop(int mode) {
+    m_singleReadDone = false;
+    m_reconnectAbandoned = false;
+    // A loop that ended by itself left the event set; this run's stop must wait for this run.
+    m_loopExited->reset();
+    ReaderConnection::instance().setBusy(mode);
+    start(1);
+}
+
+bool CShowFun::loopRunning() const {
+    return getState() != CThread::Idle;
+}
+
+void CShowFun::startPassiveReading() {
+    if (loopRunning()) {
+        return;
+    }
+    readControls();
+    ReaderConnection& conn = ReaderConnection::instance();
+    if (!conn.checkConnected()) {
+        return;
+    }
+    clearTags();
+    m_readMode = ModePassive;
+    if (!ReaderLibrary::instance().yReadIDCode(conn.handle(), uint8_t(m_readMethod),
+                                               uint8_t(m_idType), m_preRead)) {
+        m_readMode = ModeIdle;
+        OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED), true);
+        return;
+    }
+    startTimers();
+    OperationLog::instance().appendLog(Text(IDS_READING_STARTED));
+    setControlEnabled(1020, false);
+    setControlEnabled(1021, false);
+    setPageControls(false, {1019});
+    beginLoop(ModePassive);
+}
+
+void CShowFun::startActiveReceiving() {
+    if (loopRunning()) {
+        return;
+    }
+    readControls();
+    ReaderConnection& conn = ReaderConnection::instance();
+    if (!conn.checkConnected()) {
+        return;
+    }
+    clearTags();
+    m_readMode = ModeActive;
+    if (!ReaderLibrary::instance().yMakeTagUpLoadIDCode(conn.handle(), uint8_t(m_readMethod),
+                                                        uint8_t(m_idType))) {
+        m_readMode = ModeIdle;
+        OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED), true);
+        return;
+    }
+    startTimers();
+    OperationLog::instance().appendLog(Text(IDS_READING_STARTED));
+    setPageControls(false, {1024});
+    setControlEnabled(1020, false);
+    beginLoop(ModeActive);
+}
+
+void CShowFun::onEasStartClicked() {
+    if (!ReaderConnection::instance().isConnected()) {
+        OperationLog::instance().appendLog(Text(IDS_PORT_NOT_CONNECTED));
+        return;
+    }
+    CEASStartDlg dialog(selectedKey(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        startEasMonitoring();
+    }
+}
+
+void CShowFun::startEasMonitoring() {
+    if (loopRunning()) {
+        return;
+    }
+    readControls();
+    if (!ReaderConnection::instance().checkConnected()) {
+        return;
+    }
+    clearTags();
+    m_readMode = ModeEas;
+    startTimers();
+    setPageControls(false, {1021});
+    for (int id : {1022, 1019, 1020}) {
+        setControlEnabled(id, false);
+    }
+    beginLoop(ModeEas);
+}
+
+bool CShowFun::stopSequence() {
+    OperationLog::instance().appendLog(Text(IDS_STOP_READING));
+    requestStop(true, 1);
+    // The loop may be sending us alerts or a reconnection meanwhile: keep serving them.
+    const bool exited = WindowMessenger::waitServing(*m_loopExited, 5000);
+    ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
+    m_refreshTimer.stop();
+    m_recordTimer.stop();
+    ReaderConnection::instance().setBusy(0);
+    m_readMode = ModeIdle;
+    return exited;
+}
+
+void CShowFun::stopReading() {
+    stopSequence();
+    setControlEnabled(1020, true);
+    setPageControls(true, {1019});
+}
+
+void CShowFun::stopReceiving() {
+    stopSequence();
+    setPageControls(true, {1024});
+    setControlEnabled(1020, true);
+}
+
+void CShowFun::endEasMonitoring() {
+    stopSequence();
+    setPageControls(true, {1021});
+    setControlEnabled(1022, true);
+    setControlEnabled(1020, true);
+    OperationLog::instance().appendLog(Text(IDS_END_EAS_MONITOR_DONE));
+}
+
+void CShowFun::onSingleReadDone() {
+    stopReading();
+}
+
+void CShowFun::onReissueRead(int mode) {
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const uint8_t method = uint8_t(m_ui->readMethodCombo->currentIndex());
+    const uint8_t idType = uint8_t(m_ui->idTypeCombo->currentIndex() + 1);
+    bool ok = true;
+    if (mode == ModePassive) {
+        ok = ReaderLibrary::instance().yReadIDCode(handle, method, idType, m_preRead);
+    } else if (mode == ModeActive) {
+        ok = ReaderLibrary::instance().yMakeTagUpLoadIDCode(handle, method, idType);
+    }
+    if (!ok) {
+        OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED));
+    }
+}
+
+bool CShowFun::reconnect() {
+    OperationLog& log = OperationLog::instance();
+    log.alert(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING), true);
+    int result = 0;
+    WindowMessenger::send([&result] {
+        if (COrvelDlg* main = COrvelDlg::instance()) {
+            result = main->onReconnect();
+        }
+    });
+    const bool ok = result != 0;
+    log.alert(Text(ok ? IDS_RECONNECT_SUCCEEDED : IDS_RECONNECT_FAILED), !ok);
+    return ok;
+}
+
+void CShowFun::run() {
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    ReaderConnection& conn = ReaderConnection::instance();
+    Clock& clock = Clock::instance();
+    const Settings::Values settings = Settings::values();
+    const uint32_t interval =
+        settings.heartInterval == 0 ? 6000u : static_cast<uint32_t>(settings.heartInterval);
+    bool singleDone = false;
+    bool abandoned = false;
+
+    uint32_t lastHeartbeat = clock.tickCount();
+    if (!shouldStop()) {
+        for (;;) {
+            TagReport report;
+            report.reportType = 0xFF;
+            report.status = 0;
+            report.valueA = 0;
+            report.valueB = 0;
+            const int result =
+                lib.yRevIDMsgDecExpand(conn.handle(), &report.reportType, &report.tagNumber,
+                                       &report.status, &report.valueA, &report.valueB);
+
+            // Unsigned difference: right across the tick counter's wrap.
+            if (settings.sendHeart != 0 && uint32_t(clock.tickCount() - lastHeartbeat) > interval) {
+                if (!lib.heartSend(conn.handle())) {
+                    if (!reconnect()) {
+                        abandoned = true;
+                        break;
+                    }
+                    const int mode = m_readMode.load();
+                    WindowMessenger::send([this, mode] { onReissueRead(mode); });
+                }
+                lastHeartbeat = clock.tickCount();
+            }
+
+            if (result == -1) {
+                singleDone = true;
+                break;
+            }
+            if (result != 0 && result != 2) {
+                if (OperationLog::instance().beepOption()) {
+                    Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
+                }
+                m_tables->fileReport(report);
+            }
+            if (shouldStop()) {
+                break;
+            }
+        }
+    }
+
+    // Set before the single-read message: its handler's stop waits for this event.
+    m_loopExited->set();
+    if (singleDone) {
+        WindowMessenger::send([this] { onSingleReadDone(); });
+        OperationLog::instance().alert(Text(IDS_SINGLE_READ_DONE), false);
+    }
+    conn.setBusy(0);
+    if (abandoned) {
+        OperationLog::instance().alert(Text(IDS_RECONNECT_CANCELLED), false);
+        WindowMessenger::send([this] {
+            if (COrvelDlg* main = COrvelDlg::instance()) {
+                main->disconnect();
+            }
+            setControlEnabled(1019, false);
+            setControlEnabled(1024, false);
+        });
+    }
+}
+
+void CShowFun::clearTags() {
+    m_model->clear();
+    showCounters();
+}
+
+void CShowFun::refreshList() {
+    m_model->refresh();
+    showCounters();
+}
+
+void CShowFun::writeRecordFile() {
+    // While the failure box of an earlier period is open, a period writes nothing and takes no
+    // counts: they wait for the next write that works.
+    if (m_recordBoxOpen) {
+        return;
+    }
+    const RecordWriteResult result =
+        ::writeRecordFile(*m_tables, ReaderConnection::instance().recordFilePath());
+    if (result != RecordWriteResult::Written) {
+        m_recordBoxOpen = true;
+        Prompts::instance().message(this, Text(IDS_RECORD_FILE_OPEN_FAILED));
+        m_recordBoxOpen = false;
+    }
+}
+
+QString CShowFun::selectedKey() const {
+    const QModelIndexList rows = m_ui->tagList->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return QString();
+    }
+    return m_model->keyAt(rows.first().row());
+}
+
+void CShowFun::selectTag() {
+    const QString key = selectedKey();
+    if (key.isEmpty()) {
+        Prompts::instance().message(this, Text(IDS_NO_TAG_SELECTED));
+        return;
+    }
+    const std::optional<TagKey> tag = TagKey::fromText(key.toStdString());
+    const uint32_t number = tag ? tag->number() : 0;
+    const uint8_t data[8] = {0,
+                             0,
+                             0,
+                             0,
+                             uint8_t(number >> 24),
+                             uint8_t(number >> 16),
+                             uint8_t(number >> 8),
+                             uint8_t(number)};
+    if (ReaderLibrary::instance().tagOpParaSet(ReaderConnection::instance().handle(), 0, data, 8)) {
+        OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_DONE));
+    } else {
+        OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_FAILED), true);
+    }
+}
+
+void CShowFun::openTagDialog(int buttonId) {
+    const QString key = selectedKey();
+    switch (buttonId) {
+        case 1062:
+            CWriteEID(key, this).exec();
+            break;
+        case 1014:
+            CYSetPWDDlg(key, this).exec();
+            break;
+        case 1015:
+            CYTagLockDlg(key, this).exec();
+            break;
+        case 1013:
+            YDataOpDlg(key, this).exec();
+            break;
+        case 1016:
+            CTagSearch(key, this).exec();
+            break;
+        case 1025:
+        case 1018: {
+            const bool query = buttonId == 1018;
+            const int other = query ? 1025 : 1018;
+            setControlEnabled(other, false);
+            setControlEnabled(1020, false);
+            CDlgEASFlag(query, key, this).exec();
+            setControlEnabled(other, true);
+            setControlEnabled(1020, true);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QMenu* CShowFun::buildContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool any = m_model->rowCount() > 0;
+    const std::pair<int, void (CShowFun::*)()> commands[] = {
+        {IDS_COPY_CARD_NUMBER, &CShowFun::copyCardNumber},
+        {IDS_EXPORT_CARD_NUMBERS, &CShowFun::exportCardNumbers},
+        {IDS_EXPORT_LIST, &CShowFun::exportList}};
+    for (const auto& [text, slot] : commands) {
+        QAction* action = menu->addAction(Text(text));
+        action->setEnabled(any);
+        connect(action, &QAction::triggered, this, slot);
+    }
+    return menu;
+}
+
+void CShowFun::showContextMenu(const QPoint& pos) {
+    QMenu* menu = buildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_ui->tagList->viewport()->mapToGlobal(pos));
+}
+
+void CShowFun::copyCardNumber() {
+    const QModelIndexList rows = m_ui->tagList->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(copyCardNumberText(*m_model, rows.first().row()));
+}
+
+void CShowFun::exportTo(bool wholeList) {
+    Prompts::FileDialog dialog;
+    dialog.title = Text(IDS_EXPORT_READ_RECORDS);
+    dialog.filters = textFileFilters();
+    dialog.defaultExtension = QStringLiteral("txt");
+    dialog.promptOverwrite = true;
+    dialog.promptCreate = true;
+    QObject* owner = COrvelDlg::instance() != nullptr ? static_cast<QObject*>(COrvelDlg::instance())
+                                                      : static_cast<QObject*>(this);
+    const QString path = Prompts::instance().saveFile(owner, dialog);
+    if (path.isEmpty()) {
+        return;
+    }
+    // The list as shown now, after the dialog: it may have changed while the dialog was open.
+    const QString text = wholeList ? listExportText(*m_model) : cardNumbersExportText(*m_model);
+    if (!writeExportFile(path, text)) {
+        Prompts::instance().message(this, Text(IDS_FILE_OPEN_FAILED));
+        return;
+    }
+    OperationLog::instance().appendLog(Text(IDS_EXPORT_READ_RECORDS_DONE));
+}
+
+void CShowFun::exportCardNumbers() {
+    exportTo(false);
+}
+
+void CShowFun::exportList() {
+    exportTo(true);
+}
+
 void CShowFun::keyPressEvent(QKeyEvent* event) {
+    // The page never closes itself: Escape stops here instead of reaching the main window.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;

@@ -87,6 +87,9 @@ private:
     void readControls();
     void startTimers();
     bool stopSequence();
+    void beginLoop(int mode);
+    bool loopRunning() const;
+    void exportTo(bool wholeList);
     bool reconnect();
     void applyFeatureLevel();
     void fillCombos(int methodIndex, int idTypeIndex);
