@@ -65,7 +65,7 @@ struct Values {
 Values load();
 Values load(const QString& path);
 // The values of the last load (the defaults before any).
-const Values& values();
+Values values();
 // Replaces the kept values (tests, demo).
 void setValues(const Values& v);
 

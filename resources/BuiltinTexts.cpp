@@ -201,6 +201,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_ACCESS_PASSWORD_EMPTY, "标签访问密码为空"},
     {IDS_ACCESS_PASSWORD_NOT_4_BYTES, "标签访问密码应为4个字节"},
     {IDS_TAG_ID_EMPTY, "标签ID不能为空"},
+    {IDS_TAG_NUMBER_OUT_OF_RANGE, "标签号超出范围(0~4294967295)"},
     {IDS_TAG_ID_TO_WRITE, "要写入的标签ID码"},
     {IDS_EID_TO_WRITE, "写入的EID码"},
     {IDS_CHOOSE_PASSWORD_KIND, "选择密码设置类型"},

@@ -1,0 +1,30 @@
+#include "app/Clock.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+class SystemClock : public Clock {
+public:
+    uint32_t tickCount() const override {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        return static_cast<uint32_t>(ms.count());
+    }
+    QDateTime localTime() const override { return QDateTime::currentDateTime(); }
+};
+
+SystemClock g_system;
+std::atomic<Clock*> g_clock{nullptr};
+
+}  // namespace
+
+Clock& Clock::instance() {
+    Clock* c = g_clock.load();
+    return c ? *c : g_system;
+}
+
+void Clock::setInstance(Clock* c) {
+    g_clock.store(c);
+}

@@ -1,0 +1,139 @@
+#include "app/Settings.h"
+
+#include <arpa/inet.h>
+
+#include <QMutex>
+#include <algorithm>
+#include <limits>
+
+#include "app/IniFile.h"
+#include "connection/ReaderConnection.h"
+
+namespace {
+
+QMutex g_valuesMutex;
+Settings::Values g_values;
+
+}  // namespace
+
+namespace Settings {
+
+QString path() {
+    return ReaderConnection::instance().settingsPath();
+}
+
+QString readSetting(const QString& key) {
+    return readSetting(path(), key);
+}
+
+QString readSetting(const QString& file, const QString& key) {
+    const QString raw = IniFile::readString(file, QLatin1String(kSection), key, QStringLiteral("0"),
+                                            kMaxValueChars);
+    QString out;
+    out.reserve(raw.size());
+    for (const QChar c : raw) {
+        if (c == QLatin1Char(';')) {
+            break;  // the rest of the line is a comment
+        }
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void writeSetting(const QString& key, const QString& value) {
+    writeSetting(path(), key, value);
+}
+
+void writeSetting(const QString& file, const QString& key, const QString& value) {
+    IniFile::writeString(file, QLatin1String(kSection), key, value);
+}
+
+int32_t toNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') {
+            break;
+        }
+        value = std::min<int64_t>(value * 10 + (c - u'0'), kLimit);
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t readNumber(const QString& key) {
+    return toNumber(readSetting(key));
+}
+
+uint32_t dottedToAddress(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    return ntohl(inet_addr(bytes.constData()));
+}
+
+QString addressToDotted(uint32_t a) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(a >> 24)
+        .arg((a >> 16) & 0xFF)
+        .arg((a >> 8) & 0xFF)
+        .arg(a & 0xFF);
+}
+
+Values load() {
+    return load(path());
+}
+
+Values load(const QString& file) {
+    Values v;
+    const auto number = [&file](const char* key) {
+        return toNumber(readSetting(file, QLatin1String(key)));
+    };
+    v.testLevel = number(kTestEnable);
+    v.recordTime = number(kRecordTime);
+    v.clearTime = number(kClearTime);
+    v.sendHeart = number(kSendHeart);
+    v.heartInterval = number(kHeartCheckTime);
+    v.hostAddress = dottedToAddress(readSetting(file, QLatin1String(kHostName)));
+    if (v.recordTime == 0) {
+        v.recordTime = 5000;
+    }
+    if (v.heartInterval == 0) {
+        v.heartInterval = 6000;
+    }
+    const QString frequency = readSetting(file, QLatin1String(kFrequency));
+    if (!frequency.isEmpty()) {
+        v.beepFrequency = toNumber(frequency);
+        const QString duration = readSetting(file, QLatin1String(kDuration));
+        if (!duration.isEmpty()) {
+            v.beepDuration = toNumber(duration);
+        }
+    }
+    setValues(v);
+    return v;
+}
+
+Values values() {
+    QMutexLocker lock(&g_valuesMutex);
+    return g_values;
+}
+
+void setValues(const Values& v) {
+    QMutexLocker lock(&g_valuesMutex);
+    g_values = v;
+}
+
+}  // namespace Settings

@@ -1,0 +1,65 @@
+#include "connection/ReaderConnection.h"
+
+#include "app/AppFolders.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+
+ReaderConnection& ReaderConnection::instance() {
+    static ReaderConnection* connection = new ReaderConnection;  // never destroyed
+    return *connection;
+}
+
+ReaderConnection::ReaderConnection() = default;
+
+void ReaderConnection::setProgramFolder(const QString& folder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_programFolder = folder;
+    if (!m_programFolder.isEmpty() && !m_programFolder.endsWith(QLatin1Char('/'))) {
+        m_programFolder += QLatin1Char('/');
+    }
+    m_settingsPath = m_programFolder + QStringLiteral("Ini/sysit.cfg");
+    m_recordFilePath = m_programFolder + QStringLiteral("SaveCardRecord.txt");
+}
+
+QString ReaderConnection::programFolder() const {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_programFolder.isEmpty()) {
+            return m_programFolder;
+        }
+    }
+    return AppFolders::get(AppFolders::Program);
+}
+
+QString ReaderConnection::settingsPath() const {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_settingsPath.isEmpty()) {
+            return m_settingsPath;
+        }
+    }
+    return programFolder() + QStringLiteral("Ini/sysit.cfg");
+}
+
+void ReaderConnection::setSettingsPath(const QString& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settingsPath = path;
+}
+
+QString ReaderConnection::recordFilePath() const {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_recordFilePath.isEmpty()) {
+            return m_recordFilePath;
+        }
+    }
+    return programFolder() + QStringLiteral("SaveCardRecord.txt");
+}
+
+bool ReaderConnection::checkConnected() const {
+    if (isConnected()) {
+        return true;
+    }
+    OperationLog::instance().appendLog(Text(IDS_PORT_NOT_CONNECTED), false);
+    return false;
+}
