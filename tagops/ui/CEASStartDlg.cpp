@@ -1,11 +1,48 @@
 #include "tagops/ui/CEASStartDlg.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/Texts.h"
+#include "tagops/ui/TagDialogSupport.h"
 #include "ui_CEASStartDlg.h"
+
+namespace {
+constexpr uint8_t kEasFixed = 1;
+}  // namespace
 
 CEASStartDlg::CEASStartDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CEASStartDlg>()) {
+    Q_UNUSED(selectedKey);
     m_ui->setupUi(this);
-    (void)selectedKey;
+    m_boxes = {m_ui->easBit1Check, m_ui->easBit2Check, m_ui->easBit3Check, m_ui->easBit4Check,
+               m_ui->easBit5Check, m_ui->easBit6Check, m_ui->easBit7Check, m_ui->easBit8Check};
+    tagdialog::fillIdTypes(m_ui->idTypeCombo);
+    reloadTexts();
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CEASStartDlg::onOk);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 CEASStartDlg::~CEASStartDlg() = default;
+
+void CEASStartDlg::reloadTexts() {
+    setWindowTitle(Text(IDS_EAS_MONITOR_START_TITLE));
+    m_ui->idTypeLabel->setText(Text(IDS_ID_TYPE));
+    m_ui->easGroup->setTitle(Text(IDS_EAS_FLAG_BITS));
+    m_ui->easEnableLabel->setText(Text(IDS_ENABLE));
+    m_ui->okButton->setText(Text(IDS_OK));
+    m_ui->cancelButton->setText(Text(IDS_CANCEL));
+}
+
+void CEASStartDlg::onOk() {
+    const bool ok =
+        ReaderLibrary::instance().yEASMonitorEnable(
+            ReaderConnection::instance().handle(), kEasFixed,
+            tagdialog::idTypeOf(m_ui->idTypeCombo), tagdialog::easFlagsOf(m_boxes)) != 0;
+    tagdialog::logOutcome(ok, IDS_START_EAS_MONITOR_DONE, IDS_START_EAS_MONITOR_FAILED);
+    if (ok) {
+        accept();
+    }
+}

@@ -1,11 +1,209 @@
 #include "tagops/ui/YDataOpDlg.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "app/Clock.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+#include "tagops/ui/TagDialogSupport.h"
 #include "ui_YDataOpDlg.h"
+
+namespace {
+QString formatCounted(int textId, int count, int ms) {
+    return QString::asprintf(Text(textId).toUtf8().constData(), count, ms);
+}
+}  // namespace
 
 YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::YDataOpDlg>()) {
     m_ui->setupUi(this);
-    (void)selectedKey;
+    tagdialog::fillIdTypes(m_ui->idTypeCombo);
+    tagdialog::setDigitsOnly(m_ui->startEdit);
+    tagdialog::setDigitsOnly(m_ui->lengthEdit);
+    m_ui->tagIdEdit->setText(selectedKey);
+    m_ui->passwordEdit->setText(QString::fromLatin1(kDefaultPassword));
+    m_ui->readRadio->setChecked(true);
+    m_ui->startEdit->setText(QStringLiteral("0"));
+    m_ui->lengthEdit->setText(QStringLiteral("64"));
+    m_ui->counterLabel->clear();
+    m_ui->timeLabel->clear();
+    reloadTexts();
+    onLengthChanged();
+
+    connect(m_ui->readRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            onModeChanged();
+        }
+    });
+    connect(m_ui->writeRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            onModeChanged();
+        }
+    });
+    connect(m_ui->dataEdit, &QLineEdit::textChanged, this, &YDataOpDlg::onDataChanged);
+    connect(m_ui->lengthEdit, &QLineEdit::textChanged, this, &YDataOpDlg::onLengthChanged);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &YDataOpDlg::onOk);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 YDataOpDlg::~YDataOpDlg() = default;
+
+void YDataOpDlg::reloadTexts() {
+    setWindowTitle(Text(IDS_ACTIVE_DATA_TITLE));
+    m_ui->idTypeLabel->setText(Text(IDS_ID_TYPE));
+    m_ui->tagIdLabel->setText(Text(IDS_ID_CODE));
+    m_ui->passwordLabel->setText(Text(writeMode() ? IDS_CONFIG_PASSWORD : IDS_ACCESS_PASSWORD));
+    m_ui->modeGroup->setTitle(Text(IDS_DATA_AREA_SELECT));
+    m_ui->readRadio->setText(Text(IDS_READ_DATA));
+    m_ui->writeRadio->setText(Text(IDS_WRITE_DATA));
+    m_ui->hintLabel->setText(Text(IDS_ADDRESS_LENGTH_BELOW_64));
+    m_ui->blockLabel->setText(Text(IDS_MEMORY_BLOCK));
+    m_ui->startLabel->setText(Text(IDS_DATA_START_ADDRESS));
+    m_ui->lengthLabel->setText(Text(IDS_BYTE_COUNT));
+    m_ui->okButton->setText(Text(IDS_OK));
+    m_ui->cancelButton->setText(Text(IDS_CANCEL));
+}
+
+bool YDataOpDlg::writeMode() const {
+    return m_ui->writeRadio->isChecked();
+}
+
+void YDataOpDlg::setDataText(const QString& text) {
+    m_settingData = true;
+    m_ui->dataEdit->setText(text);
+    m_settingData = false;
+    m_lastData = text;
+    updateCounter();
+}
+
+void YDataOpDlg::onModeChanged() {
+    m_ui->timeLabel->clear();
+    setDataText(QString());
+    if (writeMode()) {
+        m_ui->passwordLabel->setText(Text(IDS_CONFIG_PASSWORD));
+        m_ui->counterLabel->setText(Text(IDS_CHARS_ENTERED_ZERO));
+    } else {
+        m_ui->counterLabel->clear();
+        m_ui->passwordLabel->setText(Text(IDS_ACCESS_PASSWORD));
+    }
+}
+
+void YDataOpDlg::onDataChanged() {
+    if (m_settingData) {
+        return;
+    }
+    const QString text = m_ui->dataEdit->text();
+    // Like an edit control's text limit: an edit that would grow the text beyond the limit is
+    // refused; a longer text put in by the dialog (a read result) stays.
+    if (text.size() > m_dataLimit && text.size() > m_lastData.size()) {
+        const int cursor =
+            std::min<int>(m_ui->dataEdit->cursorPosition(), static_cast<int>(m_lastData.size()));
+        m_settingData = true;
+        m_ui->dataEdit->setText(m_lastData);
+        m_settingData = false;
+        m_ui->dataEdit->setCursorPosition(cursor);
+    } else {
+        m_lastData = text;
+    }
+    updateCounter();
+}
+
+void YDataOpDlg::onLengthChanged() {
+    const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
+    m_dataLimit = static_cast<int>(std::clamp<int64_t>(2 * length, 0, 2 * 999));
+    updateCounter();
+}
+
+void YDataOpDlg::updateCounter() {
+    if (writeMode()) {
+        m_ui->counterLabel->setText(Text(IDS_CHARS_ENTERED) +
+                                    QString::number(m_ui->dataEdit->text().size()));
+    }
+}
+
+void YDataOpDlg::onOk() {
+    const QString password = m_ui->passwordEdit->text();
+    if (const auto message = CheckPasswordLength(PasswordCheck::UserData, password)) {
+        tagdialog::showMessage(this, *message);
+        return;
+    }
+    const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
+    const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
+    if (start + length > kBlockSize) {
+        tagdialog::showMessage(
+            this,
+            QString::asprintf(Text(IDS_ADDRESS_LENGTH_LIMIT).toUtf8().constData(), kBlockSize));
+        return;
+    }
+    const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
+    if (!tagId) {
+        return;
+    }
+    const TagPassword pwd = ParsePassword(password);
+    const auto block = static_cast<uint8_t>(m_ui->blockCombo->currentIndex());
+    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    if (writeMode()) {
+        doWrite(idType, *tagId, pwd, block, static_cast<int32_t>(start),
+                static_cast<int32_t>(length));
+    } else {
+        doRead(idType, *tagId, pwd, block, static_cast<int32_t>(start),
+               static_cast<int32_t>(length));
+    }
+}
+
+void YDataOpDlg::doRead(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
+                        int32_t start, int32_t length) {
+    std::array<uint8_t, kReadBufferSize> buffer{};
+    int32_t delivered = length;
+    const uint32_t before = Clock::instance().tickCount();
+    const bool ok = ReaderLibrary::instance().yReadUserData(
+                        ReaderConnection::instance().handle(), 0, idType, tagId.data(), pwd.data(),
+                        block, start, buffer.data(), &delivered, kCallTimeout) != 0;
+    if (!ok) {
+        tagdialog::logOutcome(false, IDS_READ_TAG_DATA_DONE, IDS_READ_TAG_DATA_FAILED);
+        return;
+    }
+    const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
+    // Never show more than the buffer holds, whatever count comes back.
+    const int shown = std::clamp<int32_t>(delivered, 0, kReadBufferSize);
+    m_ui->timeLabel->setText(formatCounted(IDS_READ_DATA_TIME, shown, elapsed));
+    QString text;
+    text.reserve(shown * 3);
+    for (int i = 0; i < shown; ++i) {
+        text += QStringLiteral("%1,").arg(buffer[static_cast<size_t>(i)], 2, 16, QLatin1Char('0'));
+    }
+    OperationLog::instance().appendLog(Text(IDS_READ_TAG_DATA_DONE), false);
+    setDataText(text);
+}
+
+void YDataOpDlg::doWrite(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
+                         int32_t start, int32_t length) {
+    const QString text = m_ui->dataEdit->text();
+    if (text.size() != 2 * static_cast<qsizetype>(length)) {
+        OperationLog::instance().appendLog(Text(IDS_DATA_LENGTH_MISMATCH), false);
+        return;
+    }
+    // One byte more than needed, so that an empty write still hands over a valid pointer.
+    std::vector<uint8_t> data(static_cast<size_t>(length) + 1, 0);
+    for (int32_t i = 0; i < length; ++i) {
+        data[static_cast<size_t>(i)] = tagdialog::hexPiece(text.mid(2 * i, 2));
+    }
+    const uint32_t before = Clock::instance().tickCount();
+    const bool ok = ReaderLibrary::instance().yWriteUserData(
+                        ReaderConnection::instance().handle(), 0, idType, tagId.data(), pwd.data(),
+                        block, start, data.data(), length, kCallTimeout) != 0;
+    if (!ok) {
+        tagdialog::logOutcome(false, IDS_WRITE_USER_DATA_DONE, IDS_WRITE_USER_DATA_FAILED);
+        return;
+    }
+    const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
+    m_ui->timeLabel->setText(formatCounted(IDS_WRITE_DATA_TIME, length, elapsed));
+    OperationLog::instance().appendLog(Text(IDS_WRITE_USER_DATA_DONE), false);
+}

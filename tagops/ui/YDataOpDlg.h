@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tagops/TagAddressing.h"
+
 namespace Ui {
 class YDataOpDlg;
 }
@@ -13,8 +15,15 @@ class YDataOpDlg;
 class YDataOpDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kBlockSize = 64;         // start + length may not exceed it
+    static constexpr int kReadBufferSize = 1020;  // room the read call may fill
+    static constexpr int32_t kCallTimeout = 3200;
+
     explicit YDataOpDlg(const QString& selectedKey, QWidget* parent = nullptr);
     ~YDataOpDlg() override;
+
+    // Characters the data box accepts from typing: twice the length value.
+    int dataLimit() const { return m_dataLimit; }
 
 private:
     void reloadTexts();
@@ -22,11 +31,16 @@ private:
     void onDataChanged();
     void onLengthChanged();
     void updateCounter();
+    void setDataText(const QString& text);
     void onOk();
-    void doRead(uint8_t idType, const uint8_t* tagId, const uint8_t* pwd, uint8_t block,
+    void doRead(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
                 int32_t start, int32_t length);
-    void doWrite(uint8_t idType, const uint8_t* tagId, const uint8_t* pwd, uint8_t block,
+    void doWrite(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
                  int32_t start, int32_t length);
+    bool writeMode() const;
 
     std::unique_ptr<Ui::YDataOpDlg> m_ui;
+    int m_dataLimit = 2 * kBlockSize;
+    QString m_lastData;          // the data box before the latest edit
+    bool m_settingData = false;  // a text set by the dialog itself is not limited
 };
