@@ -1,0 +1,312 @@
+// The model behind the live tag list: append order, rows that never move, refresh cost, clear,
+// refill, counters and the columns a view widens.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "app/Clock.h"
+#include "reading/TagListModel.h"
+
+namespace {
+
+class FixedClock : public Clock {
+public:
+    uint32_t tickCount() const override { return 5000; }
+    QDateTime localTime() const override {
+        return QDateTime(QDate(2026, 12, 18), QTime(8, 9, 10, 0));
+    }
+};
+
+// Records what the model tells its views.
+struct ModelEvents {
+    explicit ModelEvents(TagListModel& model) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             inserted.emplace_back(first, last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                             changed.emplace_back(topLeft, bottomRight);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(&model, &TagListModel::countersChanged, [this] { ++counters; });
+        QObject::connect(&model, &TagListModel::temperatureColumnNeeded, [this] { ++temperature; });
+        QObject::connect(&model, &TagListModel::addressColumnsNeeded, [this] { ++address; });
+    }
+    std::vector<std::pair<int, int>> inserted;
+    std::vector<std::pair<QModelIndex, QModelIndex>> changed;
+    int resets = 0;
+    int counters = 0;
+    int temperature = 0;
+    int address = 0;
+};
+
+class TagListModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setInstance(&clock); }
+    void TearDown() override { Clock::setInstance(nullptr); }
+
+    void file(uint32_t tag, uint8_t type = 0, uint8_t a = 0, uint8_t b = 0) {
+        TagReport r;
+        r.reportType = type;
+        r.tagNumber = tag;
+        r.valueA = a;
+        r.valueB = b;
+        tables.fileReport(r);
+    }
+    std::vector<QString> column(int c) const {
+        std::vector<QString> texts;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            texts.push_back(model.data(model.index(r, c)).toString());
+        }
+        return texts;
+    }
+    static std::vector<QString> texts(std::initializer_list<const char*> list) {
+        std::vector<QString> out;
+        for (const char* s : list) {
+            out.push_back(QString::fromUtf8(s));
+        }
+        return out;
+    }
+
+    FixedClock clock;
+    TagTables tables;
+    TagListModel model{tables};
+};
+
+TEST_F(TagListModelTest, NewKeysOfOneRefreshAreAppendedInKeyOrder) {
+    file(9);
+    file(10);
+    model.refresh();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"10", "9"}));
+    EXPECT_EQ(column(TagListModel::SequenceColumn), texts({"1", "2"}));
+    EXPECT_EQ(column(TagListModel::CardNumberColumn), texts({"10", "9"}));
+}
+
+TEST_F(TagListModelTest, RowsNeverMoveAndKeepTheirSequenceNumbers) {
+    ModelEvents events(model);
+    file(50);
+    model.refresh();
+    file(7);
+    file(50);
+    file(300);
+    file(1);
+    model.refresh();
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"50", "1", "300", "7"}));
+    EXPECT_EQ(column(TagListModel::SequenceColumn), texts({"1", "2", "3", "4"}));
+    EXPECT_EQ(column(TagListModel::ReadCountColumn), texts({"2", "1", "1", "1"}));
+    ASSERT_EQ(events.inserted.size(), 2u);
+    EXPECT_EQ(events.inserted[0], std::make_pair(0, 0));
+    EXPECT_EQ(events.inserted[1], std::make_pair(1, 3));
+    // Row 0 changed in place: only the read count to address columns of that row.
+    ASSERT_EQ(events.changed.size(), 1u);
+    EXPECT_EQ(events.changed[0].first, model.index(0, TagListModel::ReadCountColumn));
+    EXPECT_EQ(events.changed[0].second, model.index(0, TagListModel::AddressColumn));
+}
+
+TEST_F(TagListModelTest, RefreshTouchesOnlyChangedRows) {
+    for (uint32_t tag = 0; tag < 1000; ++tag) {
+        file(tag);
+    }
+    model.refresh();
+    ModelEvents events(model);
+    model.refresh();  // nothing new
+    EXPECT_TRUE(events.inserted.empty());
+    EXPECT_TRUE(events.changed.empty());
+    EXPECT_EQ(events.counters, 0);
+
+    std::vector<QString> keys = column(0);
+    const int row500 =
+        int(std::find(keys.begin(), keys.end(), QStringLiteral("500")) - keys.begin());
+    file(500, 1, 30, 7);
+    model.refresh();
+    EXPECT_TRUE(events.inserted.empty());
+    ASSERT_EQ(events.changed.size(), 1u);
+    EXPECT_EQ(events.changed[0].first.row(), row500);
+    EXPECT_EQ(events.changed[0].second.row(), row500);
+    EXPECT_EQ(model.cellText(row500, TagListModel::ReadCountColumn), "2");
+    EXPECT_EQ(model.cellText(row500, TagListModel::TemperatureColumn), "30.07");
+    EXPECT_EQ(events.counters, 1);
+    EXPECT_EQ(model.totalReads(), 1001);
+    EXPECT_EQ(model.distinctTags(), 1000);
+}
+
+TEST_F(TagListModelTest, CellTextsFollowTheLatestReport) {
+    struct Case {
+        uint8_t type, a, b;
+        const char* temperature;
+        const char* fieldStrength;
+        const char* address;
+    };
+    const Case cases[] = {
+        {0, 1, 2, "-", "-", "-"},
+        {1, 25, 5, "25.05", "-", "-"},
+        {2, 3, 200, "-", "200", "3"},
+        {7, 3, 200, "-", "-", "-"},
+    };
+    int count = 0;
+    for (const Case& c : cases) {
+        file(4294967295u, c.type, c.a, c.b);
+        model.refresh();
+        ++count;
+        SCOPED_TRACE(int(c.type));
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.cellText(0, TagListModel::KeyColumn), "4294967295");
+        EXPECT_EQ(model.cellText(0, TagListModel::ReadCountColumn), QString::number(count));
+        EXPECT_EQ(model.cellText(0, TagListModel::LastReadTimeColumn), "08:09:10");
+        EXPECT_EQ(model.cellText(0, TagListModel::TemperatureColumn), c.temperature);
+        EXPECT_EQ(model.cellText(0, TagListModel::FieldStrengthColumn), c.fieldStrength);
+        EXPECT_EQ(model.cellText(0, TagListModel::AddressColumn), c.address);
+    }
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_FALSE(model.flags(model.index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 3)) & Qt::ItemIsSelectable);
+}
+
+TEST_F(TagListModelTest, ColumnsAreWidenedOnceAndStayAfterClear) {
+    ModelEvents events(model);
+    file(1);
+    model.refresh();
+    EXPECT_FALSE(model.temperatureSeen());
+    EXPECT_FALSE(model.addressSeen());
+    EXPECT_EQ(model.cellText(0, TagListModel::TemperatureColumn), "-");
+
+    file(1, 1, 25, 5);
+    model.refresh();
+    EXPECT_TRUE(model.temperatureSeen());
+    EXPECT_FALSE(model.addressSeen());
+    EXPECT_EQ(model.cellText(0, TagListModel::TemperatureColumn), "25.05");
+
+    file(2, 2, 1, 1);
+    file(3, 1, 1, 1);
+    model.refresh();
+    model.clear();
+    file(4);
+    model.refresh();
+    EXPECT_TRUE(model.temperatureSeen());
+    EXPECT_TRUE(model.addressSeen());
+    EXPECT_EQ(events.temperature, 1);
+    EXPECT_EQ(events.address, 1);
+
+    const std::pair<int, int> widths[] = {{0, 0},     {100, 100}, {180, 180}, {100, 100},
+                                          {120, 120}, {0, 80},    {0, 40},    {0, 40}};
+    for (int c = 0; c < TagListModel::ColumnCount; ++c) {
+        EXPECT_EQ(TagListModel::initialWidth(c), widths[c].first) << c;
+        EXPECT_EQ(TagListModel::widenedWidth(c), widths[c].second) << c;
+    }
+}
+
+TEST_F(TagListModelTest, ClearEmptiesListAndCountersButNotRecords) {
+    file(1);
+    file(2);
+    file(2);
+    model.refresh();
+    EXPECT_EQ(model.distinctTagsText(), "2");
+    EXPECT_EQ(model.totalReadsText(), "3");
+    ModelEvents events(model);
+    file(3);  // filed but not yet shown: cleared with the rest
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.distinctTagsText(), "0");
+    EXPECT_EQ(model.totalReadsText(), "0");
+    EXPECT_EQ(events.resets, 1);
+    EXPECT_EQ(events.counters, 1);
+    EXPECT_EQ(model.keyAt(0), QString());
+    {
+        auto guard = tables.lock();
+        EXPECT_TRUE(tables.display().empty());
+        EXPECT_EQ(tables.records().size(), 3u);
+    }
+    // A key seen before the clear starts again as a new row with sequence 1 and count 1.
+    file(2);
+    model.refresh();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.cellText(0, TagListModel::SequenceColumn), "1");
+    EXPECT_EQ(model.cellText(0, TagListModel::ReadCountColumn), "1");
+    EXPECT_EQ(model.totalReadsText(), "1");
+}
+
+TEST_F(TagListModelTest, KeyAtAndHeaders) {
+    file(305419896);
+    model.refresh();
+    EXPECT_EQ(model.keyAt(0), "305419896");
+    EXPECT_EQ(model.keyAt(1), QString());
+    EXPECT_EQ(model.keyAt(-1), QString());
+    EXPECT_EQ(model.columnCount(), 8);
+    const char* headers[] = {"卡号",     "序号",     "卡号", "次数",
+                             "读取时间", "标签温度", "场强", "地址"};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headers[c]))
+            << c;
+    }
+    EXPECT_FALSE(model.headerData(8, Qt::Horizontal).isValid());
+}
+
+TEST_F(TagListModelTest, RefillRewritesRowsAndAppendsMissingOnesWithoutCounters) {
+    file(20);
+    model.refresh();
+    file(20, 1, 30, 0);
+    file(3);
+    file(100);
+    ModelEvents events(model);
+    model.refill();
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"20", "100", "3"}));
+    EXPECT_EQ(model.cellText(0, TagListModel::ReadCountColumn), "2");
+    EXPECT_EQ(model.cellText(0, TagListModel::TemperatureColumn), "30.00");
+    EXPECT_EQ(events.counters, 0);
+    EXPECT_EQ(model.totalReadsText(), "1");
+    EXPECT_FALSE(model.temperatureSeen());
+    // The next refresh finds the rows in place, and takes the counters and widths.
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.totalReadsText(), "4");
+    EXPECT_TRUE(model.temperatureSeen());
+}
+
+TEST_F(TagListModelTest, ClearWhileFilingLosesNoReport) {
+    // A report that comes in during a clear lands after it: after the last refresh the list
+    // matches the table row for row, and the record table has every report.
+    constexpr int kReports = 100000;
+    std::atomic<bool> done{false};
+    std::thread loop([&] {
+        for (int i = 0; i < kReports; ++i) {
+            file(uint32_t(i % 3000), uint8_t(i % 3), 1, 2);
+        }
+        done = true;
+    });
+    int clears = 0;
+    for (int pass = 0; pass < 100000 && !done.load(); ++pass) {
+        model.refresh();
+        if (pass % 4 == 3) {
+            model.clear();
+            ++clears;
+        }
+    }
+    loop.join();
+    model.refresh();
+    auto guard = tables.lock();
+    std::map<std::string, int> shown;
+    int64_t sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        shown[model.keyAt(r).toStdString()] = model.cellText(r, 3).toInt();
+        sum += model.cellText(r, 3).toInt();
+    }
+    EXPECT_EQ(int64_t(shown.size()), int64_t(tables.display().size()));
+    for (const auto& [key, row] : tables.display()) {
+        EXPECT_EQ(shown[std::string(key.view())], row.readCount);
+    }
+    EXPECT_EQ(sum, tables.totalReads());
+    EXPECT_EQ(model.totalReads(), tables.totalReads());
+    int64_t recorded = 0;
+    for (const auto& [key, row] : tables.records()) {
+        recorded += row.readCount;
+    }
+    EXPECT_EQ(recorded, kReports);
+    EXPECT_GT(clears, 0);
+}
+
+}  // namespace
