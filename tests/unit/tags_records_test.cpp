@@ -1,0 +1,178 @@
+// The read-record file's blocks, the copy text and the two exports of the list.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+
+#include "app/TextFile.h"
+#include "core/FakeClock.h"
+#include "core/ScopedTempDir.h"
+#include "mainwindow/Texts.h"
+#include "reading/ReadRecords.h"
+
+namespace {
+
+using orvel::test::FakeClock;
+using orvel::test::ScopedTempDir;
+
+class ReadRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { TextFile::setEncodingName(QStringLiteral("UTF-8")); }
+    void TearDown() override {
+        TextFile::setEncodingName(QString());
+        clearLanguageTable();
+    }
+
+    void file(uint32_t tag, int times = 1, uint8_t type = 0, uint8_t a = 0, uint8_t b = 0) {
+        for (int i = 0; i < times; ++i) {
+            TagReport r;
+            r.reportType = type;
+            r.tagNumber = tag;
+            r.valueA = a;
+            r.valueB = b;
+            tables.fileReport(r);
+        }
+    }
+    QString path(const char* name) const {
+        return QString::fromStdString((dir.path() / name).string());
+    }
+    static QByteArray readFile(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static QByteArray line(const char* key, int count, const char* time) {
+        return QByteArray("卡号：") + key + "\t读取次数：" + QByteArray::number(count) +
+               "\t最后读取时间：" + time + "\r\n";
+    }
+
+    FakeClock clock{100, QDateTime(QDate(2026, 12, 18), QTime(14, 5, 9))};
+    ScopedTempDir dir;
+    TagTables tables;
+};
+
+TEST_F(ReadRecordsTest, BlocksCountReadsSinceTheLastWrite) {
+    const QString records = path(kRecordFileName);
+    file(9, 3);
+    file(10, 5);
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    const QByteArray first = line("10", 5, "14:05:09") + line("9", 3, "14:05:09") + "\r\n";
+    EXPECT_EQ(readFile(records), first);
+
+    clock.advance(2000);
+    file(9, 2);
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    const QByteArray second = line("10", 0, "14:05:09") + line("9", 2, "14:05:11") + "\r\n";
+    EXPECT_EQ(readFile(records), first + second);
+
+    // Nothing read: every key still listed, with 0.
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    const QByteArray third = line("10", 0, "14:05:09") + line("9", 0, "14:05:11") + "\r\n";
+    EXPECT_EQ(readFile(records), first + second + third);
+}
+
+TEST_F(ReadRecordsTest, EmptyTableAppendsOneLineEndAndKeepsWhatIsThere) {
+    const QString records = path(kRecordFileName);
+    {
+        QFile f(records);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+    }
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(records), QByteArray("earlier\r\n\r\n\r\n"));
+}
+
+TEST_F(ReadRecordsTest, ClearingTheListKeepsTheRecordTable) {
+    const QString records = path(kRecordFileName);
+    file(1, 2);
+    {
+        auto guard = tables.lock();
+        tables.clearDisplay();
+    }
+    file(2);
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(records), line("1", 2, "14:05:09") + line("2", 1, "14:05:09") + "\r\n");
+}
+
+TEST_F(ReadRecordsTest, FailedOpenOrWriteKeepsTheCounts) {
+    file(5, 4);
+    EXPECT_EQ(writeRecordFile(tables, path("missing/folder/SaveCardRecord.txt")),
+              RecordWriteResult::OpenFailed);
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        // The write fails after the block was taken: its counts go back to the rows.
+        EXPECT_EQ(writeRecordFile(tables, QStringLiteral("/dev/full")),
+                  RecordWriteResult::WriteFailed);
+    }
+    file(5, 1);
+    const QString records = path(kRecordFileName);
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(records), line("5", 5, "14:05:09") + "\r\n");
+}
+
+TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
+    setLanguageTable({{IDS_RECORD_CARD_NUMBER, QStringLiteral("Card:")},
+                      {IDS_RECORD_READ_COUNT, QStringLiteral("Reads:")},
+                      {IDS_RECORD_LAST_READ_TIME, QStringLiteral("Last:")}});
+    file(77, 2);
+    {
+        auto guard = tables.lock();
+        EXPECT_EQ(takeRecordBlock(tables.records(), RecordLabels::current()),
+                  QByteArray("Card:77\tReads:2\tLast:14:05:09\r\n\r\n"));
+        EXPECT_EQ(tables.records().find(TagKey::fromNumber(77))->readCount, 0);
+    }
+    clearLanguageTable();
+    if (!QStringEncoder("GBK").isValid()) {
+        GTEST_SKIP() << "no GBK codec in this Qt build";
+    }
+    TextFile::setEncodingName(QStringLiteral("GBK"));
+    file(77);
+    auto guard = tables.lock();
+    // 卡号： 读取次数： 最后读取时间： in GBK; keys, counts and times stay ASCII.
+    const QByteArray expected =
+        QByteArray::fromHex("bfa8bac5a3ba") + "77\t" + QByteArray::fromHex("b6c1c8a1b4cecafda3ba") +
+        "1\t" + QByteArray::fromHex("d7eebaf3b6c1c8a1cab1bce4a3ba") + "14:05:09\r\n\r\n";
+    EXPECT_EQ(takeRecordBlock(tables.records(), RecordLabels::current()), expected);
+}
+
+class ExportTest : public ReadRecordsTest {
+protected:
+    void SetUp() override {
+        ReadRecordsTest::SetUp();
+        file(9);                  // identity only
+        file(10, 2, 1, 25, 5);    // temperature
+        file(300, 1, 2, 3, 200);  // address and field strength
+        model.refresh();
+    }
+    TagListModel model{tables};
+};
+
+TEST_F(ExportTest, ListExportHasSevenTabEndedFieldsPerRow) {
+    EXPECT_EQ(listExportText(model), QStringLiteral("1\t10\t2\t14:05:09\t25.05\t-\t-\t\r\n"
+                                                    "2\t300\t1\t14:05:09\t-\t200\t3\t\r\n"
+                                                    "3\t9\t1\t14:05:09\t-\t-\t-\t\r\n"));
+    EXPECT_EQ(cardNumbersExportText(model), QStringLiteral("10\r\n300\r\n9\r\n"));
+    EXPECT_EQ(copyCardNumberText(model, 1), QStringLiteral("300"));
+    EXPECT_EQ(copyCardNumberText(model, -1), QString());
+    EXPECT_EQ(copyCardNumberText(model, 3), QString());
+
+    TagTables empty;
+    TagListModel emptyModel(empty);
+    EXPECT_EQ(listExportText(emptyModel), QString());
+    EXPECT_EQ(cardNumbersExportText(emptyModel), QString());
+}
+
+TEST_F(ExportTest, ExportFileIsReplacedAndEncoded) {
+    const QString out = path("export.txt");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a much longer earlier content that must disappear\r\n");
+    }
+    ASSERT_TRUE(writeExportFile(out, cardNumbersExportText(model)));
+    EXPECT_EQ(readFile(out), QByteArray("10\r\n300\r\n9\r\n"));
+    ASSERT_TRUE(writeExportFile(out, QStringLiteral("卡\r\n")));
+    EXPECT_EQ(readFile(out), QByteArray("卡\r\n"));
+    EXPECT_FALSE(writeExportFile(path("no/such/folder/x.txt"), QStringLiteral("x")));
+}
+
+}  // namespace
