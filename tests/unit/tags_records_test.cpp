@@ -99,7 +99,7 @@ TEST_F(ReadRecordsTest, FailedOpenOrWriteKeepsTheCounts) {
     EXPECT_EQ(writeRecordFile(tables, path("missing/folder/SaveCardRecord.txt")),
               RecordWriteResult::OpenFailed);
     if (QFile::exists(QStringLiteral("/dev/full"))) {
-        // The write fails after the block was taken: its counts go back to the rows.
+        // /dev/full refuses the block after it was taken: its counts go back to the rows.
         EXPECT_EQ(writeRecordFile(tables, QStringLiteral("/dev/full")),
                   RecordWriteResult::WriteFailed);
     }
