@@ -1,0 +1,201 @@
+// The emulated reader itself: identity, parameter table, communication and RF settings, clock,
+// flash store, IO, buzzer, the simulated tags and the read modes. It answers decoded requests and
+// produces tag reports; the servers around it (Emulator) move the bytes. Not thread-safe: the
+// Emulator guards it with its mutex.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
+#include "sim/Emulator.h"
+#include "sim/ReaderClock.h"
+
+namespace orvel::sim {
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline constexpr std::array<uint8_t, 4> kFactoryPassword = {0x7E, 0x3A, 0x5C, 0x91};
+inline constexpr int kUserBlocks = 8;
+inline constexpr int kBlockSize = 64;
+inline constexpr int kUserArea = kUserBlocks * kBlockSize;
+inline constexpr size_t kMaxStoredRecords = 100000;
+inline constexpr int kMaxTags = 100000;
+
+// The model table: the index is the model code, 12 = unknown.
+int modelCode(const std::string& model);
+bool hasStoredRecords(int modelCode);  // codes 3..11
+bool hasWifi(int modelCode);           // codes 5, 8, 11
+bool isAFamily(int modelCode);         // codes 0, 3, 4, 5
+
+int baudOfRateIndex(int index);  // -1 when the index is not 0..5
+int rateIndexOfBaud(int baud);   // -1 when the rate is not in the list
+
+struct SimTag {
+    uint32_t bid = 0;
+    uint32_t eid = 0;
+    bool present = true;
+    std::array<uint8_t, 4> accessPassword = kFactoryPassword;
+    std::array<uint8_t, 4> configPassword = kFactoryPassword;
+    uint8_t easFlags = 0;
+    uint8_t reportType = 0;
+    uint8_t status = 0;      // bit 0 low battery
+    uint8_t baseValueA = 0;  // temperature degrees or address
+    uint8_t baseValueB = 0;  // field strength
+    uint8_t signal = 0;
+    std::array<uint8_t, kUserArea> userData{};
+    std::bitset<kUserArea> locked;
+    SteadyClock::time_point lastReport[2] = {};  // BID, EID (tag filter)
+};
+
+struct StoredRecord {
+    uint32_t tagNumber = 0;
+    ClockBytes time{};
+};
+
+// What the servers have to do after a reply went out.
+struct LinkActions {
+    bool dropNetworkLinks = false;  // reboot
+    bool flushSerial = false;       // session start on the serial link: drop stale output
+    int newSerialBaud = 0;          // non-zero: pace the serial link at this rate from now on
+};
+
+class ReaderState {
+public:
+    explicit ReaderState(const EmulatorOptions& options);
+
+    // Answers one request that arrived on link. serial: the link is the pty (the bus address is
+    // checked). Returns the frames to send back on that link, the reply first; none when the
+    // request is not for this reader.
+    std::vector<protocol::Frame> handle(const protocol::Frame& request, int link, bool serial,
+                                        LinkActions& actions);
+
+    // Appends at most max encoded report frames (and the single-read end) for the sink link to
+    // out; ends, when given, receives the end offset of every frame. Returns the frames added.
+    size_t produceReports(size_t max, SteadyClock::time_point now, std::vector<uint8_t>& out,
+                          std::vector<size_t>* ends);
+
+    // Encodes a frame, damaging its CRC while corruption is pending.
+    void encode(const protocol::Frame& frame, std::vector<uint8_t>& out);
+
+    int sink() const { return m_sink; }
+    ReadMode mode() const { return m_mode; }
+    void linkClosed(int link);
+
+    // Fault injection.
+    void failNext(protocol::Command command, protocol::Status status);
+    void corruptNext(int count) { m_corrupt = count < 0 ? 0 : count; }
+
+    // Tags and state.
+    const std::vector<SimTag>& tags() const { return m_tags; }
+    SimTag* findByBid(uint32_t bid);
+    void setInputs(uint8_t bits) { m_inputs = bits & 0x03; }
+    uint8_t outputs(SteadyClock::time_point now) const;
+    std::string model() const { return m_identity[1]; }
+    void setModel(const std::string& model);
+    uint8_t busAddress() const { return m_busAddress; }
+    uint8_t rateIndex() const { return m_rateIndex; }
+    const std::array<uint8_t, 256>& table() const { return m_table; }
+    bool carrierOn() const { return m_carrier; }
+    bool buzzerOn() const { return m_buzzer; }
+    bool passThrough() const { return m_passThrough; }
+    size_t storedRecordCount() const { return m_records.size(); }
+    uint64_t tagSelection() const { return m_selection; }
+    uint64_t reportsSent() const { return m_reportsSent; }
+    uint64_t requestsAnswered() const { return m_requestsAnswered; }
+    void setPassThroughHandler(Emulator::PassThroughHandler handler) {
+        m_passHandler = std::move(handler);
+    }
+
+private:
+    using Status = protocol::Status;
+    struct Reply {
+        Status status = Status::Ok;
+        std::vector<uint8_t> payload;
+    };
+
+    Reply dispatch(const protocol::Frame& request, int link, LinkActions& actions,
+                   std::vector<protocol::Frame>& extra);
+    Reply sysInfQuery(protocol::Reader& in);
+    Reply sysInfSet(protocol::Reader& in);
+    Reply parmOp(protocol::Reader& in);
+    Reply communicatPara(protocol::Reader& in, bool set, LinkActions& actions);
+    Reply netPara(protocol::Reader& in, bool set);
+    Reply antennaSet(protocol::Reader& in);
+    Reply ioOperate(protocol::Reader& in);
+    Reply startReading(protocol::Reader& in, bool active, int link);
+    Reply tagOpPara(protocol::Reader& in, bool set);
+    Reply flashData(protocol::Reader& in);
+    Reply tagCommand(protocol::Command command, protocol::Reader& in);
+    Reply easMonitor(protocol::Reader& in, int link);
+    Reply tagSelect(protocol::Reader& in);
+    Reply transData(protocol::Reader& in, std::vector<protocol::Frame>& extra);
+
+    // Finds the present tag addressed by idType (1 BID, 2 EID, 0 either) and tagId8.
+    Status findTag(uint8_t idType, const uint8_t* tagId8, SimTag*& tag);
+    void stopModes();
+    void startMode(ReadMode mode, uint8_t idType, int link);
+    bool nextReport(SteadyClock::time_point now, size_t& tagIndex, bool& eid);
+    void fillReport(const SimTag& tag, bool eid, uint8_t* payload);
+    uint32_t random();
+    void restoreFactoryTable();
+
+    EmulatorOptions m_options;
+    std::string m_identity[6];  // items 0..5 (4 reserved, empty)
+    std::array<uint8_t, 256> m_table{};
+    uint8_t m_busAddress = 0;
+    uint8_t m_rateIndex = 2;
+    std::array<uint8_t, 6> m_mac{};
+    std::array<uint8_t, 12> m_ipConfig{};
+    uint16_t m_netTcpPort = 20058;
+    uint16_t m_netUdpPort = 20059;
+    uint8_t m_carrierChannel = 0;
+    bool m_carrier = false;
+    uint8_t m_gain = 2;
+    uint8_t m_power = 3;
+    uint8_t m_atten = 0;
+    ReaderClock m_clock;
+    bool m_filterOn = false;
+    uint8_t m_filterTime = 1;
+    uint64_t m_selection = 0;
+    std::vector<StoredRecord> m_records;
+    size_t m_recordPos = 0;    // first record of the batch last sent
+    size_t m_recordBatch = 0;  // records in the batch last sent
+    uint8_t m_inputs = 0;
+    struct Output {
+        bool level = false;
+        SteadyClock::time_point pulseEnd{};
+        bool pulsing = false;
+    };
+    Output m_outputs[2];
+    bool m_buzzer = true;
+    bool m_passThrough = false;
+    Emulator::PassThroughHandler m_passHandler;
+
+    std::vector<SimTag> m_tags;
+    ReadMode m_mode = ReadMode::Idle;
+    uint8_t m_readIdType = 1;
+    uint8_t m_easMask = 0;
+    int m_sink = -1;
+    uint8_t m_sinkAddress = 0;
+    size_t m_cursor = 0;  // position in the tag list times 2 (BID, EID)
+    size_t m_singleLeft = 0;
+    uint32_t m_rng = 1;
+    uint32_t m_preRead = 1;
+
+    std::map<uint8_t, Status> m_failNext;
+    int m_corrupt = 0;
+    uint64_t m_reportsSent = 0;
+    uint64_t m_requestsAnswered = 0;
+    protocol::Frame m_reportFrame;
+};
+
+}  // namespace orvel::sim

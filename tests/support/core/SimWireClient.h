@@ -1,0 +1,63 @@
+// A minimal host side of the reader wire protocol for tests that drive the emulator directly:
+// frames over TCP, UDP or a pseudo-terminal, replies matched by sequence number, unsolicited
+// frames kept apart. Every wait is bounded by its time-out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
+
+namespace orvel::testing {
+
+class SimWireClient {
+public:
+    enum class Kind { Tcp, Udp, Serial };
+
+    static std::unique_ptr<SimWireClient> connectTcp(int port);
+    static std::unique_ptr<SimWireClient> connectUdp(int port);
+    static std::unique_ptr<SimWireClient> openSerial(const std::string& path);
+    ~SimWireClient();
+
+    // Bus address put into every request (serial links: the reader's address).
+    void setAddress(uint8_t address) { m_address = address; }
+
+    // Sends one request and waits for the reply with its sequence number.
+    std::optional<protocol::Frame> call(protocol::Command command,
+                                        std::vector<uint8_t> payload = {}, int timeoutMs = 1000);
+    bool sendFrame(const protocol::Frame& frame);
+    bool sendRaw(std::span<const uint8_t> bytes);
+
+    // Waits for the next unsolicited frame (tag report, single read end, pass-through data).
+    std::optional<protocol::Frame> nextUnsolicited(int timeoutMs);
+    // Collects unsolicited frames until count have arrived or the time-out passes.
+    std::vector<protocol::Frame> collect(size_t count, int timeoutMs);
+    // Reads whatever arrives within the time-out and drops it.
+    void drain(int timeoutMs);
+
+    const protocol::Decoder& decoder() const { return m_decoder; }
+    int fd() const { return m_fd; }
+
+private:
+    SimWireClient(Kind kind, int fd) : m_kind(kind), m_fd(fd) {}
+    bool pump(int timeoutMs);  // reads once; false on time-out or a closed link
+
+    Kind m_kind;
+    int m_fd;
+    uint8_t m_address = 0;
+    uint8_t m_sequence = 0;
+    protocol::Decoder m_decoder;
+    std::deque<protocol::Frame> m_unsolicited;
+    std::deque<protocol::Frame> m_replies;
+};
+
+// The payload bytes of the 8-byte tag identity: four zero bytes and the number.
+std::vector<uint8_t> tagId8(uint32_t number);
+
+}  // namespace orvel::testing
