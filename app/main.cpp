@@ -1,7 +1,112 @@
-// Entry point of orvel. The main window and its options are wired in by the application.
+// Entry point of orvel: options, folders and settings, the window, and the demo reader.
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/AppFolders.h"
+#include "app/Beeper.h"
+#include "app/DefaultSettingIni.h"
+#include "app/Prompts.h"
+#include "app/WindowMessenger.h"
+#include "app/ui/QtBeeper.h"
+#include "app/ui/QtPrompts.h"
+#include "connection/ReaderConnection.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+#include "mainwindow/ui/COrvelDlg.h"
+#include "sim/Emulator.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: orvel [--demo] [--home DIR]\n"
+    "       orvel --help | --version\n"
+    "\n"
+    "  --demo      start an emulated reader inside the program on 127.0.0.1 (ephemeral TCP\n"
+    "              and UDP ports) and prepare the connection panel for it\n"
+    "  --home DIR  use DIR as the program folder (Ini/, Doc/, Lang/, Res/, read records)\n"
+    "  --help      show this text\n"
+    "  --version   show the program version\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Options that need no display are answered before the application object exists.
+    bool demo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("orvel %s\n", ORVEL_VERSION);
+            return 0;
+        }
+        if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--home") {
+            if (i + 1 >= argc) {
+                std::fputs("orvel: --home needs a folder\n", stderr);
+                return 2;
+            }
+            ++i;
+        } else if (arg.rfind("--", 0) == 0 && arg.rfind("--home=", 0) != 0) {
+            // Single-dash options and their values belong to Qt.
+            std::fprintf(stderr, "orvel: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("orvel"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
+    WindowMessenger::init();
+
+    QtPrompts prompts;
+    QtBeeper beeper;
+    Prompts::setInstance(&prompts);
+    Beeper::setInstance(&beeper);
+
+    AppFolders::applyArguments(QApplication::arguments());
+    const QString programFolder = AppFolders::get(AppFolders::Program);
+    ReaderConnection::instance().setProgramFolder(programFolder);
+    DefaultSettingIni::ensure(programFolder);
+
+    std::unique_ptr<orvel::sim::Emulator> emulator;
+    std::string emulatorError;
+    if (demo) {
+        orvel::sim::EmulatorOptions options;
+        options.bind = "127.0.0.1";
+        options.tcpPort = 0;
+        options.udpPort = 0;
+        emulator = std::make_unique<orvel::sim::Emulator>(options);
+        if (!emulator->start(&emulatorError)) {
+            emulator.reset();
+        }
+    }
+
+    int result = 0;
+    {
+        COrvelDlg window;
+        if (demo) {
+            if (emulator) {
+                window.prepareDemo(QStringLiteral("127.0.0.1"), emulator->tcpPort(),
+                                   emulator->udpPort());
+            } else {
+                OperationLog::instance().alert(
+                    Text(IDS_DEMO_START_FAILED).arg(QString::fromStdString(emulatorError)), false);
+            }
+        }
+        window.show();
+        result = window.exec();
+    }
+    Prompts::setInstance(nullptr);
+    Beeper::setInstance(nullptr);
+    if (emulator) {
+        emulator->stop();
+    }
+    return result == QDialog::Rejected || result == QDialog::Accepted ? 0 : result;
 }

@@ -29,6 +29,12 @@ bool modelHasWifi(int modelCode);
 // The port type text stored for a port index: "TCP", "UDP", "COM", else "USB".
 QString portTypeText(int portIndex);
 
+// Settings kept in memory only, consulted before the settings file by the connect procedure
+// (the demo's emulator ports). A null value removes the key.
+void setMemorySetting(const QString& key, const QString& value);
+// The in-memory value of key if there is one, else ReadSetting(key).
+QString connectSetting(const QString& key);
+
 // Writes the port type, inits the library handle of ReaderConnection for the panel's port type,
 // opens it, powers off and queries the model. Logs "初始化连接参数操作失败" when the init is
 // refused. Never takes the operation lock; callers do. On true *modelCode holds the reader's model

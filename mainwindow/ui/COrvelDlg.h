@@ -12,6 +12,9 @@ class CShowFun;
 class PageBase;
 class QTimer;
 class QLabel;
+class QMenu;
+class QTabBar;
+class QStackedWidget;
 
 namespace Ui {
 class COrvelDlg;
@@ -67,10 +70,18 @@ public:
     // Copies the controls into the window state (true) or the state into the controls (false).
     void updateData(bool fromControls);
 
+    // Demo mode: TCP selected, the emulator's address in the IP field, its ports as in-memory
+    // port settings, and log lines saying how to connect.
+    void prepareDemo(const QString& host, int tcpPort, int udpPort);
+
+    // The log's context menu as it would open now (owned by the window).
+    QMenu* buildLogMenu();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onOpen();
@@ -83,17 +94,19 @@ private:
     void applyTabFeatures(int tab, bool requireComForWifi);
     void setPanelEnabled(bool enabled);
     void tickClock();
+    void layoutPanes();
     void applyTexts();
     void fillPanel();
     void loadSettings();
     void fillLanguageBox();
     bool askExit();
     void logContextMenu(const QPoint& pos);
-    void exportLog();
 
     Ui::COrvelDlg* m_ui;
     std::array<PageBase*, TabCount> m_pages{};
     CShowFun* m_reading = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
     QLabel* m_paneName = nullptr;
     QLabel* m_paneMiddle = nullptr;
     QLabel* m_paneClock = nullptr;
@@ -104,6 +117,6 @@ private:
     bool m_recordOption = false;
     int m_language = 0x0804;
     int m_shownTab = TabReading;
-    int m_pendingClick = -1;
+    bool m_opening = false;
     bool m_closing = false;
 };

@@ -1,0 +1,118 @@
+#include "app/ui/QtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "mainwindow/Texts.h"
+
+namespace {
+
+QWidget* ownerWidget(QObject* owner) {
+    if (auto* w = qobject_cast<QWidget*>(owner)) {
+        return w;
+    }
+    return QApplication::activeWindow();
+}
+
+QString captionOr(const QString& caption) {
+    return caption.isEmpty() ? Text(IDS_APP_CAPTION) : caption;
+}
+
+QMessageBox::Icon boxIcon(Prompts::Icon icon) {
+    switch (icon) {
+        case Prompts::Icon::Information:
+            return QMessageBox::Information;
+        case Prompts::Icon::Warning:
+            return QMessageBox::Warning;
+        case Prompts::Icon::Critical:
+            return QMessageBox::Critical;
+        case Prompts::Icon::Question:
+            return QMessageBox::Question;
+        case Prompts::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void setUp(QFileDialog& dialog, const Prompts::FileDialog& spec) {
+    QStringList filters;
+    for (const Prompts::FileFilter& f : spec.filters) {
+        filters << QtPrompts::nameFilter(f);
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+    }
+    if (!spec.defaultExtension.isEmpty()) {
+        dialog.setDefaultSuffix(spec.defaultExtension);
+    }
+    if (!spec.initialPath.isEmpty()) {
+        const QFileInfo info(spec.initialPath);
+        if (info.isDir()) {
+            dialog.setDirectory(spec.initialPath);
+        } else {
+            dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
+    }
+}
+
+}  // namespace
+
+QString QtPrompts::nameFilter(const FileFilter& filter) {
+    QStringList patterns = filter.pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+        p = p.trimmed();
+        if (p == QLatin1String("*.*")) {
+            p = QStringLiteral("*");
+        }
+    }
+    return QStringLiteral("%1 (%2)").arg(filter.label, patterns.join(QLatin1Char(' ')));
+}
+
+void QtPrompts::message(QObject* owner, const QString& text, const QString& caption, Icon icon) {
+    QMessageBox box(boxIcon(icon), captionOr(caption), text, QMessageBox::Ok, ownerWidget(owner));
+    box.exec();
+}
+
+bool QtPrompts::question(QObject* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, captionOr(caption), text,
+                    QMessageBox::Yes | QMessageBox::No, ownerWidget(owner));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtPrompts::saveFile(QObject* owner, const FileDialog& spec) {
+    QWidget* parent = ownerWidget(owner);
+    QFileDialog dialog(parent, spec.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!spec.promptOverwrite) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    setUp(dialog, spec);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        const QString path = dialog.selectedFiles().constFirst();
+        if (spec.promptCreate && !QFileInfo::exists(path) &&
+            !question(parent, Text(IDS_CREATE_FILE_QUESTION).arg(path), spec.title)) {
+            continue;  // back to the dialog, as a declined creation does
+        }
+        return path;
+    }
+}
+
+QString QtPrompts::openFile(QObject* owner, const FileDialog& spec) {
+    QFileDialog dialog(ownerWidget(owner), spec.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    setUp(dialog, spec);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}

@@ -1,0 +1,138 @@
+#include "connection/ConnectProcedure.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <array>
+
+#include "app/Settings.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+
+namespace orvel {
+
+namespace {
+
+// The model table in lookup order; the first three texts end in a blank.
+constexpr std::array<const char*, 12> kModels = {"Q730A ", "Q730B ", "Q730V ", "Q730AG",
+                                                 "Q730AC", "Q730AW", "Q730BG", "Q730BC",
+                                                 "Q730BW", "Q730VG", "Q730VC", "Q730VW"};
+
+QMutex g_memoryMutex;
+QHash<QString, QString> g_memorySettings;
+
+int numberSetting(const char* key) {
+    return Settings::toNumber(connectSetting(QString::fromLatin1(key)));
+}
+
+}  // namespace
+
+int modelCodeFor(const QByteArray& model) {
+    for (size_t i = 0; i < kModels.size(); ++i) {
+        if (model.compare(QByteArray(kModels[i]), Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return kUnknownModel;
+}
+
+bool modelHasStoredRecords(int modelCode) {
+    return modelCode >= 3 && modelCode <= 11;
+}
+
+bool modelHasWifi(int modelCode) {
+    return modelCode == 5 || modelCode == 8 || modelCode == 11;
+}
+
+QString portTypeText(int portIndex) {
+    switch (portIndex) {
+        case PortTcp:
+            return QStringLiteral("TCP");
+        case PortUdp:
+            return QStringLiteral("UDP");
+        case PortCom:
+            return QStringLiteral("COM");
+        default:
+            return QStringLiteral("USB");
+    }
+}
+
+void setMemorySetting(const QString& key, const QString& value) {
+    QMutexLocker lock(&g_memoryMutex);
+    if (value.isNull()) {
+        g_memorySettings.remove(key);
+    } else {
+        g_memorySettings.insert(key, value);
+    }
+}
+
+QString connectSetting(const QString& key) {
+    {
+        QMutexLocker lock(&g_memoryMutex);
+        const auto it = g_memorySettings.constFind(key);
+        if (it != g_memorySettings.constEnd()) {
+            return it.value();
+        }
+    }
+    return Settings::readSetting(key);
+}
+
+bool connectReader(const ConnectPanel& panel, int* modelCode) {
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    ReaderConnection& connection = ReaderConnection::instance();
+
+    Settings::writeSetting(QString::fromLatin1(Settings::kPortType), portTypeText(panel.portIndex));
+
+    ReaderHandle handle = connection.handle();
+    uint8_t initialised = 0;
+    switch (panel.portIndex) {
+        case PortTcp:
+        case PortUdp: {
+            Settings::writeSetting(QString::fromLatin1(Settings::kHostName), panel.ipAddress);
+            const QByteArray host = panel.ipAddress.toLatin1();
+            if (panel.portIndex == PortTcp) {
+                initialised =
+                    lib.tcpInit(&handle, host.constData(), numberSetting(Settings::kTcpPort));
+            } else {
+                initialised =
+                    lib.udpInit(&handle, host.constData(), numberSetting(Settings::kUdpPort));
+            }
+            break;
+        }
+        case PortCom: {
+            Settings::writeSetting(QString::fromLatin1(Settings::kComNumber), panel.comPort);
+            const QByteArray name =
+                connectSetting(QString::fromLatin1(Settings::kComNumber)).toLocal8Bit();
+            const int busAddress = numberSetting(Settings::kComAddr);
+            const int baud = numberSetting(Settings::kComBaud);
+            initialised = lib.comInit(&handle, static_cast<u8>(busAddress), name.constData(), baud);
+            break;
+        }
+        default:
+            break;
+    }
+    connection.setHandle(handle);
+    if (!initialised) {
+        OperationLog::instance().appendLog(Text(IDS_INIT_CONNECTION_FAILED));
+        return false;
+    }
+    if (!lib.open(handle)) {
+        return false;
+    }
+    lib.powerOff(handle);
+
+    std::array<u8, 255> buffer{};
+    u8 length = 255;
+    if (!lib.sysInfQuery(handle, 1, buffer.data(), &length)) {
+        return false;
+    }
+    const int code = modelCodeFor(QByteArray(reinterpret_cast<const char*>(buffer.data()), length));
+    if (modelCode != nullptr) {
+        *modelCode = code;
+    }
+    return true;
+}
+
+}  // namespace orvel

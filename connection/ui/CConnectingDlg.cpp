@@ -1,0 +1,178 @@
+#include "connection/ui/CConnectingDlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "app/Prompts.h"
+#include "app/WindowMessenger.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/Texts.h"
+#include "widgets/CGradientProgressCtrl.h"
+
+namespace {
+std::atomic<bool> g_workerStartFails{false};
+constexpr int kRetryPauseMs = 1000;
+constexpr int kTickMs = 200;
+}  // namespace
+
+void CConnectingDlg::setWorkerStartFails(bool fails) {
+    g_workerStartFails.store(fails);
+}
+
+CConnectingDlg::CConnectingDlg(std::function<bool()> attempt, QWidget* parent)
+    : QDialog(parent), m_attempt(std::move(attempt)), m_bar(new CGradientProgressCtrl(this)) {
+    setObjectName(QStringLiteral("CConnectingDlg"));
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_bar->setProperty("controlId", 1363);
+    m_bar->setStartColor(QColor(255, 255, 0));
+    m_bar->setEndColor(QColor(0, 147, 0));
+    m_bar->setRange(0, 100);
+    m_bar->setMinimumSize(360, 24);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bar);
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &CConnectingDlg::onTick);
+}
+
+CConnectingDlg::~CConnectingDlg() {
+    // Never leave the worker running against a window that is gone.
+    m_cancel.store(true);
+    m_wake.set();
+    waitForWorker();
+}
+
+void CConnectingDlg::waitForWorker() {
+    if (!m_worker.joinable()) {
+        return;
+    }
+    // The worker may be sending to this thread; keep serving while it finishes.
+    while (!WindowMessenger::waitServing(m_exited, 50)) {
+    }
+    m_worker.join();
+}
+
+void CConnectingDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    setWindowTitle(Text(IDS_RECONNECTING));
+    m_bar->setRange(0, 100);
+    if (g_workerStartFails.load()) {
+        return;  // the window stays open; the operator closes it
+    }
+    try {
+        m_worker = std::thread([this] { workerBody(); });
+    } catch (const std::system_error&) {
+        // As above: no attempts, the operator closes the window.
+    }
+}
+
+void CConnectingDlg::workerBody() {
+    QMetaObject::invokeMethod(
+        this, [this] { onReconnectTimer(true); }, Qt::QueuedConnection);
+    bool reconnected = false;
+    if (!m_cancel.load()) {
+        for (;;) {
+            ReaderConnection& connection = ReaderConnection::instance();
+            if (connection.isConnected()) {
+                ReaderLibrary::instance().close(connection.handle());
+                connection.setHandle(VELT_INVALID_HANDLE);
+            }
+            m_attempts.fetch_add(1);
+            if (m_attempt && m_attempt()) {
+                reconnected = true;
+                break;
+            }
+            m_wake.wait(kRetryPauseMs);
+            if (m_cancel.load()) {
+                break;
+            }
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { onReconnectTimer(false); }, Qt::QueuedConnection);
+    m_done.set();
+    if (reconnected) {
+        QMetaObject::invokeMethod(
+            this, [this] { onReconnectDone(); }, Qt::QueuedConnection);
+    }
+    m_exited.set();
+}
+
+void CConnectingDlg::onReconnectTimer(bool start) {
+    if (start) {
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+}
+
+void CConnectingDlg::onReconnectPos(int position) {
+    m_bar->setPos(position);
+}
+
+void CConnectingDlg::onTick() {
+    if (m_position == 100) {
+        m_position = 0;
+    }
+    m_position = static_cast<uint16_t>(m_position + 2);
+    onReconnectPos(m_position);
+}
+
+void CConnectingDlg::onReconnectDone() {
+    if (m_ended) {
+        return;  // a confirmed cancel already consumed the done event and ended the window
+    }
+    WindowMessenger::waitServing(m_done, -1);
+    m_ended = true;
+    m_timer.stop();
+    done(QDialog::Accepted);
+}
+
+void CConnectingDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_ended) {
+        return;
+    }
+    if (!m_worker.joinable()) {
+        // No worker to wait for: the window simply ends without a reconnection.
+        m_ended = true;
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!Prompts::instance().question(this, Text(IDS_STOP_RECONNECT_QUESTION),
+                                      Text(IDS_CONFIRM_CLOSE))) {
+        return;
+    }
+    if (m_ended) {
+        // The reconnection succeeded while the question was open; the window already ended
+        // with OK and that outcome stands.
+        return;
+    }
+    m_cancel.store(true);
+    m_wake.set();
+    WindowMessenger::waitServing(m_done, -1);
+    m_ended = true;
+    m_timer.stop();
+    done(QDialog::Rejected);
+}
+
+void CConnectingDlg::reject() {
+    // Esc: the same as the title-bar close, never an unattended end.
+    close();
+}
+
+void CConnectingDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

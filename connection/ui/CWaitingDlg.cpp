@@ -1,0 +1,95 @@
+#include "connection/ui/CWaitingDlg.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "mainwindow/Texts.h"
+#include "widgets/CGradientProgressCtrl.h"
+
+CWaitingDlg::CWaitingDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_bar(new CGradientProgressCtrl(this)),
+      m_label(new QLabel(this)) {
+    setObjectName(QStringLiteral("CWaitingDlg"));
+    setModal(true);
+    m_bar->setProperty("controlId", 1363);
+    m_label->setProperty("controlId", 1379);
+    m_bar->setStartColor(QColor(255, 255, 0));
+    m_bar->setEndColor(QColor(0, 147, 0));
+    m_bar->setRange(0, 100);
+    m_bar->setMinimumSize(360, 24);
+    m_label->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_label);
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, &CWaitingDlg::onTick);
+}
+
+void CWaitingDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_label->setText(Text(IDS_CLEARING_FLASH_CACHE));
+    m_bar->setRange(0, 100);
+    QMetaObject::invokeMethod(
+        this, [this] { onWaitTimer(true); }, Qt::QueuedConnection);
+}
+
+void CWaitingDlg::onWaitTimer(bool start) {
+    if (start) {
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+}
+
+void CWaitingDlg::onWaitPos(int position) {
+    m_bar->setPos(position);
+}
+
+void CWaitingDlg::onTick() {
+    if (m_position == 100) {
+        m_position = 0;
+    }
+    m_position = static_cast<uint16_t>(m_position + 2);
+    onWaitPos(m_position);
+}
+
+void CWaitingDlg::finish() {
+    m_timer.stop();
+    done(QDialog::Accepted);
+}
+
+void CWaitingDlg::closeEvent(QCloseEvent* event) {
+    // Alt+F4: the timer stops and the window closes.
+    QMetaObject::invokeMethod(
+        this, [this] { onWaitTimer(false); }, Qt::QueuedConnection);
+    m_closeRequested = true;
+    QDialog::closeEvent(event);
+    m_closeRequested = false;
+}
+
+void CWaitingDlg::reject() {
+    // The owner ends this window, so Esc does nothing; a close request (Alt+F4) arrives here
+    // through closeEvent and ends it.
+    if (m_closeRequested) {
+        QDialog::reject();
+    }
+}
+
+void CWaitingDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,671 @@
+#include "mainwindow/ui/COrvelDlg.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QSerialPortInfo>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
+
+#include "app/AppFolders.h"
+#include "app/Clock.h"
+#include "app/Prompts.h"
+#include "app/Settings.h"
+#include "app/WindowMessenger.h"
+#include "connection/OperationLock.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "connection/ui/CConnectingDlg.h"
+#include "mainwindow/FileVersion.h"
+#include "mainwindow/OperationLog.h"
+#include "mainwindow/Texts.h"
+#include "mainwindow/ui/CHelp.h"
+#include "readerconfig/ui/COtherTestDlg.h"
+#include "readerconfig/ui/CPara1.h"
+#include "readerconfig/ui/CPara2.h"
+#include "readerconfig/ui/CPara3.h"
+#include "readerconfig/ui/CWiFiDlg.h"
+#include "reading/ui/CFlash.h"
+#include "reading/ui/CShowFun.h"
+#include "ui_COrvelDlg.h"
+
+namespace {
+
+COrvelDlg* g_instance = nullptr;
+
+struct TabInfo {
+    int caption;
+    int paneName;
+};
+
+constexpr TabInfo kTabs[COrvelDlg::TabCount] = {
+    {IDS_TAB_READING, IDS_PAGE_READING},
+    {IDS_TAB_SYSTEM, IDS_PAGE_SYSTEM},
+    {IDS_TAB_RF, IDS_PAGE_RF},
+    {IDS_TAB_COMM, IDS_PAGE_COMM},
+    {IDS_TAB_READ_PARAMS, IDS_TAB_READ_PARAMS},
+    {IDS_TAB_WIFI, IDS_TAB_WIFI},
+    {IDS_TAB_APPLICATION, IDS_PAGE_APPLICATION},
+    {IDS_TAB_HELP, IDS_PAGE_HELP},
+};
+
+constexpr int kEnglish = 0x0409;
+constexpr int kSimplifiedChinese = 0x0804;
+constexpr int kTraditionalChinese = 0x0404;
+
+// The language number of a locale; 0 for one that is none of the three languages.
+int languageOf(const QLocale& locale) {
+    if (locale.language() == QLocale::Chinese) {
+        const auto t = locale.territory();
+        if (t == QLocale::Taiwan || t == QLocale::HongKong || t == QLocale::Macao ||
+            locale.script() == QLocale::TraditionalChineseScript) {
+            return kTraditionalChinese;
+        }
+        return kSimplifiedChinese;
+    }
+    if (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates) {
+        return kEnglish;
+    }
+    return 0;
+}
+
+// The library's language code.
+u8 libraryLanguageCode(int language) {
+    if (language == kTraditionalChinese) {
+        return 1;
+    }
+    return language == kEnglish ? 2 : 0;
+}
+
+// Runs work on a helper thread while the window thread keeps painting and serving sent calls;
+// the operator's input waits until it is done.
+template <typename Work>
+bool runAside(Work work) {
+    QEventLoop loop;
+    bool result = false;
+    bool done = false;
+    std::thread worker([&] {
+        const bool r = work();
+        QMetaObject::invokeMethod(
+            &loop,
+            [&, r] {
+                result = r;
+                done = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    while (!done) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker.join();
+    return result;
+}
+
+}  // namespace
+
+COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg) {
+    g_instance = this;
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    // 1. The settings file of the connection is the process-wide one.
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (connection.programFolder().isEmpty()) {
+        connection.setProgramFolder(AppFolders::get(AppFolders::Program));
+    }
+
+    // 2. The built-in icon; the small one from Res/ when it loads (settings load below).
+    QIcon icon(QStringLiteral(":/orvel/OrvelIcon.png"));
+    setWindowIcon(icon);
+
+    // 3. Settings load: banner, small icon, the values.
+    loadSettings();
+
+    // 4.
+    m_ui->closeButton->setEnabled(false);
+
+    // 5. Status bar: page name, an empty pane, the clock.
+    auto* statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
+    m_paneName = new QLabel(Text(IDS_PAGE_READING), statusBar);
+    m_paneMiddle = new QLabel(statusBar);
+    m_paneClock = new QLabel(Text(IDS_STATUS_CLOCK_INITIAL), statusBar);
+    m_paneName->setObjectName(QStringLiteral("paneName"));
+    m_paneMiddle->setObjectName(QStringLiteral("paneMiddle"));
+    m_paneClock->setObjectName(QStringLiteral("paneClock"));
+    for (QLabel* pane : {m_paneName, m_paneMiddle, m_paneClock}) {
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setFrameShadow(QFrame::Sunken);
+        statusBar->addWidget(pane);
+    }
+    m_ui->mainLayout->addWidget(statusBar);
+    m_ui->mainLayout->setContentsMargins(6, 0, 6, 0);
+    layoutPanes();
+
+    // 6.
+    m_modelCode = orvel::kUnknownModel;
+    updateData(false);
+
+    // 7. Tabs and pages, created in the order system, RF, communication, reading, read
+    // parameters, WiFi, application, help.
+    auto* area = new QVBoxLayout(m_ui->tabArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    m_tabBar = new QTabBar(m_ui->tabArea);
+    m_tabBar->setObjectName(QStringLiteral("tabBar"));
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDrawBase(true);
+    m_stack = new QStackedWidget(m_ui->tabArea);
+    m_stack->setObjectName(QStringLiteral("pageStack"));
+    m_stack->setFrameShape(QFrame::StyledPanel);
+    area->addWidget(m_tabBar);
+    area->addWidget(m_stack, 1);
+    for (const TabInfo& tab : kTabs) {
+        m_tabBar->addTab(Text(tab.caption));
+    }
+    m_pages[TabSystem] = new CPara1(m_stack);
+    m_pages[TabRf] = new CPara2(m_stack);
+    m_pages[TabCommunication] = new CPara3(m_stack);
+    m_reading = new CShowFun(m_stack);
+    m_pages[TabReading] = m_reading;
+    m_pages[TabReadParameters] = new CFlash(m_stack);
+    m_pages[TabWifi] = new CWiFiDlg(m_stack);
+    m_pages[TabApplication] = new COtherTestDlg(m_stack);
+    m_pages[TabHelp] = new CHelp(m_stack);
+    for (PageBase* page : m_pages) {
+        m_stack->addWidget(page);
+    }
+    m_tabBar->setCurrentIndex(TabReading);
+    showPage(TabReading);
+    connect(m_tabBar, &QTabBar::currentChanged, this, &COrvelDlg::onTabSelected);
+    // A click arrives before the selection changes; its handler runs after it.
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int) {
+        QMetaObject::invokeMethod(this, &COrvelDlg::onTabClicked, Qt::QueuedConnection);
+    });
+    m_reading->refreshControls();
+
+    // 8. The operation log.
+    m_ui->logList->setLog(&OperationLog::instance());
+    connect(m_ui->logList, &QWidget::customContextMenuRequested, this, &COrvelDlg::logContextMenu);
+    connect(m_ui->clearLogButton, &QPushButton::clicked, this,
+            [] { OperationLog::instance().clear(); });
+
+    // 9. Connection panel, clock.
+    fillPanel();
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &COrvelDlg::tickClock);
+    m_clock->start();
+
+    connect(m_ui->openButton, &QPushButton::clicked, this, &COrvelDlg::onOpen);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &COrvelDlg::onClose);
+    connect(m_ui->exitButton, &QPushButton::clicked, this, &COrvelDlg::onExit);
+    connect(m_ui->comPortBox, &QComboBox::activated, this, &COrvelDlg::onComPortChosen);
+    connect(m_ui->beepBox, &QCheckBox::clicked, this, [this] { updateData(true); });
+    connect(m_ui->recordBox, &QCheckBox::clicked, this, [this] { updateData(true); });
+
+    // 10. Language: the thread's locale, the language box, the texts.
+    m_language = languageOf(QLocale::system());
+    fillLanguageBox();
+    applyTexts();
+
+    // 11.
+    updateData(true);
+}
+
+COrvelDlg::~COrvelDlg() {
+    if (ReaderConnection::instance().isConnected()) {
+        onClose();
+    }
+    m_clock->stop();
+    if (g_instance == this) {
+        g_instance = nullptr;
+    }
+    delete m_ui;
+}
+
+COrvelDlg* COrvelDlg::instance() {
+    return g_instance;
+}
+
+PageBase* COrvelDlg::page(int tab) const {
+    return tab >= 0 && tab < TabCount ? m_pages[tab] : nullptr;
+}
+
+int COrvelDlg::currentTab() const {
+    return m_tabBar->currentIndex();
+}
+
+QString COrvelDlg::titleText(bool withDemoSuffix) const {
+    QString title = Text(IDS_WINDOW_TITLE) + Text(IDS_WINDOW_TITLE_VERSION_PREFIX) + FileVersion(2);
+    if (withDemoSuffix && Settings::values().testLevel == 2) {
+        title += Text(IDS_CUSTOMER_DEMO_VERSION);
+    }
+    return title;
+}
+
+// ---- window state and controls -------------------------------------------------------------
+
+void COrvelDlg::updateData(bool fromControls) {
+    if (fromControls) {
+        if (m_ui->tcpRadio->isChecked()) {
+            m_portIndex = orvel::PortTcp;
+        } else if (m_ui->udpRadio->isChecked()) {
+            m_portIndex = orvel::PortUdp;
+        } else if (m_ui->comRadio->isChecked()) {
+            m_portIndex = orvel::PortCom;
+        } else if (m_ui->usbRadio->isChecked()) {
+            m_portIndex = orvel::PortUsb;
+        } else {
+            m_portIndex = orvel::PortNone;
+        }
+        m_beepOption = m_ui->beepBox->isChecked();
+        m_recordOption = m_ui->recordBox->isChecked();
+        OperationLog::instance().setBeepOption(m_beepOption);
+        return;
+    }
+    // Radios of one group: none checked needs the exclusivity off for a moment.
+    QRadioButton* radios[] = {m_ui->tcpRadio, m_ui->udpRadio, m_ui->comRadio, m_ui->usbRadio};
+    for (int i = 0; i < 4; ++i) {
+        QRadioButton* radio = radios[i];
+        radio->setAutoExclusive(false);
+        radio->setChecked(i == m_portIndex);
+        radio->setAutoExclusive(true);
+    }
+    m_ui->beepBox->setChecked(m_beepOption);
+    m_ui->recordBox->setChecked(m_recordOption);
+}
+
+orvel::ConnectPanel COrvelDlg::panelValues() const {
+    orvel::ConnectPanel panel;
+    if (m_ui->tcpRadio->isChecked()) {
+        panel.portIndex = orvel::PortTcp;
+    } else if (m_ui->udpRadio->isChecked()) {
+        panel.portIndex = orvel::PortUdp;
+    } else if (m_ui->comRadio->isChecked()) {
+        panel.portIndex = orvel::PortCom;
+    } else if (m_ui->usbRadio->isChecked()) {
+        panel.portIndex = orvel::PortUsb;
+    }
+    // The four fields of the address, as the IP field keeps them.
+    panel.ipAddress = Settings::addressToDotted(Settings::dottedToAddress(m_ui->ipEdit->text()));
+    panel.comPort = m_ui->comPortBox->currentText();
+    return panel;
+}
+
+void COrvelDlg::setPanelEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->openButton, m_ui->tcpRadio, m_ui->comRadio, m_ui->usbRadio, m_ui->udpRadio,
+             m_ui->ipEdit, m_ui->comPortBox}) {
+        w->setEnabled(enabled);
+    }
+    m_ui->closeButton->setEnabled(!enabled);
+}
+
+void COrvelDlg::loadSettings() {
+    const QString res = AppFolders::get(AppFolders::Res, false);
+    QPixmap banner;
+    if (banner.load(res + QStringLiteral("back.bmp"))) {
+        m_ui->bannerLabel->setPixmap(banner.scaled(723, 60));
+    }
+    QIcon small(res + QStringLiteral("main.ico"));
+    if (!small.availableSizes().isEmpty()) {
+        QIcon icon = windowIcon();
+        for (const QSize& size : small.availableSizes()) {
+            if (size.width() <= 16) {
+                icon.addPixmap(small.pixmap(size));
+            }
+        }
+        setWindowIcon(icon);
+    }
+    Settings::load();
+}
+
+void COrvelDlg::fillPanel() {
+    // Known serial ports first; whatever the settings name comes next when it is not among them.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        m_ui->comPortBox->addItem(info.systemLocation());
+    }
+    const QString type = Settings::readSetting(QString::fromLatin1(Settings::kPortType));
+    if (type == QLatin1String("TCP")) {
+        m_portIndex = orvel::PortTcp;
+    } else if (type == QLatin1String("UDP")) {
+        m_portIndex = orvel::PortUdp;
+    } else if (type == QLatin1String("COM")) {
+        m_portIndex = orvel::PortCom;
+    } else {
+        m_portIndex = orvel::PortNone;
+    }
+    updateData(false);
+    m_ui->comPortBox->setCurrentText(
+        Settings::readSetting(QString::fromLatin1(Settings::kComNumber)));
+    m_ui->ipEdit->setText(Settings::addressToDotted(Settings::values().hostAddress));
+}
+
+void COrvelDlg::fillLanguageBox() {
+    struct Entry {
+        int number;
+        QLocale locale;
+    };
+    const Entry entries[] = {
+        {kEnglish, QLocale(QLocale::English, QLocale::UnitedStates)},
+        {kSimplifiedChinese, QLocale(QLocale::Chinese, QLocale::China)},
+        {kTraditionalChinese, QLocale(QLocale::Chinese, QLocale::Taiwan)},
+    };
+    QList<QPair<QString, int>> items;
+    for (const Entry& e : entries) {
+        QString name = QLocale::languageToString(e.locale.language());
+        if (name.isEmpty()) {
+            name = Text(IDS_UNKNOWN_LANGUAGE);
+        } else {
+            name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(e.locale.territory()));
+        }
+        items.append({name, e.number});
+    }
+    std::sort(items.begin(), items.end());
+    m_ui->languageBox->clear();
+    for (const auto& item : items) {
+        m_ui->languageBox->addItem(item.first, item.second);
+    }
+    m_ui->languageBox->setCurrentIndex(m_ui->languageBox->findData(m_language));
+}
+
+void COrvelDlg::applyTexts() {
+    setWindowTitle(titleText(true));
+    m_ui->networkFrame->setTitle(Text(IDS_NETWORK_PORT));
+    m_ui->comRadio->setText(Text(IDS_SERIAL_PORT));
+    m_ui->usbRadio->setText(Text(IDS_USB_PORT));
+    m_ui->openButton->setText(Text(IDS_OPEN_CONNECTION));
+    m_ui->closeButton->setText(Text(IDS_CLOSE_CONNECTION));
+    m_ui->exitButton->setText(Text(IDS_EXIT));
+    m_ui->recordBox->setText(Text(IDS_READ_RECORDS));
+    m_ui->beepBox->setText(Text(IDS_BEEP));
+    m_ui->clearLogButton->setText(Text(IDS_CLEAR_OPERATION_LOG));
+    m_ui->commFrame->setTitle(Text(IDS_COMMUNICATION_MODE));
+    m_ui->languageFrame->setTitle(Text(IDS_SYSTEM_LANGUAGE));
+    for (int t = 0; t < TabCount; ++t) {
+        m_tabBar->setTabText(t, Text(kTabs[t].caption));
+    }
+    m_paneName->setText(Text(kTabs[std::clamp(currentTab(), 0, TabCount - 1)].paneName));
+    OperationLog::instance().clear();
+    for (PageBase* page : m_pages) {
+        page->reloadTexts();
+    }
+    update();
+}
+
+void COrvelDlg::tickClock() {
+    m_paneClock->setText(Clock::instance().localTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void COrvelDlg::layoutPanes() {
+    const int w = width() / 3;
+    m_paneName->setFixedWidth(std::max(w - 127, 40));
+    m_paneMiddle->setFixedWidth(std::max(w + 280, 40));
+    m_paneClock->setFixedWidth(std::max(w - 180, 40));
+}
+
+void COrvelDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_paneName != nullptr) {
+        layoutPanes();
+    }
+}
+
+// ---- connection ----------------------------------------------------------------------------
+
+bool COrvelDlg::connectReader() {
+    const orvel::ConnectPanel panel = panelValues();
+    int code = orvel::kUnknownModel;
+    const bool ok = orvel::connectReader(panel, &code);
+    if (ok) {
+        m_modelCode = code;
+    }
+    return ok;
+}
+
+void COrvelDlg::onOpen() {
+    OperationLock& lock = OperationLock::instance();
+    if (!lock.acquire()) {
+        return;
+    }
+    updateData(true);
+    const orvel::ConnectPanel panel = panelValues();
+    int code = orvel::kUnknownModel;
+    // The reader work runs aside so that a port that does not answer leaves the window alive.
+    m_opening = true;
+    const bool ok = runAside([&] { return orvel::connectReader(panel, &code); });
+    m_opening = false;
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (ok) {
+        m_modelCode = code;
+        OperationLog::instance().appendLog(Text(IDS_PORT_OPENED));
+        showConnected();
+        applyModel();
+        updateData(false);
+        lock.release();
+        ReaderLibrary::instance().setLangId(connection.handle(), libraryLanguageCode(m_language));
+        return;
+    }
+    ReaderLibrary::instance().close(connection.handle());
+    connection.setHandle(VELT_INVALID_HANDLE);
+    OperationLog::instance().alert(Text(IDS_PORT_OPEN_FAILED), true);
+    lock.release();
+}
+
+void COrvelDlg::showConnected() {
+    if (m_reading != nullptr) {
+        m_reading->refreshControls();
+    }
+    setPanelEnabled(false);
+}
+
+void COrvelDlg::applyModel() {
+    setWindowTitle(titleText(true));
+    m_pages[TabRf]->applyModelCode(m_modelCode);
+    m_pages[TabCommunication]->applyModelCode(m_modelCode);
+    m_pages[TabHelp]->reloadTexts();
+}
+
+void COrvelDlg::disconnect() {
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (connection.busy() != 0 && m_reading != nullptr) {
+        m_reading->stopReading();
+    }
+    if (connection.isConnected()) {
+        if (!ReaderLibrary::instance().close(connection.handle())) {
+            OperationLog::instance().appendLog(Text(IDS_CLOSE_CONNECTION_FAILED), true);
+            return;
+        }
+        connection.setHandle(VELT_INVALID_HANDLE);
+    }
+    OperationLog::instance().appendLog(Text(IDS_CONNECTION_CLOSED));
+    setPanelEnabled(true);
+}
+
+void COrvelDlg::onClose() {
+    OperationLock& lock = OperationLock::instance();
+    if (!lock.acquire()) {
+        return;
+    }
+    disconnect();
+    setWindowTitle(titleText(false));
+    if (m_reading != nullptr) {
+        m_reading->refreshControls();
+    }
+    lock.release();
+}
+
+bool COrvelDlg::askExit() {
+    return Prompts::instance().question(this, Text(IDS_CONFIRM_EXIT_PROGRAM),
+                                        Text(IDS_APP_CAPTION));
+}
+
+void COrvelDlg::onExit() {
+    if (!askExit()) {
+        return;
+    }
+    if (ReaderConnection::instance().isConnected()) {
+        disconnect();
+    }
+    m_closing = true;
+    QDialog::reject();
+}
+
+void COrvelDlg::onComPortChosen(int index) {
+    const QString name = m_ui->comPortBox->itemText(index);
+    Settings::writeSetting(QString::fromLatin1(Settings::kComNumber), name);
+    Settings::writeSetting(QString::fromLatin1(Settings::kConfigPort), name);
+}
+
+int COrvelDlg::onReconnect() {
+    updateData(true);
+    CConnectingDlg dlg(
+        [this] {
+            orvel::ConnectPanel panel;
+            WindowMessenger::send([&] { panel = panelValues(); });
+            int code = orvel::kUnknownModel;
+            if (!orvel::connectReader(panel, &code)) {
+                return false;
+            }
+            WindowMessenger::send([&] { m_modelCode = code; });
+            return true;
+        },
+        this);
+    return dlg.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+void COrvelDlg::prepareDemo(const QString& host, int tcpPort, int udpPort) {
+    orvel::setMemorySetting(QString::fromLatin1(Settings::kTcpPort), QString::number(tcpPort));
+    orvel::setMemorySetting(QString::fromLatin1(Settings::kUdpPort), QString::number(udpPort));
+    m_portIndex = orvel::PortTcp;
+    updateData(false);
+    m_ui->ipEdit->setText(host);
+    OperationLog& log = OperationLog::instance();
+    log.appendLog(Text(IDS_DEMO_READER_STARTED).arg(host).arg(tcpPort).arg(udpPort));
+    log.appendLog(Text(IDS_DEMO_HOW_TO_CONNECT));
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+void COrvelDlg::showPage(int tab) {
+    m_stack->setCurrentWidget(m_pages[tab]);
+    m_shownTab = tab;
+}
+
+void COrvelDlg::applyTabFeatures(int tab, bool requireComForWifi) {
+    if (tab == TabReadParameters) {
+        m_pages[tab]->setFeaturesEnabled(orvel::modelHasStoredRecords(m_modelCode));
+    } else if (tab == TabWifi) {
+        bool on = orvel::modelHasWifi(m_modelCode);
+        if (requireComForWifi) {
+            on = on && Settings::readSetting(QString::fromLatin1(Settings::kPortType)) ==
+                           QLatin1String("COM");
+        }
+        m_pages[tab]->setFeaturesEnabled(on);
+    }
+}
+
+void COrvelDlg::onTabSelected(int tab) {
+    if (tab < 0 || tab >= TabCount) {
+        return;
+    }
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (tab <= TabApplication && !connection.isConnected()) {
+        return;
+    }
+    if (tab >= TabSystem && connection.busy() != 0) {
+        Prompts::instance().message(this, Text(IDS_NO_PAGE_SWITCH_WHILE_READING));
+        {
+            const QSignalBlocker blocker(m_tabBar);
+            m_tabBar->setCurrentIndex(TabReading);
+        }
+        showPage(TabReading);
+        return;
+    }
+    showPage(tab);
+    m_paneName->setText(Text(kTabs[tab].paneName));
+    applyTabFeatures(tab, false);
+}
+
+void COrvelDlg::onTabClicked() {
+    const int tab = currentTab();
+    if (tab < 0 || tab >= TabCount) {
+        return;
+    }
+    if (tab <= TabApplication && !ReaderConnection::instance().checkConnected()) {
+        return;
+    }
+    showPage(tab);
+    m_paneName->setText(Text(kTabs[tab].paneName));
+    applyTabFeatures(tab, true);
+    if (tab >= TabSystem && tab <= TabApplication) {
+        m_pages[tab]->refreshPage();
+    }
+}
+
+// ---- log -----------------------------------------------------------------------------------
+
+QMenu* COrvelDlg::buildLogMenu() {
+    auto* menu = new QMenu(this);
+    QAction* exportAction = menu->addAction(Text(IDS_EXPORT_OPERATION_LOG));
+    exportAction->setObjectName(QStringLiteral("exportLogAction"));
+    exportAction->setEnabled(!OperationLog::instance().isEmpty());
+    connect(exportAction, &QAction::triggered, this,
+            [this] { OperationLog::instance().exportLog(this); });
+    return menu;
+}
+
+void COrvelDlg::logContextMenu(const QPoint& pos) {
+    QMenu* menu = buildLogMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_ui->logList->viewport()->mapToGlobal(pos));
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void COrvelDlg::closeEvent(QCloseEvent* event) {
+    if (!m_closing) {
+        if (m_opening || !askExit()) {
+            event->ignore();
+            return;
+        }
+        if (m_reading != nullptr) {
+            m_reading->clearTags();
+        }
+        m_closing = true;
+    }
+    QDialog::closeEvent(event);
+}
+
+void COrvelDlg::reject() {
+    // Esc asks like the title-bar close; the window only ends once that was confirmed.
+    if (m_closing) {
+        QDialog::reject();
+    } else {
+        close();
+    }
+}
+
+void COrvelDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,19 @@
+#include "mainwindow/ui/PlaceholderPage.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "mainwindow/Texts.h"
+
+PlaceholderPage::PlaceholderPage(int nameTextId, QWidget* parent)
+    : PageBase(parent), m_nameTextId(nameTextId), m_label(new QLabel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setEnabled(false);
+    layout->addWidget(m_label);
+    reloadTexts();
+}
+
+void PlaceholderPage::reloadTexts() {
+    m_label->setText(Text(m_nameTextId));
+}
