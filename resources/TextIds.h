@@ -226,8 +226,8 @@ enum TextId : int {
     IDS_LENGTH_MUST_BE_POSITIVE = 3115,
     IDS_START_ADDRESS_NOT_NEGATIVE = 3116,
     IDS_USER_AREA_LIMIT_512 = 3117,
-    IDS_TAG_LOCK_DONE = 3118,    // lock dialog success line
-    IDS_TAG_UNLOCK_DONE = 3119,  // lock dialog success line (unlock)
+    IDS_TAG_LOCK_DONE = 3118,      // lock dialog success line
+    IDS_TAG_UNLOCK_DONE = 3119,    // lock dialog success line (unlock)
     IDS_ACTIVE_DATA_TITLE = 3200,  // user-data dialog title
     IDS_DATA_AREA_SELECT = 3201,
     IDS_READ_DATA = 3202,
