@@ -1,0 +1,153 @@
+// End to end: the emulator reporting as fast as it can, the real library, the reading page's read
+// loop and its 50 ms list refresh. After the run the reader is powered off, the loop drains what
+// is still queued, and every report the emulator sent must be in the total counter.
+//
+// ORVEL_E2E_SECONDS sets the reading time (default 10); ORVEL_E2E_TAGS the tag count (default
+// 5000).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/Settings.h"
+#include "app/WindowMessenger.h"
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "reading/TagListModel.h"
+#include "reading/TagTables.h"
+#include "reading/ui/CShowFun.h"
+#include "sim/Emulator.h"
+
+namespace {
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+void spinEvents(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+int64_t tableTotal(CShowFun& page) {
+    auto lock = page.tables().lock();
+    return page.tables().totalReads();
+}
+
+int64_t recordSum(CShowFun& page) {
+    auto lock = page.tables().lock();
+    int64_t sum = 0;
+    for (const auto& entry : page.tables().records()) {
+        sum += entry.second.readCount;
+    }
+    return sum;
+}
+
+void BM_ReadLoopEndToEnd(benchmark::State& state) {
+    const int seconds = envInt("ORVEL_E2E_SECONDS", 10);
+    const int tags = envInt("ORVEL_E2E_TAGS", 5000);
+    const int rate = int(state.range(0));  // reports a second; 0 = as fast as the emulator can
+
+    Settings::Values values;
+    values.clearTime = -1;  // the total counter must cover the whole run
+    values.sendHeart = 1;
+    values.heartInterval = 6000;
+    Settings::setValues(values);
+
+    orvel::sim::EmulatorOptions options;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    options.tags = tags;
+    options.reportRate = rate;
+    orvel::sim::Emulator emulator(options);
+    std::string error;
+    if (!emulator.start(&error)) {
+        state.SkipWithError(("emulator: " + error).c_str());
+        return;
+    }
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    ReaderHandle handle = VELT_INVALID_HANDLE;
+    if (!lib.tcpInit(&handle, "127.0.0.1", emulator.tcpPort()) || !lib.open(handle)) {
+        state.SkipWithError("cannot connect to the emulator");
+        return;
+    }
+    ReaderConnection::instance().setHandle(handle);
+
+    CShowFun page;
+    page.resize(1000, 600);
+    page.refreshControls();
+
+    int64_t sent = 0;
+    int64_t counted = 0;
+    int64_t recorded = 0;
+    double elapsedS = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page.startActiveReceiving();
+        spinEvents(seconds * 1000);
+        // Stop the reader, not the loop: what it already sent is still on its way.
+        lib.powerOff(handle);
+        // Drain: until everything sent is counted, or nothing more arrives for half a second.
+        int64_t last = -1;
+        int still = 0;
+        for (int i = 0; i < 400 && still < 10; ++i) {
+            spinEvents(50);
+            const int64_t now = tableTotal(page);
+            if (now >= int64_t(emulator.reportsSent())) {
+                break;
+            }
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        elapsedS = double(timer.elapsed()) / 1000.0;
+        page.stopReceiving();
+        page.refreshList();
+        sent = int64_t(emulator.reportsSent());
+        counted = page.listModel()->totalReads();
+        recorded = recordSum(page);
+    }
+
+    state.counters["sent"] = double(sent);
+    state.counters["counted"] = double(counted);
+    state.counters["recorded"] = double(recorded);
+    state.counters["lost"] = double(sent - counted);
+    state.counters["distinct"] = double(page.listModel()->distinctTags());
+    state.counters["reports_per_s"] = elapsedS > 0 ? double(counted) / elapsedS : 0.0;
+    std::fprintf(stderr, "rate %d/s: sent %lld, counted %lld, recorded %lld, lost %lld, %.0f/s\n",
+                 rate, (long long)sent, (long long)counted, (long long)recorded,
+                 (long long)(sent - counted), elapsedS > 0 ? double(counted) / elapsedS : 0.0);
+    lib.close(handle);
+    ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
+}
+BENCHMARK(BM_ReadLoopEndToEnd)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    WindowMessenger::init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    WindowMessenger::shutdown();
+    return 0;
+}
