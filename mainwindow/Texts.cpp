@@ -36,6 +36,19 @@ void install(std::shared_ptr<const Language> language) {
     g_language = std::move(language);
 }
 
+// The built-in texts converted once; copies of a QString share its data, so callers on any
+// thread get them without converting again.
+const QHash<int, QString>& builtinTable() {
+    static const QHash<int, QString> table = [] {
+        QHash<int, QString> t;
+        for (const auto& row : builtinTexts()) {
+            t.insert(row.id, QString::fromUtf8(row.text));
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 QString Text(int id) {
@@ -45,8 +58,7 @@ QString Text(int id) {
             return text;
         }
     }
-    const char* builtin = builtinText(id);
-    return builtin ? QString::fromUtf8(builtin) : QString();
+    return builtinTable().value(id);
 }
 
 void setLanguageTable(LanguageTable table) {
