@@ -107,7 +107,7 @@ bool SimWireClient::pump(int timeoutMs) {
     m_decoder.feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
     protocol::Frame f;
     while (m_decoder.next(f)) {
-        (isUnsolicited(f) ? m_unsolicited : m_replies).push_back(f);
+        (isUnsolicited(f) ? m_unsolicited : m_replies).push_back({m_arrived++, f});
     }
     if (m_kind == Kind::Udp) {
         m_decoder.reset();
@@ -129,10 +129,11 @@ std::optional<protocol::Frame> SimWireClient::call(protocol::Command command,
     const int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
         while (!m_replies.empty()) {
-            protocol::Frame f = std::move(m_replies.front());
+            Arrived a = std::move(m_replies.front());
             m_replies.pop_front();
-            if (f.sequence == request.sequence && f.command == request.command) {
-                return f;
+            if (a.frame.sequence == request.sequence && a.frame.command == request.command) {
+                m_lastIndex = a.index;
+                return std::move(a.frame);
             }
         }
         const int64_t left = deadline - nowMs();
@@ -147,9 +148,10 @@ std::optional<protocol::Frame> SimWireClient::nextUnsolicited(int timeoutMs) {
     const int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
         if (!m_unsolicited.empty()) {
-            protocol::Frame f = std::move(m_unsolicited.front());
+            Arrived a = std::move(m_unsolicited.front());
             m_unsolicited.pop_front();
-            return f;
+            m_lastIndex = a.index;
+            return std::move(a.frame);
         }
         const int64_t left = deadline - nowMs();
         if (left <= 0) {

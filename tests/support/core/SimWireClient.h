@@ -41,6 +41,10 @@ public:
     // Reads whatever arrives within the time-out and drops it.
     void drain(int timeoutMs);
 
+    // Arrival position (0, 1, 2, ...) of the frame last returned by call or nextUnsolicited, so
+    // that tests can tell what came before and after a reply.
+    uint64_t lastIndex() const { return m_lastIndex; }
+
     const protocol::Decoder& decoder() const { return m_decoder; }
     int fd() const { return m_fd; }
 
@@ -53,8 +57,14 @@ private:
     uint8_t m_address = 0;
     uint8_t m_sequence = 0;
     protocol::Decoder m_decoder;
-    std::deque<protocol::Frame> m_unsolicited;
-    std::deque<protocol::Frame> m_replies;
+    struct Arrived {
+        uint64_t index;
+        protocol::Frame frame;
+    };
+    std::deque<Arrived> m_unsolicited;
+    std::deque<Arrived> m_replies;
+    uint64_t m_arrived = 0;
+    uint64_t m_lastIndex = 0;
 };
 
 // The payload bytes of the 8-byte tag identity: four zero bytes and the number.
