@@ -1,0 +1,308 @@
+// The user-data dialog against the emulated reader.
+#include <QtTest>
+
+#include "tagops/ui/YDataOpDlg.h"
+#include "tagops_fixture.h"
+#include "widgets/CHexEdit.h"
+
+using namespace tagops_test;
+
+class TagUserDataTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { initTestProgram(); }
+    void init() {
+        m_link = std::make_unique<EmulatorLink>();
+        QVERIFY(m_link->connected());
+        m_lib = std::make_unique<RecordingLibrary>();
+        m_prompts = std::make_unique<orvel::test::FakePrompts>();
+        m_clock = std::make_unique<orvel::test::FakeClock>(1000);
+        OperationLog::instance().clear();
+    }
+    void cleanup() {
+        m_clock.reset();
+        m_prompts.reset();
+        m_lib.reset();
+        m_link.reset();
+    }
+
+    void opensWithDefaults();
+    void modeSwitching();
+    void lengthLimitsDataBox_data();
+    void lengthLimitsDataBox();
+    void checks_data();
+    void checks();
+    void writeLengthMismatchIsNormalLine();
+    void writeAndReadBack();
+    void readFailureKeepsBoxes();
+    void lengthZero();
+    void readNeverShowsMoreThanTheBuffer();
+    void elapsedAcrossTickWrap();
+
+private:
+    std::unique_ptr<EmulatorLink> m_link;
+    std::unique_ptr<RecordingLibrary> m_lib;
+    std::unique_ptr<orvel::test::FakePrompts> m_prompts;
+    std::unique_ptr<orvel::test::FakeClock> m_clock;
+};
+
+void TagUserDataTest::opensWithDefaults() {
+    YDataOpDlg dlg(QStringLiteral("42"));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("有源读写数据"));
+    QCOMPARE(child<QLineEdit>(&dlg, "tagIdEdit")->text(), QStringLiteral("42"));
+    QCOMPARE(child<QLineEdit>(&dlg, "passwordEdit")->text(), QStringLiteral("7E3A5C91"));
+    QCOMPARE(child<QLabel>(&dlg, "passwordLabel")->text(), QStringLiteral("访问密码"));
+    QVERIFY(child<QRadioButton>(&dlg, "readRadio")->isChecked());
+    auto* blocks = child<QComboBox>(&dlg, "blockCombo");
+    QCOMPARE(blocks->count(), 8);
+    QCOMPARE(blocks->itemText(7), QStringLiteral("7"));
+    QCOMPARE(blocks->currentIndex(), 0);
+    QCOMPARE(child<QLineEdit>(&dlg, "startEdit")->text(), QStringLiteral("0"));
+    QCOMPARE(child<QLineEdit>(&dlg, "lengthEdit")->text(), QStringLiteral("64"));
+    QCOMPARE(child<QLineEdit>(&dlg, "startEdit")->maxLength(), 3);
+    QCOMPARE(dlg.dataLimit(), 128);
+    QCOMPARE(child<QLabel>(&dlg, "counterLabel")->text(), QString());
+    QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QString());
+    QCOMPARE(child<QLabel>(&dlg, "hintLabel")->text(), QStringLiteral("地址与长度和必须小于64"));
+}
+
+void TagUserDataTest::modeSwitching() {
+    YDataOpDlg dlg(QString{});
+    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* counter = child<QLabel>(&dlg, "counterLabel");
+    auto* time = child<QLabel>(&dlg, "timeLabel");
+    data->setText("abcd");
+    time->setText("x");
+
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    QCOMPARE(data->text(), QString());
+    QCOMPARE(time->text(), QString());
+    QCOMPARE(counter->text(), QStringLiteral("已输入字符数:0"));
+    QCOMPARE(child<QLabel>(&dlg, "passwordLabel")->text(), QStringLiteral("配置密码"));
+
+    QTest::keyClicks(data, "a1F");
+    QCOMPARE(data->text(), QStringLiteral("a1F"));
+    QCOMPARE(counter->text(), QStringLiteral("已输入字符数: 3"));
+
+    time->setText("y");
+    child<QRadioButton>(&dlg, "readRadio")->setChecked(true);
+    QCOMPARE(data->text(), QString());
+    QCOMPARE(time->text(), QString());
+    QCOMPARE(counter->text(), QString());
+    QCOMPARE(child<QLabel>(&dlg, "passwordLabel")->text(), QStringLiteral("访问密码"));
+    QVERIFY(m_lib->calls.empty());
+}
+
+void TagUserDataTest::lengthLimitsDataBox_data() {
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("10 gives 20") << "10" << 20;
+    QTest::newRow("1 gives 2") << "1" << 2;
+    QTest::newRow("empty gives 0") << "" << 0;
+}
+
+void TagUserDataTest::lengthLimitsDataBox() {
+    QFETCH(QString, length);
+    QFETCH(int, limit);
+    YDataOpDlg dlg(QString{});
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    auto* lengthEdit = child<QLineEdit>(&dlg, "lengthEdit");
+    lengthEdit->clear();
+    QTest::keyClicks(lengthEdit, length);
+    QCOMPARE(dlg.dataLimit(), limit);
+    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    QTest::keyClicks(data, QString(limit + 5, QLatin1Char('b')));
+    QCOMPARE(data->text().size(), limit);
+    QCOMPARE(child<QLabel>(&dlg, "counterLabel")->text(),
+             QStringLiteral("已输入字符数: %1").arg(limit));
+}
+
+void TagUserDataTest::checks_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("message");  // empty: sent
+    const QString pwd = QStringLiteral("7E3A5C91");
+    QTest::newRow("password 7 chars") << "7E3A5C9"
+                                      << "0"
+                                      << "4"
+                                      << "密码长度不足4个字节";
+    QTest::newRow("empty password") << ""
+                                    << "0"
+                                    << "4"
+                                    << "密码长度不足4个字节";
+    QTest::newRow("password before sum") << "1"
+                                         << "1"
+                                         << "64"
+                                         << "密码长度不足4个字节";
+    QTest::newRow("0+64 sent") << pwd << "0"
+                               << "64"
+                               << "";
+    QTest::newRow("1+64 refused") << pwd << "1"
+                                  << "64"
+                                  << "初始地址加长度的和不能大于64";
+    QTest::newRow("63+1 sent") << pwd << "63"
+                               << "1"
+                               << "";
+    QTest::newRow("999+999 refused") << pwd << "999"
+                                     << "999"
+                                     << "初始地址加长度的和不能大于64";
+}
+
+void TagUserDataTest::checks() {
+    QFETCH(QString, password);
+    QFETCH(QString, start);
+    QFETCH(QString, length);
+    QFETCH(QString, message);
+
+    const uint32_t bid = m_link->firstBid();
+    YDataOpDlg dlg(QString::number(bid));
+    child<QLineEdit>(&dlg, "passwordEdit")->setText(password);
+    child<QLineEdit>(&dlg, "startEdit")->setText(start);
+    child<QLineEdit>(&dlg, "lengthEdit")->setText(length);
+    child<QComboBox>(&dlg, "blockCombo")->setCurrentIndex(3);
+    click(&dlg, "okButton");
+
+    if (!message.isEmpty()) {
+        QCOMPARE(m_prompts->messages(), QStringList{message});
+        QVERIFY(m_lib->calls.empty());
+        QVERIFY(OperationLog::instance().isEmpty());
+        return;
+    }
+    QVERIFY(m_prompts->messages().isEmpty());
+    QCOMPARE(m_lib->calls.size(), size_t(1));
+    const TagCall& c = m_lib->calls[0];
+    QCOMPARE(c.name, std::string("ReadUserData"));
+    QCOMPARE(c.fixed, 0);
+    QCOMPARE(c.idType, 1);
+    QCOMPARE(c.tagId, tagIdOf(bid));
+    QCOMPARE(c.pwd, kDefaultPwd);
+    QCOMPARE(c.block, 3);
+    QCOMPARE(c.start, start.toInt());
+    QCOMPARE(c.len, length.toInt());
+    QCOMPARE(c.timeout, 3200);
+    QCOMPARE(lastLine(), QStringLiteral("读标签数据成功"));
+}
+
+void TagUserDataTest::writeLengthMismatchIsNormalLine() {
+    YDataOpDlg dlg(QString::number(m_link->firstBid()));
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("4");
+    QTest::keyClicks(child<CHexEdit>(&dlg, "dataEdit"), "0102030");
+    click(&dlg, "okButton");
+    QVERIFY(m_lib->calls.empty());
+    QVERIFY(m_prompts->messages().isEmpty());
+    QCOMPARE(lastLine(), QStringLiteral("标签数据区数据与写入长度不符"));
+    QVERIFY(!lastLineIsFailure());
+}
+
+void TagUserDataTest::writeAndReadBack() {
+    const uint32_t bid = m_link->firstBid();
+    m_lib->duringCall = [this] { m_clock->advance(25); };
+    YDataOpDlg dlg(QString::number(bid));
+    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* time = child<QLabel>(&dlg, "timeLabel");
+    child<QComboBox>(&dlg, "blockCombo")->setCurrentIndex(2);
+    child<QLineEdit>(&dlg, "startEdit")->setText("5");
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("3");
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    QTest::keyClicks(data, "01abFF");
+    click(&dlg, "okButton");
+    QCOMPARE(lastLine(), QStringLiteral("写用户数据区成功"));
+    QCOMPARE(time->text(), QStringLiteral("写3数据所用时间:25毫秒"));
+    QCOMPARE(m_lib->calls.back().data, (Bytes{0x01, 0xAB, 0xFF}));
+    const auto snap = m_link->tag(bid);
+    QCOMPARE(snap.userData[2 * 64 + 5], uint8_t(0x01));
+    QCOMPARE(snap.userData[2 * 64 + 7], uint8_t(0xFF));
+
+    child<QRadioButton>(&dlg, "readRadio")->setChecked(true);
+    click(&dlg, "okButton");
+    QCOMPARE(lastLine(), QStringLiteral("读标签数据成功"));
+    QCOMPARE(data->text(), QStringLiteral("01,ab,ff,"));
+    QCOMPARE(time->text(), QStringLiteral("读3数据所用时间:25毫秒"));
+
+    // The read text has commas: written back unchanged it no longer matches the length.
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    data->setText("01,ab,ff,");
+    const size_t callsBefore = m_lib->calls.size();
+    click(&dlg, "okButton");
+    QCOMPARE(m_lib->calls.size(), callsBefore);
+    QCOMPARE(lastLine(), QStringLiteral("标签数据区数据与写入长度不符"));
+}
+
+void TagUserDataTest::readFailureKeepsBoxes() {
+    YDataOpDlg dlg(QString::number(m_link->firstBid()));
+    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* time = child<QLabel>(&dlg, "timeLabel");
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("2");
+    click(&dlg, "okButton");
+    const QString shown = data->text();
+    const QString timeText = time->text();
+    QCOMPARE(shown.size(), 6);
+
+    child<QLineEdit>(&dlg, "passwordEdit")->setText("00000000");
+    click(&dlg, "okButton");
+    QCOMPARE(lastLine(), failureLine(IDS_READ_TAG_DATA_FAILED, 0x06, "密码错误"));
+    QVERIFY(lastLineIsFailure());
+    QCOMPARE(data->text(), shown);
+    QCOMPARE(time->text(), timeText);
+
+    // A write to a missing tag: the failure line with the reader's "no such tag".
+    child<QLineEdit>(&dlg, "tagIdEdit")->setText("1");
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    QTest::keyClicks(data, "abcd");
+    child<QLineEdit>(&dlg, "passwordEdit")->setText("7E3A5C91");
+    click(&dlg, "okButton");
+    QCOMPARE(lastLine(), failureLine(IDS_WRITE_USER_DATA_FAILED, 0x05, "标签不存在"));
+    QCOMPARE(time->text(), QString());
+}
+
+void TagUserDataTest::lengthZero() {
+    // The emulator refuses empty runs; here the library's own success is what matters.
+    m_lib->readOverride = [](u8*, int32_t* len) -> std::optional<uint8_t> {
+        *len = 0;
+        return 1;
+    };
+    YDataOpDlg dlg(QStringLiteral("7"));
+    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    data->setText("ffff");
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("0");
+    click(&dlg, "okButton");
+    QCOMPARE(m_lib->calls.back().len, 0);
+    QCOMPARE(data->text(), QString());
+    QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QStringLiteral("读0数据所用时间:0毫秒"));
+
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    click(&dlg, "okButton");
+    QCOMPARE(m_lib->calls.size(), size_t(2));
+    QCOMPARE(m_lib->calls.back().name, std::string("WriteUserData"));
+    QCOMPARE(m_lib->calls.back().len, 0);
+}
+
+void TagUserDataTest::readNeverShowsMoreThanTheBuffer() {
+    // A library claiming more bytes than the buffer holds must not make the dialog read past it.
+    m_lib->readOverride = [](u8* out, int32_t* len) -> std::optional<uint8_t> {
+        std::fill(out, out + YDataOpDlg::kReadBufferSize, 0xAB);
+        *len = 5000;
+        return 1;
+    };
+    YDataOpDlg dlg(QStringLiteral("7"));
+    click(&dlg, "okButton");
+    const QString text = child<CHexEdit>(&dlg, "dataEdit")->text();
+    QCOMPARE(text.size(), 3 * YDataOpDlg::kReadBufferSize);
+    QVERIFY(text.startsWith("ab,ab,"));
+    QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QStringLiteral("读1020数据所用时间:0毫秒"));
+}
+
+void TagUserDataTest::elapsedAcrossTickWrap() {
+    m_clock->setTick(0xFFFFFFF0u);
+    m_lib->duringCall = [this] { m_clock->advance(0x30); };
+    YDataOpDlg dlg(QString::number(m_link->firstBid()));
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("1");
+    click(&dlg, "okButton");
+    QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QStringLiteral("读1数据所用时间:48毫秒"));
+}
+
+QTEST_MAIN(TagUserDataTest)
+#include "tagops_userdata_test.moc"
