@@ -4,6 +4,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
+#include <iterator>
 
 CHexEdit::CHexEdit(QWidget* parent) : QLineEdit(parent) {
     // Dropped text would bypass the filter just like pasted text.
@@ -73,12 +75,24 @@ void CHexEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
-    // The menu keeps undo, delete and select all; its clipboard entries stay greyed.
+    // The menu keeps undo, delete and select all; its clipboard entries stay greyed. The
+    // standard entries are recognised by the shortcut shown after the tab in their text, which
+    // does not depend on the interface language.
+    const QString clipboardKeys[] = {
+        QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText),
+        QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+        QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText),
+    };
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions()) {
+        const QString shown = action->text().section(QLatin1Char('\t'), 1);
         const QString name = action->objectName();
-        if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-copy") ||
-            name == QLatin1String("edit-paste")) {
+        const bool clipboardEntry =
+            (!shown.isEmpty() && std::find(std::begin(clipboardKeys), std::end(clipboardKeys),
+                                           shown) != std::end(clipboardKeys)) ||
+            name == QLatin1String("edit-cut") || name == QLatin1String("edit-copy") ||
+            name == QLatin1String("edit-paste");
+        if (clipboardEntry) {
             action->setEnabled(false);
         }
     }

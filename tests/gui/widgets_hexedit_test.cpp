@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void enterStillReachesTheDialog();
     void digitsOnlyRejectsLetters();
     void composedTextIsFiltered();
+    void contextMenuHasNoClipboardEntries();
 };
 
 void HexEditTest::filtersTypedCharacters_data() {
@@ -156,6 +159,41 @@ void HexEditTest::composedTextIsFiltered() {
     compose.setCommitString(QStringLiteral("1x2 cG"));
     QApplication::sendEvent(&edit, &compose);
     QCOMPARE(edit.text(), QStringLiteral("12c"));
+}
+
+void HexEditTest::contextMenuHasNoClipboardEntries() {
+    // Whatever the menu offers, no entry may move text through the clipboard.
+    CHexEdit edit;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("12"));
+    const auto reset = [&] {
+        edit.setText(QStringLiteral("AB"));
+        edit.selectAll();
+    };
+    reset();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), edit.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&edit, &event);
+
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) {
+            menu = m;
+        }
+    }
+    QVERIFY(menu != nullptr);
+    int triggered = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isEnabled()) {
+            continue;
+        }
+        reset();
+        action->trigger();
+        ++triggered;
+        QVERIFY2(clipboard->text() == QStringLiteral("12"), qPrintable(action->text()));
+        QVERIFY2(!edit.text().contains(QStringLiteral("12")), qPrintable(action->text()));
+    }
+    QVERIFY(triggered >= 1);  // delete stays available for the selected text
+    menu->close();
 }
 
 QTEST_MAIN(HexEditTest)
