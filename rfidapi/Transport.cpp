@@ -178,7 +178,8 @@ public:
         cfmakeraw(&tio);
         tio.c_cflag |= CLOCAL | CREAD;
         tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSTOPB | PARENB);
-        tio.c_cc[VMIN] = 0;
+        // With VMIN 1 a non-blocking read says EAGAIN when nothing is there, so 0 means hang-up.
+        tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         cfsetispeed(&tio, speedFor(m_baud));
         cfsetospeed(&tio, speedFor(m_baud));
