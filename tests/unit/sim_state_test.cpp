@@ -1,0 +1,107 @@
+// The reader state machine on its own, without sockets: timing-dependent behaviour is driven
+// with explicit time points.
+#include <gtest/gtest.h>
+
+#include "protocol/Frame.h"
+#include "sim/ReaderState.h"
+
+using orvel::protocol::Command;
+using orvel::protocol::Frame;
+using orvel::protocol::Status;
+using orvel::sim::LinkActions;
+using orvel::sim::ReaderState;
+using orvel::sim::SteadyClock;
+
+namespace {
+
+Frame request(Command c, std::vector<uint8_t> payload, uint8_t address = 0) {
+    Frame f;
+    f.address = address;
+    f.command = static_cast<uint8_t>(c);
+    f.sequence = 9;
+    f.payload = std::move(payload);
+    return f;
+}
+
+Status answer(ReaderState& state, Command c, std::vector<uint8_t> payload, int link = 1) {
+    LinkActions actions;
+    const auto frames = state.handle(request(c, std::move(payload)), link, false, actions);
+    EXPECT_FALSE(frames.empty());
+    return frames.empty() ? Status::Timeout : static_cast<Status>(frames.front().status);
+}
+
+TEST(SimState, PulsesEndAfterHalfASecond) {
+    ReaderState state(orvel::sim::EmulatorOptions{});
+    const auto before = SteadyClock::now();
+    ASSERT_EQ(answer(state, Command::IOOperate, {1, 2}), Status::Ok);  // positive pulse
+    ASSERT_EQ(answer(state, Command::IOOperate, {2, 3}), Status::Ok);  // negative pulse
+    EXPECT_EQ(state.outputs(before), 0x01);  // output 1 high, output 2 low while pulsing
+    EXPECT_EQ(state.outputs(before + std::chrono::milliseconds(499)), 0x01);
+    EXPECT_EQ(state.outputs(SteadyClock::now() + std::chrono::milliseconds(501)), 0x02);
+}
+
+TEST(SimState, ReportsRespectTheAllowanceAndTheSink) {
+    orvel::sim::EmulatorOptions o;
+    o.tags = 3;
+    ReaderState state(o);
+    std::vector<uint8_t> out;
+    const auto now = SteadyClock::now();
+    EXPECT_EQ(state.produceReports(10, now, out, nullptr), 0u);  // idle
+    ASSERT_EQ(answer(state, Command::ReadIDCode, {0, 1, 0, 0, 0, 1}, 4), Status::Ok);
+    EXPECT_EQ(state.sink(), 4);
+    std::vector<size_t> ends;
+    EXPECT_EQ(state.produceReports(2, now, out, &ends), 2u);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1], out.size());
+    // The third tag, then the single-read end, then nothing.
+    EXPECT_EQ(state.produceReports(10, now, out, &ends), 2u);
+    EXPECT_EQ(state.produceReports(10, now, out, &ends), 0u);
+    orvel::protocol::Decoder decoder;
+    decoder.feed(out);
+    Frame f;
+    std::vector<uint8_t> commands;
+    while (decoder.next(f)) {
+        commands.push_back(f.command);
+    }
+    const auto report = static_cast<uint8_t>(Command::TagReport);
+    EXPECT_EQ(commands, (std::vector<uint8_t>{report, report, report,
+                                              static_cast<uint8_t>(Command::SingleReadComplete)}));
+    EXPECT_EQ(state.reportsSent(), 3u);
+
+    // A closed sink ends the output but not the mode.
+    ASSERT_EQ(answer(state, Command::ReadIDCode, {1, 1, 0, 0, 0, 1}, 4), Status::Ok);
+    state.linkClosed(4);
+    EXPECT_EQ(state.sink(), -1);
+    EXPECT_EQ(state.produceReports(10, now, out, nullptr), 0u);
+}
+
+TEST(SimState, SerialRequestsForAnotherAddressGetNoAnswer) {
+    orvel::sim::EmulatorOptions o;
+    o.busAddress = 3;
+    ReaderState state(o);
+    LinkActions actions;
+    EXPECT_TRUE(state.handle(request(Command::Heartbeat, {}, 4), 1, true, actions).empty());
+    // On a network link the address is not checked and is echoed.
+    const auto network = state.handle(request(Command::Heartbeat, {}, 4), 1, false, actions);
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(network[0].address, 4);
+    EXPECT_EQ(network[0].sequence, 9);
+    // A rate change is announced to the serial side, taking effect after the reply.
+    const auto rate =
+        state.handle(request(Command::CommunicatParaSet, {16, 5}, 3), 1, true, actions);
+    ASSERT_EQ(rate.size(), 1u);
+    EXPECT_EQ(rate[0].status, 0);
+    EXPECT_EQ(actions.newSerialBaud, 115200);
+}
+
+TEST(SimState, ModelTable) {
+    const struct {
+        const char* model;
+        int code;
+    } cases[] = {{"Q730A ", 0}, {"q730bw", 8}, {"Q730VW", 11}, {"Q730A", 12}, {"", 12}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(orvel::sim::modelCode(c.model), c.code) << c.model;
+    }
+}
+
+}  // namespace
