@@ -169,6 +169,7 @@ void TagListModel::refresh() {
     std::sort(m_staged.begin(), m_staged.end(),
               [](const Staged& a, const Staged& b) { return a.row.key < b.row.key; });
     apply(m_staged);
+    releaseLargeStaging();
 
     if (temperature && !m_temperatureSeen) {
         m_temperatureSeen = true;
@@ -255,4 +256,13 @@ void TagListModel::refill() {
         }
     }
     apply(m_staged);
+    releaseLargeStaging();
+}
+
+void TagListModel::releaseLargeStaging() {
+    // A first refresh after many new tags, or a refill, stages every row; do not keep that
+    // much for the ticks that follow, which change a few rows each.
+    if (m_staged.capacity() > 65536) {
+        std::vector<Staged>().swap(m_staged);
+    }
 }

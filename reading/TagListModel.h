@@ -90,6 +90,7 @@ private:
 
     // Appends new rows (already in key order) and rewrites the others in place.
     void apply(std::vector<Staged>& staged);
+    void releaseLargeStaging();
 
     TagTables& m_tables;
     std::vector<ListRow> m_rows;

@@ -2,6 +2,7 @@
 // texts live in small fixed buffers so that filing a report for a known tag never allocates.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -21,7 +22,7 @@ struct TagReport {
 // The key of both tag tables: the tag number as unsigned decimal text. The text is zero padded,
 // so comparing the whole array byte by byte orders keys exactly like their texts ("10" < "9").
 struct TagKey {
-    char text[11] = {};
+    char text[12] = {};  // at most ten digits; the rest is zero
 
     static TagKey fromNumber(uint32_t number);
     // Only the canonical text of a 32-bit number ("%u": digits, no leading zero) is a key.
@@ -32,10 +33,30 @@ struct TagKey {
     uint32_t number() const;
 
     friend bool operator<(const TagKey& a, const TagKey& b) {
-        return std::memcmp(a.text, b.text, sizeof a.text) < 0;
+        // Byte-wise order as two big-endian words: the comparison runs for every tree level.
+        const uint64_t a0 = high(a), b0 = high(b);
+        return a0 != b0 ? a0 < b0 : low(a) < low(b);
     }
     friend bool operator==(const TagKey& a, const TagKey& b) {
         return std::memcmp(a.text, b.text, sizeof a.text) == 0;
+    }
+
+private:
+    static uint64_t high(const TagKey& k) {
+        uint64_t v;
+        std::memcpy(&v, k.text, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            v = __builtin_bswap64(v);
+        }
+        return v;
+    }
+    static uint32_t low(const TagKey& k) {
+        uint32_t v;
+        std::memcpy(&v, k.text + 8, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            v = __builtin_bswap32(v);
+        }
+        return v;
     }
 };
 

@@ -1,0 +1,89 @@
+// Filing reports into the tag tables: the read loop's hot path, at 1k, 100k and 1M distinct
+// tags. Every report is for a known tag (the steady state of a long read); the tables' memory
+// per distinct tag is reported alongside.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "reading/TagTables.h"
+
+namespace {
+
+// Heap in use, including the large blocks that malloc maps on their own.
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::vector<TagReport> makeReports(uint32_t distinct, size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<TagReport> reports(count);
+    for (TagReport& r : reports) {
+        r.tagNumber = uint32_t(random() % distinct) * 2654435761u;  // spread over the range
+        r.reportType = uint8_t(random() % 3);
+        r.valueA = uint8_t(random());
+        r.valueB = uint8_t(random());
+    }
+    return reports;
+}
+
+void fillTables(TagTables& tables, uint32_t distinct) {
+    for (uint32_t i = 0; i < distinct; ++i) {
+        TagReport r;
+        r.reportType = 0;
+        r.tagNumber = i * 2654435761u;
+        tables.fileReport(r);
+    }
+}
+
+void BM_FileReport(benchmark::State& state) {
+    const uint32_t distinct = uint32_t(state.range(0));
+    const size_t before = heapInUse();
+    auto tables = std::make_unique<TagTables>();
+    fillTables(*tables, distinct);
+    const size_t after = heapInUse();
+    {
+        // As the list would: take the changed set so that it does not grow with the reports.
+        auto guard = tables->lock();
+        tables->display().takeChanged();
+    }
+    const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 42);
+    size_t i = 0;
+    for (auto _ : state) {
+        tables->fileReport(reports[i]);
+        i = (i + 1) & (reports.size() - 1);
+    }
+    state.counters["reports_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes_per_tag"] = double(after - before) / double(distinct);
+}
+BENCHMARK(BM_FileReport)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+
+// New tags only: the first sighting of each tag (node allocation in both tables).
+void BM_FileReportNewTags(benchmark::State& state) {
+    auto tables = std::make_unique<TagTables>();
+    uint32_t next = 0;
+    for (auto _ : state) {
+        TagReport r;
+        r.reportType = 1;
+        r.tagNumber = next++ * 2654435761u;
+        tables->fileReport(r);
+        if (next == 1000000) {
+            state.PauseTiming();
+            tables = std::make_unique<TagTables>();
+            next = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["reports_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FileReportNewTags);
+
+}  // namespace
+
+BENCHMARK_MAIN();
