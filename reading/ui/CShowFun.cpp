@@ -149,6 +149,19 @@ QTableView* CShowFun::tagList() const {
     return m_ui->tagList;
 }
 
+bool CShowFun::timerActive(int timerId) const {
+    switch (timerId) {
+        case 1:
+            return m_refreshTimer.isActive();
+        case 2:
+            return m_clearTimer.isActive();
+        case 6:
+            return m_recordTimer.isActive();
+        default:
+            return false;
+    }
+}
+
 QWidget* CShowFun::control(int id) const {
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children) {
@@ -523,6 +536,11 @@ void CShowFun::run() {
             if (COrvelDlg* main = COrvelDlg::instance()) {
                 main->disconnect();
             }
+            // The page is idle now, as after a stop: the list keeps its last state.
+            m_readMode = ModeIdle;
+            refreshList();
+            m_refreshTimer.stop();
+            m_recordTimer.stop();
             setControlEnabled(1019, false);
             setControlEnabled(1024, false);
         });

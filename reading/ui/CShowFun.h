@@ -66,6 +66,8 @@ public:
     void exportList();
 
     int readMode() const { return m_readMode.load(); }
+    // Whether page timer 1 (refresh), 2 (clear) or 6 (record file) runs.
+    bool timerActive(int timerId) const;
     TagTables& tables() { return *m_tables; }
     TagListModel* listModel() const { return m_model; }
     QTableView* tagList() const;
