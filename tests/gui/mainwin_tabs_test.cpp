@@ -1,0 +1,187 @@
+// Tab selection and tab clicks of the main window: the help page works unconnected, the others
+// need a connection, switching while reading is refused, and the model decides the page extras.
+#include <QLabel>
+
+#include "mainwin_fixture.h"
+#include "mainwindow/ui/PlaceholderPage.h"
+#include "reading/ui/CShowFun.h"
+
+using namespace mainwin_test;
+
+class MainWinTabsTest : public QObject {
+    Q_OBJECT
+
+private:
+    Env m_env;
+    std::unique_ptr<COrvelDlg> m_window;
+
+    COrvelDlg* w() { return m_window.get(); }
+
+    void clickTab(int tab) {
+        QTabBar* bar = tabBar(w());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        QCoreApplication::processEvents();  // the click handler runs after the selection
+    }
+
+    QWidget* shownPage() { return pageStack(w())->currentWidget(); }
+    QString paneName() { return w()->findChild<QLabel*>(QStringLiteral("paneName"))->text(); }
+
+    PlaceholderPage* placeholder(int tab) { return qobject_cast<PlaceholderPage*>(w()->page(tab)); }
+
+    void openOverTcp() {
+        selectPort(w(), kTcp);
+        click(w(), kOpen);
+        QVERIFY(ReaderConnection::instance().isConnected());
+        OperationLog::instance().clear();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        WindowMessenger::init();
+        QVERIFY(m_env.start());
+    }
+
+    void init() {
+        m_env.emulator->setModel("Q730BW");
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        OperationLog::instance().clear();
+        m_env.prompts.clear();
+    }
+
+    void cleanup() {
+        ReaderConnection::instance().setBusy(0);
+        m_window.reset();
+        WindowMessenger::processPending();
+    }
+
+    void pagesInTabOrder() {
+        const QStringList captions = {" 功 能 演 示", " 系 统 配 置", " 射 频 参 数",
+                                      " 通 讯 参 数", "读卡参数",     "WIFI",
+                                      " 应 用 操 作", " 帮 助"};
+        QTabBar* bar = tabBar(w());
+        QCOMPARE(bar->count(), captions.size());
+        for (int t = 0; t < bar->count(); ++t) {
+            QCOMPARE(bar->tabText(t), captions.at(t));
+        }
+        QCOMPARE(w()->page(COrvelDlg::TabReading), w()->readingPage());
+        QVERIFY(qobject_cast<CShowFun*>(shownPage()) != nullptr);
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(paneName(), QStringLiteral("功能演示"));
+    }
+
+    void helpWorksUnconnected() {
+        clickTab(COrvelDlg::TabHelp);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabHelp));
+        QCOMPARE(paneName(), QStringLiteral("帮助"));
+        QVERIFY(logTexts().isEmpty());
+    }
+
+    void otherTabsNeedAConnection_data() {
+        QTest::addColumn<int>("tab");
+        for (int t = 1; t <= 6; ++t) {
+            QTest::addRow("tab %d", t) << t;
+        }
+    }
+
+    void otherTabsNeedAConnection() {
+        QFETCH(int, tab);
+        clickTab(COrvelDlg::TabHelp);
+        clickTab(tab);
+        // The previous page stays visible and the click logs the connected check's line.
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabHelp));
+        QCOMPARE(paneName(), QStringLiteral("帮助"));
+        QCOMPARE(logTexts(), QStringList({"端口未连接"}));
+        QCOMPARE(placeholder(tab)->refreshCount(), 0);
+    }
+
+    void clickingTheReadingTabUnconnectedLogs() {
+        clickTab(COrvelDlg::TabReading);
+        QCOMPARE(logTexts(), QStringList({"端口未连接"}));
+    }
+
+    void connectedClickShowsAndRefreshes_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("system") << 1 << "系统配置";
+        QTest::newRow("rf") << 2 << "射频参数";
+        QTest::newRow("communication") << 3 << "通讯参数";
+        QTest::newRow("read parameters") << 4 << "读卡参数";
+        QTest::newRow("wifi") << 5 << "WIFI";
+        QTest::newRow("application") << 6 << "应用操作";
+    }
+
+    void connectedClickShowsAndRefreshes() {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        openOverTcp();
+        clickTab(tab);
+        QCOMPARE(shownPage(), w()->page(tab));
+        QCOMPARE(paneName(), name);
+        QCOMPARE(placeholder(tab)->refreshCount(), 1);
+        QVERIFY(logTexts().isEmpty());
+    }
+
+    void switchingWhileReadingIsRefused() {
+        openOverTcp();
+        ReaderConnection::instance().setBusy(CShowFun::ModePassive);
+        clickTab(COrvelDlg::TabRf);
+        QCOMPARE(m_env.prompts.messages(), QStringList({"读卡中，请勿切换到其他属性页"}));
+        QCOMPARE(tabBar(w())->currentIndex(), 0);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+        QCOMPARE(placeholder(COrvelDlg::TabRf)->refreshCount(), 0);
+        // The help page is refused too, though it needs no connection.
+        clickTab(COrvelDlg::TabHelp);
+        QCOMPARE(m_env.prompts.messages().size(), 2);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+    }
+
+    void modelDecidesThePageExtras_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("storedRecords");
+        QTest::addColumn<bool>("wifi");
+        QTest::newRow("Q730A ") << "Q730A " << false << false;
+        QTest::newRow("Q730AG") << "Q730AG" << true << false;
+        QTest::newRow("Q730BW") << "Q730BW" << true << true;
+        QTest::newRow("Q730VW") << "Q730VW" << true << true;
+        QTest::newRow("unknown") << "XX0000" << false << false;
+    }
+
+    void modelDecidesThePageExtras() {
+        QFETCH(QString, model);
+        QFETCH(bool, storedRecords);
+        QFETCH(bool, wifi);
+        m_env.emulator->setModel(model.toStdString());
+        openOverTcp();
+        // Selection without a click (the keyboard): the model alone decides.
+        tabBar(w())->setCurrentIndex(COrvelDlg::TabReadParameters);
+        QCOMPARE(placeholder(COrvelDlg::TabReadParameters)->featuresEnabled(), storedRecords);
+        tabBar(w())->setCurrentIndex(COrvelDlg::TabWifi);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabWifi));
+        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), wifi);
+        // A click also wants the stored port type "COM"; this connection is TCP.
+        clickTab(COrvelDlg::TabReading);
+        clickTab(COrvelDlg::TabWifi);
+        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), false);
+    }
+
+    void wifiClickOverSerial() {
+        selectPort(w(), kCom);
+        findControl<QComboBox>(w(), kComPort)
+            ->setEditText(QString::fromStdString(m_env.emulator->ptyPath()));
+        click(w(), kOpen);
+        QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
+        clickTab(COrvelDlg::TabWifi);
+        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), true);
+    }
+
+    void applyModelHandsTheCodeOn() {
+        m_env.emulator->setModel("Q730VC");
+        openOverTcp();
+        QCOMPARE(placeholder(COrvelDlg::TabRf)->modelCode(), 10);
+        QCOMPARE(placeholder(COrvelDlg::TabCommunication)->modelCode(), 10);
+    }
+};
+
+QTEST_MAIN(MainWinTabsTest)
+#include "mainwin_tabs_test.moc"
