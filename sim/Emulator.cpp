@@ -71,8 +71,11 @@ int bindSocket(int type, const std::string& host, int port, int* boundPort, std:
         setError(error, std::string("socket: ") + std::strerror(errno));
         return -1;
     }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (type == SOCK_STREAM) {
+        // Only for TCP's TIME_WAIT: on UDP it would let a second reader share the port.
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         (type == SOCK_STREAM && ::listen(fd, 16) != 0)) {
         setError(error, (type == SOCK_STREAM ? "TCP " : "UDP ") + host + ":" +

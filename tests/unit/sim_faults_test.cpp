@@ -193,3 +193,50 @@ TEST_F(SimFaults, RandomInputNeverStopsTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimServers, BusyPortIsReportedAndNothingKeepsRunning) {
+    EmulatorOptions o;
+    o.tcpPort = 0;
+    o.udpPort = 0;
+    Emulator first(o);
+    ASSERT_TRUE(first.start());
+    EmulatorOptions same = o;
+    same.udpPort = first.udpPort();  // TCP is free, UDP is taken
+    Emulator second(same);
+    std::string error;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_NE(error.find(std::to_string(first.udpPort())), std::string::npos) << error;
+    EXPECT_FALSE(second.running());
+    EXPECT_EQ(second.tcpPort(), -1);  // the TCP socket it had bound is closed again
+
+    EmulatorOptions badBind = o;
+    badBind.bind = "not-an-address";
+    Emulator third(badBind);
+    EXPECT_FALSE(third.start(&error));
+    EXPECT_NE(error.find("not-an-address"), std::string::npos) << error;
+}
+
+TEST(SimServers, StopsAndStartsAgainKeepingItsState) {
+    EmulatorOptions o;
+    o.tcpPort = 0;
+    o.udpPort = -1;
+    Emulator emulator(o);
+    ASSERT_TRUE(emulator.start());
+    EXPECT_EQ(emulator.udpPort(), -1);
+    auto client = SimWireClient::connectTcp(emulator.tcpPort());
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->call(Command::SysInfSet, {0, 'N', 'E', 'W', 'N', 'A', 'M', 'E', '1'}));
+    emulator.stop();
+    EXPECT_FALSE(emulator.running());
+    EXPECT_FALSE(client->call(Command::Heartbeat, {}, 200));
+    ASSERT_TRUE(emulator.start());
+    auto again = SimWireClient::connectTcp(emulator.tcpPort());
+    ASSERT_NE(again, nullptr);
+    const auto name = again->call(Command::SysInfQuery, {0});
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->payload, (Bytes{'N', 'E', 'W', 'N', 'A', 'M', 'E', '1'}));
+}
+
+}  // namespace
