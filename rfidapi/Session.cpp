@@ -31,10 +31,13 @@ Status Session::open() {
             return Status::ConnectFailed;
         }
         m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_wakeFd < 0) {
+        m_kickFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wakeFd < 0 || m_kickFd < 0) {
+            closeEvents();
             m_transport->close();
             return Status::ConnectFailed;
         }
+        m_paused = false;
         {
             std::lock_guard lock(m_mutex);
             m_linkUp = true;
@@ -99,9 +102,15 @@ void Session::stopReader() {
     if (m_reader.joinable()) {
         m_reader.join();
     }
-    if (m_wakeFd >= 0) {
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
+    closeEvents();
+}
+
+void Session::closeEvents() {
+    for (int* fd : {&m_wakeFd, &m_kickFd}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
 }
 
@@ -114,29 +123,59 @@ void Session::linkDown() {
     m_reportCv.notify_all();
 }
 
+bool Session::mayRead() {
+    {
+        std::lock_guard lock(m_reportMutex);
+        if (m_reports.size() < kReportHighWater) {
+            m_paused = false;
+            return true;
+        }
+    }
+    // A full queue stops reading a stream link so that flow control holds the reader back
+    // instead of reports being dropped; but a reply stuck behind reports must still get through.
+    std::lock_guard lock(m_mutex);
+    const bool read = m_waiting;
+    m_paused = !read;
+    return read;
+}
+
+void Session::kick() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_kickFd, &one, sizeof one);
+}
+
 void Session::readerLoop() {
     protocol::Decoder decoder;
-    std::vector<uint8_t> buffer(64 * 1024);
+    std::vector<uint8_t> buffer(kReadChunk);
     protocol::Frame frame;
     const bool datagram = m_transport->isDatagram();
     while (!m_stopping.load()) {
-        pollfd fds[2] = {{m_transport->fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int rc = poll(fds, 2, -1);
+        const bool reading = datagram || mayRead();
+        pollfd fds[3] = {
+            {m_wakeFd, POLLIN, 0}, {m_kickFd, POLLIN, 0}, {m_transport->fd(), POLLIN, 0}};
+        const int rc = poll(fds, reading ? 3 : 2, reading ? -1 : 50);
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
+        if (fds[0].revents != 0) {
+            break;
+        }
         if (fds[1].revents != 0) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(m_kickFd, &count, sizeof count);
+        }
+        if (!reading) {
+            continue;
+        }
+        if (fds[2].revents & POLLNVAL) {
             break;
         }
-        if (fds[0].revents & POLLNVAL) {
-            break;
-        }
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+        if (fds[2].revents & (POLLIN | POLLERR | POLLHUP)) {
             // Drain what is there before polling again: reports come in bursts.
-            for (int round = 0; round < 64; ++round) {
+            for (int round = 0; round < 64 && (datagram || mayRead()); ++round) {
                 size_t got = 0;
                 const auto result = m_transport->read(buffer.data(), buffer.size(), got);
                 if (result == Transport::ReadResult::Closed) {
@@ -230,6 +269,9 @@ Status Session::transact(Command command, std::span<const uint8_t> payload,
         m_waitSequence = request.sequence;
         m_waitCommand = request.command;
     }
+    if (m_paused.load()) {
+        kick();  // the reply may sit behind reports the reader thread stopped taking
+    }
     if (!m_transport->write(wire.data(), wire.size(), kWriteTimeoutMs)) {
         std::lock_guard lock(m_mutex);
         m_waiting = false;
@@ -287,6 +329,9 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
     }
     item = m_reports.front();
     m_reports.pop_front();
+    if (m_paused.load() && m_reports.size() == kReportHighWater / 2) {
+        kick();
+    }
     return item.singleReadComplete ? -1 : 1;
 }
 

@@ -24,7 +24,12 @@ using protocol::Status;
 
 inline constexpr int kDefaultTimeoutMs = 1000;
 inline constexpr int kReportWaitMs = 100;
-inline constexpr size_t kReportQueueCapacity = 1 << 16;
+// Reports beyond this many queued are dropped and counted.
+inline constexpr size_t kReportQueueCapacity = 1 << 20;
+inline constexpr size_t kReadChunk = 64 * 1024;
+// Stream links are not read while this many reports wait, so flow control holds the reader
+// back; only a reply awaited behind the reports lets the queue grow past it, to the capacity.
+inline constexpr size_t kReportHighWater = 1 << 16;
 
 struct TagReportItem {
     uint8_t type = 0;
@@ -76,6 +81,9 @@ public:
 
 private:
     void shutdownLocked();
+    bool mayRead();
+    void kick();
+    void closeEvents();
     void readerLoop();
     void handleFrame(protocol::Frame& frame);
     void stopReader();
@@ -84,7 +92,9 @@ private:
     std::mutex m_lifeMutex;  // open and shutdown, one at a time
     std::unique_ptr<Transport> m_transport;
     std::thread m_reader;
-    int m_wakeFd = -1;
+    int m_wakeFd = -1;  // stop the reader thread
+    int m_kickFd = -1;  // re-check whether to read: queue drained or a reply awaited
+    std::atomic<bool> m_paused{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_stopping{false};
 

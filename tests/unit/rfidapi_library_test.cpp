@@ -441,7 +441,7 @@ TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     uint32_t tagNo = 0;
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
 
-    constexpr uint32_t kCapacity = 1 << 16;
+    constexpr uint32_t kCapacity = 1 << 20;
     constexpr uint32_t kExtra = 100;
     Bytes flood;
     for (uint32_t i = 0; i < kCapacity + kExtra; ++i) {
@@ -451,9 +451,14 @@ TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     const Bytes done = orvel::protocol::encode(
         Frame{0, static_cast<uint8_t>(Command::SingleReadComplete), 0, 0, {}});
     flood.insert(flood.end(), done.begin(), done.end());
-    ASSERT_TRUE(c.reader.send(flood));
-    // The heartbeat's reply comes after the flood on the stream, so it is all decoded by then.
-    ASSERT_TRUE(VELT_HeartSend(c.handle));
+    // Nobody takes reports while the flood arrives, but a heartbeat waits for its reply behind
+    // it: the library must read on and drop what does not fit, counting it.
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = c.reader.send(flood); });
+    const bool heartbeat = VELT_HeartSend(c.handle);
+    sender.join();
+    ASSERT_TRUE(sent.load());
+    ASSERT_TRUE(heartbeat);
 
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 2);
     EXPECT_EQ(errorCode(c.handle), static_cast<uint32_t>(Status::Overflow));
@@ -472,6 +477,39 @@ TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     // The end marker is never dropped, even behind a full queue.
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), -1);
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
+}
+
+TEST(RfidapiLibrary, FullQueueHoldsTheStreamBackInsteadOfDropping) {
+    Connected c(nullptr);
+    constexpr uint32_t kReports = (1 << 20) + 5000;  // more than the queue holds
+    Bytes flood;
+    for (uint32_t i = 0; i < kReports; ++i) {
+        const Bytes r = ScriptedReader::report(0, i, 0, 0, 0);
+        flood.insert(flood.end(), r.begin(), r.end());
+    }
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = c.reader.send(flood); });
+    uint32_t received = 0;
+    int lostSignals = 0;
+    bool inOrder = true;
+    for (int call = 0; call < 4000000 && received < kReports; ++call) {
+        uint8_t type, status, a, b;
+        uint32_t tagNo;
+        const int r = VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b);
+        if (r == 1) {
+            inOrder = inOrder && tagNo == received;
+            ++received;
+        } else if (r == 2) {
+            ++lostSignals;
+        } else if (r == 0 && sent.load()) {
+            break;  // everything sent and nothing more within 100 ms
+        }
+    }
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(received, kReports);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(lostSignals, 0);
 }
 
 TEST(RfidapiLibrary, OneTransactionAtATimeFromManyThreads) {
