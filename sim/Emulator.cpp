@@ -714,6 +714,10 @@ bool Emulator::start(std::string* error) {
     if (d.options.pty && !d.openPty(error)) {
         return fail();
     }
+    {
+        std::lock_guard lock(d.mutex);
+        d.state.setServedPorts(d.tcpPort, d.udpPort);
+    }
     d.stopping = false;
     d.running = true;
     d.thread = std::thread([&d] { d.run(); });
@@ -743,7 +747,9 @@ int Emulator::tcpPort() const {
 int Emulator::udpPort() const {
     return m_impl->udpPort;
 }
-std::string Emulator::ptyPath() const { return m_impl->ptyPath; }
+std::string Emulator::ptyPath() const {
+    return m_impl->ptyPath;
+}
 
 void Emulator::stopAnswering(std::chrono::milliseconds forHowLong) {
     {

@@ -98,12 +98,7 @@ ReaderState::ReaderState(const EmulatorOptions& options) : m_options(options) {
              static_cast<uint8_t>(options.seed >> 8),
              static_cast<uint8_t>(options.seed)};
     m_ipConfig = {192, 168, 1, 200, 255, 255, 255, 0, 192, 168, 1, 1};
-    if (options.tcpPort > 0 && options.tcpPort <= 0xFFFF) {
-        m_netTcpPort = static_cast<uint16_t>(options.tcpPort);
-    }
-    if (options.udpPort > 0 && options.udpPort <= 0xFFFF) {
-        m_netUdpPort = static_cast<uint16_t>(options.udpPort);
-    }
+    setServedPorts(options.tcpPort, options.udpPort);
     restoreFactoryTable();
     m_rng = options.seed == 0 ? 0x9E3779B9u : options.seed;
 
@@ -152,6 +147,15 @@ void ReaderState::restoreFactoryTable() {
 
 void ReaderState::setModel(const std::string& model) {
     m_identity[1] = model;
+}
+
+void ReaderState::setServedPorts(int tcpPort, int udpPort) {
+    if (tcpPort > 0 && tcpPort <= 0xFFFF) {
+        m_netTcpPort = static_cast<uint16_t>(tcpPort);
+    }
+    if (udpPort > 0 && udpPort <= 0xFFFF) {
+        m_netUdpPort = static_cast<uint16_t>(udpPort);
+    }
 }
 
 SimTag* ReaderState::findByBid(uint32_t bid) {

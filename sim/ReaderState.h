@@ -101,6 +101,8 @@ public:
     uint8_t outputs(SteadyClock::time_point now) const;
     std::string model() const { return m_identity[1]; }
     void setModel(const std::string& model);
+    // The ports the servers are bound to, as the network parameters report them.
+    void setServedPorts(int tcpPort, int udpPort);
     uint8_t busAddress() const { return m_busAddress; }
     uint8_t rateIndex() const { return m_rateIndex; }
     const std::array<uint8_t, 256>& table() const { return m_table; }

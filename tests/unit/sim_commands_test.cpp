@@ -229,6 +229,14 @@ TEST_F(SimCommands, AnswersEachCommandAsDocumented) {
     EXPECT_TRUE(emulator->passThrough());
 }
 
+TEST_F(SimCommands, NetworkParametersNameTheServedPorts) {
+    const int port = emulator->tcpPort();
+    EXPECT_EQ(call(Command::NetParaQuery, {3}), Status::Ok);
+    EXPECT_EQ(lastPayload, (Bytes{static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)}));
+    EXPECT_EQ(call(Command::NetParaQuery, {4}), Status::Ok);
+    EXPECT_EQ(lastPayload, (Bytes{0x4E, 0x5B}));  // UDP is off here: the default 20059
+}
+
 TEST_F(SimCommands, IdentityAndParameterTableWritesStick) {
     EXPECT_EQ(call(Command::SysInfSet, {0, 'D', 'O', 'C', 'K', '-', '0', '0', '7'}), Status::Ok);
     EXPECT_EQ(call(Command::SysInfQuery, {0}), Status::Ok);
