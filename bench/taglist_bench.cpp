@@ -56,7 +56,9 @@ class LiteralList {
 public:
     void refresh(TagTables& tables) {
         std::lock_guard<std::mutex> guard(tables.mutex());
-        for (const auto& [key, row] : tables.display()) {
+        for (const TagTable::Entry* entry : tables.display().inKeyOrder()) {
+            const TagKey& key = entry->first;
+            const TagRow& row = entry->second;
             const std::string_view k = key.view();
             size_t found = m_rows.size();
             for (size_t r = 0; r < m_rows.size(); ++r) {

@@ -5,10 +5,19 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <memory>
 #include <random>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+
+#include "app/TextFile.h"
+#include "reading/ReadRecords.h"
 #include "reading/TagTables.h"
 
 namespace {
@@ -83,6 +92,51 @@ void BM_FileReportNewTags(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FileReportNewTags);
+
+// One block of the read-record file (timer 6) for every distinct tag, while a second thread
+// files reports as the read loop does: the longest single filing shows how long the block keeps
+// the read loop waiting on the tables lock.
+void BM_WriteRecordFile(benchmark::State& state) {
+    const uint32_t distinct = uint32_t(state.range(0));
+    TextFile::setEncodingName(QStringLiteral("UTF-8"));
+    auto tables = std::make_unique<TagTables>();
+    fillTables(*tables, distinct);
+    const QString path = QDir::tempPath() + QStringLiteral("/orvel_bench_SaveCardRecord.txt");
+    const RecordLabels labels = RecordLabels::current();
+    const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 7);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> longestNs{0};
+    std::thread loop([&] {
+        size_t i = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            const auto start = std::chrono::steady_clock::now();
+            tables->fileReport(reports[i]);
+            const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            if (ns > longestNs.load(std::memory_order_relaxed)) {
+                longestNs.store(ns, std::memory_order_relaxed);
+            }
+            i = (i + 1) & (reports.size() - 1);
+        }
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+        if (writeRecordFile(*tables, path, labels) != RecordWriteResult::Written) {
+            state.SkipWithError("the record file could not be written");
+            break;
+        }
+    }
+    stop = true;
+    loop.join();
+    QFile::remove(path);
+    state.counters["tags_per_s"] =
+        benchmark::Counter(double(state.iterations()) * distinct, benchmark::Counter::kIsRate);
+    state.counters["longest_filing_ms"] = double(longestNs.load()) / 1e6;
+}
+BENCHMARK(BM_WriteRecordFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "reading/ReadRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/TextFile.h"
@@ -18,37 +19,60 @@ struct EncodedLabels {
     QByteArray lastReadTime;
 };
 
-// The counts a block has taken, kept until its write is known to have succeeded.
-struct TakenCount {
-    TagRow* row;
+// One line of a block as taken from the record table. The row is kept so that the count can be
+// put back when the block does not reach the file.
+struct TakenLine {
+    TagKey key;
+    TimeText lastReadTime;
     int32_t count;
+    TagRow* row;
 };
 
-QByteArray buildBlock(RecordTable& records, const EncodedLabels& labels,
-                      std::vector<TakenCount>* taken) {
+// Under the tables lock: copy what the block shows and set the counts back to 0. Only bytes
+// are copied here, in storage order, into storage made beforehand; sorting and the text come
+// after the lock is released.
+void takeLines(RecordTable& records, std::vector<TakenLine>& lines) {
+    size_t n = 0;
+    for (TagTable::Entry& entry : records) {
+        TagRow& row = entry.second;
+        const TakenLine line{entry.first, row.lastReadTime, row.readCount, &row};
+        if (n < lines.size()) {
+            lines[n] = line;
+        } else {
+            lines.push_back(line);  // keys added since the storage was made
+        }
+        ++n;
+        row.readCount = 0;
+    }
+    lines.resize(n);
+}
+
+// The record table keeps its rows in the order first seen; the block lists them in key order.
+void sortByKey(std::vector<TakenLine>& lines) {
+    std::sort(lines.begin(), lines.end(),
+              [](const TakenLine& a, const TakenLine& b) { return a.key < b.key; });
+}
+
+QByteArray formatBlock(const std::vector<TakenLine>& lines, const EncodedLabels& labels) {
     QByteArray block;
     const qsizetype perLine =
         labels.cardNumber.size() + labels.readCount.size() + labels.lastReadTime.size() + 32;
-    block.reserve(qsizetype(records.size()) * perLine + 2);
+    block.reserve(qsizetype(lines.size()) * perLine + 2);
     char number[16];
-    for (TagTable::Entry& entry : records) {
-        TagRow& row = entry.second;
+    for (const TakenLine& line : lines) {
         // Keys, counts and times are ASCII, the same bytes in every locale encoding, so only
         // the labels need encoding, once per block.
+        const std::string_view key = line.key.view();
         block.append(labels.cardNumber);
-        block.append(entry.first.view().data(), qsizetype(entry.first.view().size()));
+        block.append(key.data(), qsizetype(key.size()));
         block.append('\t');
         block.append(labels.readCount);
-        const int n = std::snprintf(number, sizeof number, "%d", row.readCount);
+        const int n = std::snprintf(number, sizeof number, "%d", line.count);
         block.append(number, n);
         block.append('\t');
         block.append(labels.lastReadTime);
-        block.append(row.lastReadTime.text, 8);
+        block.append(line.lastReadTime.text, 8);
         block.append("\r\n", 2);
-        if (taken != nullptr && row.readCount != 0) {
-            taken->push_back({&row, row.readCount});
-        }
-        row.readCount = 0;
     }
     block.append("\r\n", 2);
     return block;
@@ -62,7 +86,10 @@ EncodedLabels encode(const RecordLabels& labels) {
 }  // namespace
 
 QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels) {
-    return buildBlock(records, encode(labels), nullptr);
+    std::vector<TakenLine> lines(records.size());
+    takeLines(records, lines);
+    sortByKey(lines);
+    return formatBlock(lines, encode(labels));
 }
 
 RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
@@ -72,12 +99,19 @@ RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
         return RecordWriteResult::OpenFailed;
     }
     const EncodedLabels encoded = encode(labels);
-    std::vector<TakenCount> taken;
-    QByteArray block;
+    size_t keys = 0;
     {
         std::lock_guard<std::mutex> guard(tables.mutex());
-        block = buildBlock(tables.records(), encoded, &taken);
+        keys = tables.records().size();
     }
+    // Made (and its pages touched) before the lock, so the read loop waits for copying only.
+    std::vector<TakenLine> lines(keys + keys / 16 + 16);
+    {
+        std::lock_guard<std::mutex> guard(tables.mutex());
+        takeLines(tables.records(), lines);
+    }
+    sortByKey(lines);
+    const QByteArray block = formatBlock(lines, encoded);
     const bool written = file.seekToEnd() && file.file().write(block) == block.size() &&
                          file.file().flush() && file.close();
     if (!written) {
@@ -85,8 +119,8 @@ RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
         // the file must not lose its reads. Rows of the record table are never removed.
         file.close();
         std::lock_guard<std::mutex> guard(tables.mutex());
-        for (const TakenCount& t : taken) {
-            t.row->readCount = int32_t(uint32_t(t.row->readCount) + uint32_t(t.count));
+        for (const TakenLine& line : lines) {
+            line.row->readCount = int32_t(uint32_t(line.row->readCount) + uint32_t(line.count));
         }
         return RecordWriteResult::WriteFailed;
     }

@@ -248,10 +248,10 @@ void TagListModel::refill() {
         m_staged.reserve(display.size());
         // The walk is in key order, so missing rows are appended in key order. The changed set
         // is left for the next refresh, which also widens columns.
-        for (const TagTable::Entry& entry : display) {
+        for (const TagTable::Entry* entry : display.inKeyOrder()) {
             Staged s;
-            s.row.assign(entry.first, entry.second);
-            s.reportType = entry.second.reportType;
+            s.row.assign(entry->first, entry->second);
+            s.reportType = entry->second.reportType;
             m_staged.push_back(s);
         }
     }

@@ -66,6 +66,7 @@ TimeText TimeText::fromClock(int hour, int minute, int second) {
 TagTexts makeTexts(const TagReport& report, const TimeText& now) {
     TagTexts texts;
     texts.key = TagKey::fromNumber(report.tagNumber);
+    texts.tagNumber = report.tagNumber;
     texts.lastReadTime = now;
     texts.reportType = report.reportType;
     if (report.reportType == 1) {

@@ -71,6 +71,7 @@ struct TimeText {
 // Everything filed for one report. "-" stands for a value the report does not carry.
 struct TagTexts {
     TagKey key;
+    uint32_t tagNumber = 0;       // the number the key stands for
     char temperature[8] = "-";    // "%d.%02d" of value A, value B: up to "255.255"
     char address[4] = "-";        // "%d" of value A
     char fieldStrength[4] = "-";  // "%d" of value B

@@ -10,38 +10,98 @@ void TagRow::assign(const TagTexts& texts) {
     reportType = texts.reportType;
 }
 
+namespace {
+
+// Spreads tag numbers over the slots (numbers often differ in their low bits only).
+uint32_t mix(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+}  // namespace
+
+size_t TagTable::slotOf(uint32_t tag) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = mix(tag) & mask;
+    while (m_slots[i].ref != 0 && m_slots[i].tag != tag) {
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+void TagTable::grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& s : old) {
+        if (s.ref != 0) {
+            m_slots[slotOf(s.tag)] = s;
+        }
+    }
+}
+
 std::pair<TagTable::Entry*, bool> TagTable::upsert(const TagTexts& texts) {
-    // lower_bound then a hinted insert: one descent for a known key and no node made for it.
-    auto it = m_map.lower_bound(texts.key);
-    if (it != m_map.end() && it->first == texts.key) {
-        TagRow& row = it->second;
-        // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
-        row.readCount = int32_t(uint32_t(row.readCount) + 1u);
-        row.assign(texts);
-        return {&*it, false};
+    if (!m_slots.empty()) {
+        const Slot& slot = m_slots[slotOf(texts.tagNumber)];
+        if (slot.ref != 0) {
+            Entry& entry = m_entries[slot.ref - 1];
+            TagRow& row = entry.second;
+            // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
+            row.readCount = int32_t(uint32_t(row.readCount) + 1u);
+            row.assign(texts);
+            return {&entry, false};
+        }
+    }
+    // At most half full, so probes stay short.
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        grow();
     }
     TagRow row;
     row.assign(texts);
     row.readCount = 1;
-    it = m_map.emplace_hint(it, texts.key, row);
-    return {&*it, true};
+    m_entries.emplace_back(texts.key, row);
+    m_slots[slotOf(texts.tagNumber)] = Slot{texts.tagNumber, uint32_t(m_entries.size())};
+    return {&m_entries.back(), true};
 }
 
 const TagRow* TagTable::find(const TagKey& key) const {
-    auto it = m_map.find(key);
-    return it == m_map.end() ? nullptr : &it->second;
+    if (m_slots.empty()) {
+        return nullptr;
+    }
+    const Slot& slot = m_slots[slotOf(key.number())];
+    return slot.ref == 0 ? nullptr : &m_entries[slot.ref - 1].second;
 }
 
 TagRow* TagTable::find(const TagKey& key) {
-    auto it = m_map.find(key);
-    return it == m_map.end() ? nullptr : &it->second;
+    return const_cast<TagRow*>(static_cast<const TagTable*>(this)->find(key));
+}
+
+std::vector<const TagTable::Entry*> TagTable::inKeyOrder() const {
+    std::vector<const Entry*> order;
+    order.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+        order.push_back(&entry);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const Entry* a, const Entry* b) { return a->first < b->first; });
+    return order;
+}
+
+void TagTable::clearRows() {
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
 }
 
 bool DisplayTable::upsert(const TagTexts& texts) {
     auto [entry, isNew] = TagTable::upsert(texts);
-    if (isNew && m_changed.capacity() < m_map.size()) {
+    if (isNew && m_changed.capacity() < size()) {
         // Grow the changed set with the keys, so that queueing a known key never allocates.
-        m_changed.reserve(std::max<size_t>(64, m_map.size() * 2));
+        m_changed.reserve(std::max<size_t>(64, size() * 2));
     }
     if (!entry->second.queued) {
         entry->second.queued = true;
@@ -51,7 +111,7 @@ bool DisplayTable::upsert(const TagTexts& texts) {
 }
 
 void DisplayTable::clear() {
-    m_map.clear();
+    clearRows();
     m_changed.clear();
 }
 

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "reading/TagReport.h"
@@ -24,11 +25,14 @@ struct TagRow {
     void assign(const TagTexts& texts);
 };
 
-// An ordered map from the key to its row, in byte-wise key order. Callers hold the tables lock.
+// A keyed table of rows. Keys are ordered byte-wise by their texts; inKeyOrder() gives that
+// order. Rows are stored in the order their keys were first seen, contiguously, with a hash
+// index on the tag number: a lookup is one probe, and a walk over every row (the record
+// writer's, under the lock) reads memory in sequence. Callers hold the tables lock.
 class TagTable {
 public:
-    using Map = std::map<TagKey, TagRow>;
-    using Entry = Map::value_type;
+    using Entry = std::pair<TagKey, TagRow>;
+    using Storage = std::deque<Entry>;  // addresses stay valid as rows are added
 
     // Adds one report: a known key counts up and takes the report's texts, an unknown key gets
     // a row with read count 1. Returns the entry and whether it is new.
@@ -36,15 +40,32 @@ public:
 
     const TagRow* find(const TagKey& key) const;
     TagRow* find(const TagKey& key);
-    size_t size() const { return m_map.size(); }
-    bool empty() const { return m_map.empty(); }
-    Map::const_iterator begin() const { return m_map.begin(); }
-    Map::const_iterator end() const { return m_map.end(); }
-    Map::iterator begin() { return m_map.begin(); }
-    Map::iterator end() { return m_map.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+    // In the order the keys were first seen.
+    Storage::const_iterator begin() const { return m_entries.begin(); }
+    Storage::const_iterator end() const { return m_entries.end(); }
+    Storage::iterator begin() { return m_entries.begin(); }
+    Storage::iterator end() { return m_entries.end(); }
+
+    // Every entry in key order (a sort: for the occasional full walk).
+    std::vector<const Entry*> inKeyOrder() const;
 
 protected:
-    Map m_map;
+    void clearRows();
+
+private:
+    // Open addressing on the tag number; ref is the row's index + 1, 0 for a free slot.
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t ref = 0;
+    };
+    size_t slotOf(uint32_t tag) const;
+    void grow();
+
+    Storage m_entries;
+    std::vector<Slot> m_slots;
 };
 
 // Keeps the set of rows changed since the list last took them, so a refresh costs what changed

@@ -167,8 +167,8 @@ TEST_F(TagTablesTest, KeysAreOrderedByteWise) {
     for (const TagTable* table : {static_cast<const TagTable*>(&tables.display()),
                                   static_cast<const TagTable*>(&tables.records())}) {
         std::vector<std::string> actual;
-        for (const auto& [key, row] : *table) {
-            actual.emplace_back(key.view());
+        for (const TagTable::Entry* entry : table->inKeyOrder()) {
+            actual.emplace_back(entry->first.view());
         }
         EXPECT_EQ(actual, expected);
     }
