@@ -195,6 +195,36 @@ TEST_F(TagTablesTest, UpsertCountsAndReplacesTexts) {
     EXPECT_EQ(table.find(TagKey::fromNumber(8)), nullptr);
 }
 
+TEST_F(TagTablesTest, LookupHoldsAcrossGrowthAndAlikeNumbers) {
+    // Numbers that differ only in their high bits, or only in their low bits, and the extremes.
+    std::vector<uint32_t> numbers = {0u, 4294967295u, 2147483648u};
+    for (uint32_t i = 1; i < 20000; ++i) {
+        numbers.push_back(i << 16);
+        numbers.push_back(i);
+    }
+    RecordTable table;
+    const TimeText time = TimeText::fromClock(0, 0, 0);
+    for (uint32_t n : numbers) {
+        TagReport r;
+        r.tagNumber = n;
+        EXPECT_TRUE(table.upsert(makeTexts(r, time)));
+    }
+    for (uint32_t n : numbers) {
+        TagReport r;
+        r.tagNumber = n;
+        EXPECT_FALSE(table.upsert(makeTexts(r, time)));
+    }
+    ASSERT_EQ(table.size(), numbers.size());
+    for (uint32_t n : numbers) {
+        const TagRow* row = table.find(TagKey::fromNumber(n));
+        ASSERT_NE(row, nullptr) << n;
+        EXPECT_EQ(row->readCount, 2) << n;
+    }
+    for (uint32_t absent : {20000u << 16, 20000u, 4294967294u, 3u << 30}) {
+        EXPECT_EQ(table.find(TagKey::fromNumber(absent)), nullptr) << absent;
+    }
+}
+
 TEST_F(TagTablesTest, CountersAndClearKeepTheRecordTable) {
     tables.fileReport(report(4294967295u, 1, 25, 5));
     tables.fileReport(report(5));
