@@ -189,7 +189,6 @@ private:
     int m_sink = -1;
     uint8_t m_sinkAddress = 0;
     size_t m_cursor = 0;  // position in the tag list times 2 (BID, EID)
-    size_t m_singleLeft = 0;
     uint32_t m_rng = 1;
     uint32_t m_preRead = 1;
 
