@@ -14,7 +14,13 @@ ReaderConnection::ReaderConnection() = default;
 void ReaderConnection::setProgramFolder(const QString& folder) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_programFolder = folder;
-    if (!m_programFolder.isEmpty() && !m_programFolder.endsWith(QLatin1Char('/'))) {
+    if (m_programFolder.isEmpty()) {
+        // Back to following AppFolders.
+        m_settingsPath.clear();
+        m_recordFilePath.clear();
+        return;
+    }
+    if (!m_programFolder.endsWith(QLatin1Char('/'))) {
         m_programFolder += QLatin1Char('/');
     }
     m_settingsPath = m_programFolder + QStringLiteral("Ini/sysit.cfg");

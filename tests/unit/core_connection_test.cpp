@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <thread>
+
+#include "app/WindowMessenger.h"
+#include "connection/OperationLock.h"
+#include "connection/ReaderConnection.h"
+#include "mainwindow/OperationLog.h"
+
+namespace {
+
+class CoreConnection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "core_connection_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    void SetUp() override {
+        WindowMessenger::init();
+        OperationLog::instance().clear();
+    }
+    void TearDown() override {
+        ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
+        WindowMessenger::shutdown();
+    }
+    static QStringList logTexts() {
+        QStringList out;
+        for (const auto& row : OperationLog::instance().rows()) {
+            out << row.text;
+        }
+        return out;
+    }
+};
+
+TEST_F(CoreConnection, ConnectedCheck) {
+    ReaderConnection& c = ReaderConnection::instance();
+    c.setHandle(VELT_INVALID_HANDLE);
+    EXPECT_FALSE(c.isConnected());
+    EXPECT_FALSE(c.checkConnected());
+    EXPECT_EQ(logTexts(), QStringList{"端口未连接"});
+    EXPECT_EQ(OperationLog::instance().rowColour(0), -1);  // a normal line
+
+    c.setHandle(0);  // zero is a valid handle
+    EXPECT_TRUE(c.checkConnected());
+    EXPECT_EQ(logTexts().size(), 1);
+}
+
+TEST_F(CoreConnection, PathsFollowTheProgramFolder) {
+    ReaderConnection& c = ReaderConnection::instance();
+    c.setProgramFolder("/opt/orvel");
+    EXPECT_EQ(c.programFolder(), "/opt/orvel/");
+    EXPECT_EQ(c.settingsPath(), "/opt/orvel/Ini/sysit.cfg");
+    EXPECT_EQ(c.recordFilePath(), "/opt/orvel/SaveCardRecord.txt");
+    c.setProgramFolder(QString());
+    c.setBusy(6);
+    EXPECT_EQ(c.busy(), 6);
+    c.setBusy(0);
+}
+
+TEST_F(CoreConnection, OperationLockIsExclusive) {
+    OperationLock& lock = OperationLock::instance();
+    ASSERT_TRUE(lock.tryAcquire(0));
+    EXPECT_FALSE(lock.tryAcquire(20));
+    std::atomic<bool> otherGot{true};
+    std::thread other([&] { otherGot = OperationLock::instance().tryAcquire(20); });
+    other.join();
+    EXPECT_FALSE(otherGot.load());
+    lock.release();
+    {
+        OperationLock::Guard guard;
+        EXPECT_TRUE(guard.held());
+        EXPECT_FALSE(lock.tryAcquire(0));
+    }
+    EXPECT_TRUE(lock.tryAcquire(0));  // the guard released it
+    lock.release();
+    EXPECT_TRUE(logTexts().isEmpty());
+}
+
+TEST_F(CoreConnection, TimedOutLockLogsTheBusyLine) {
+    OperationLock& lock = OperationLock::instance();
+    ASSERT_TRUE(lock.tryAcquire(0));
+    {
+        OperationLock::Guard guard;  // waits the full 5000 ms
+        EXPECT_FALSE(guard.held());
+    }
+    EXPECT_EQ(logTexts(), QStringList{"其他操作尚未完成,请稍候再试"});
+    EXPECT_FALSE(lock.tryAcquire(0));  // a failed guard does not release another's hold
+    lock.release();
+}
+
+// A worker holds the lock and sends to the window thread before it lets go: the window thread's
+// wait for the lock keeps serving, so both finish.
+TEST_F(CoreConnection, WindowThreadWaitingForTheLockServesTheHolder) {
+    OperationLock& lock = OperationLock::instance();
+    std::atomic<bool> holding{false};
+    bool served = false;
+    std::thread holder([&] {
+        ASSERT_TRUE(lock.tryAcquire(0));
+        holding = true;
+        WindowMessenger::send([&] { served = true; });
+        lock.release();
+    });
+    for (int i = 0; i < 2000 && !holding.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holding.load());
+    EXPECT_TRUE(lock.acquire());
+    holder.join();
+    EXPECT_TRUE(served);
+    lock.release();
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "tagops/TagAddressing.h"
+
+namespace {
+
+TEST(CoreTagAddressing, ParseTagNumber) {
+    struct Case {
+        const char* text;
+        int64_t value;
+        bool inRange;
+        uint32_t number;
+    } cases[] = {
+        {"305419896", 305419896, true, 0x12345678},
+        {"12abc", 12, true, 12},
+        {"  7", 7, true, 7},
+        {"\t+9", 9, true, 9},
+        {"", 0, true, 0},
+        {"abc", 0, true, 0},
+        {"-1", -1, true, 0xFFFFFFFF},
+        {"-2147483648", -2147483648LL, true, 0x80000000},
+        {"-2147483649", -2147483649LL, false, 0x7FFFFFFF},
+        {"2147483647", 2147483647, true, 0x7FFFFFFF},
+        {"2147483648", 2147483648LL, true, 0x80000000},
+        {"4294967295", 4294967295LL, true, 0xFFFFFFFF},
+        {"4294967296", 4294967296LL, false, 0},
+        {"99999999999999999999999", int64_t(1) << 40, false, 0},
+        {"1 2", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        const TagNumber n = ParseTagNumber(c.text);
+        EXPECT_EQ(n.value, c.value) << c.text;
+        EXPECT_EQ(n.inRange, c.inRange) << c.text;
+        if (c.inRange) {
+            EXPECT_EQ(n.number(), c.number) << c.text;
+            EXPECT_FALSE(CheckTagNumberRange(n).has_value()) << c.text;
+        } else {
+            EXPECT_EQ(CheckTagNumberRange(n), QStringLiteral("标签号超出范围(0~4294967295)"));
+        }
+    }
+}
+
+TEST(CoreTagAddressing, TagIdForms) {
+    EXPECT_EQ(MakeTagId(0x12345678), (TagId{0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(MakeTagId(0), TagId{});
+    EXPECT_EQ(MakeTagId(ParseTagNumber("-1").number()),
+              (TagId{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(MakeShortTagId(0x0A0B0C0D), (ShortTagId{0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(IdTypeFromIndex(0), IdBid);
+    EXPECT_EQ(IdTypeFromIndex(1), IdEid);
+}
+
+TEST(CoreTagAddressing, ParsePasswordConvertsPiecesAsHexInput) {
+    struct Case {
+        const char* text;
+        TagPassword bytes;
+    } cases[] = {
+        {"7E3A5C91", {0x7E, 0x3A, 0x5C, 0x91}},
+        {"7e3a5c91", {0x7E, 0x3A, 0x5C, 0x91}},
+        {"00000000", {0, 0, 0, 0}},
+        {"ffFFfFFf", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"G1123456", {0x00, 0x12, 0x34, 0x56}},  // a pair starting beyond F gives 0
+        {"1G123456", {0x01, 0x12, 0x34, 0x56}},  // second beyond F: the first digit alone
+        {" 5-1+a  ", {0x05, 0xFF, 0x0A, 0x00}},  // blank skipped; signs; nothing converts
+        {"0x123456", {0x00, 0x12, 0x34, 0x56}},
+        {"中文中文中文中文", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParsePassword(QString::fromUtf8(c.text)), c.bytes) << c.text;
+    }
+}
+
+TEST(CoreTagAddressing, PasswordLengthChecksCarryTheirDialogsMessages) {
+    struct Case {
+        PasswordCheck check;
+        const char* text;
+        const char* message;  // nullptr: passes
+    } cases[] = {
+        {PasswordCheck::WriteEid, "7E3A5C91", nullptr},
+        {PasswordCheck::WriteEid, "7E3A5C9", "*标签密码必然为4个字节"},
+        {PasswordCheck::OldPassword, "", "标签旧密码长度不足4个字节"},
+        {PasswordCheck::OldPassword, "zzzzzzzz", nullptr},  // not hex, still sent as converted
+        {PasswordCheck::NewPassword, "1234567", "标签新密码长度不足4个字节"},
+        {PasswordCheck::NewPassword, "12345678", nullptr},
+        {PasswordCheck::UserData, "123456789", "密码长度不足4个字节"},
+        {PasswordCheck::UserData, "12345678", nullptr},
+        {PasswordCheck::EasFlag, "", "标签访问密码为空"},
+        {PasswordCheck::EasFlag, "1", "标签访问密码应为4个字节"},
+        {PasswordCheck::EasFlag, "1234567", "标签访问密码应为4个字节"},
+        {PasswordCheck::EasFlag, "12345678", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto result = CheckPasswordLength(c.check, QString::fromUtf8(c.text));
+        if (c.message) {
+            ASSERT_TRUE(result.has_value()) << c.text;
+            EXPECT_EQ(*result, QString::fromUtf8(c.message)) << c.text;
+        } else {
+            EXPECT_FALSE(result.has_value()) << c.text;
+        }
+    }
+}
+
+TEST(CoreTagAddressing, TagSearchNeedsAnId) {
+    EXPECT_EQ(CheckTagIdNotEmpty(""), QStringLiteral("标签ID不能为空"));
+    EXPECT_FALSE(CheckTagIdNotEmpty("0").has_value());
+}
+
+TEST(CoreTagAddressing, WriteEidAcceptsOneTo2147483646) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"0", false},  {"1", true},           {"2147483646", true}, {"2147483647", false},
+        {"-1", false}, {"4294967295", false}, {"", false},          {"abc", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WriteEidNumberValid(ParseTagNumber(c.text)), c.valid) << c.text;
+    }
+}
+
+}  // namespace
