@@ -590,7 +590,11 @@ void COrvelDlg::onTabSelected(int tab) {
         return;
     }
     if (tab >= TabSystem && connection.busy() != 0) {
+        // The box runs a modal loop in which the queued click of this selection would show and
+        // refresh the refused page; it is dropped while the box is open.
+        m_refusingSwitch = true;
         Prompts::instance().message(this, Text(IDS_NO_PAGE_SWITCH_WHILE_READING));
+        m_refusingSwitch = false;
         {
             const QSignalBlocker blocker(m_tabBar);
             m_tabBar->setCurrentIndex(TabReading);
@@ -604,6 +608,9 @@ void COrvelDlg::onTabSelected(int tab) {
 }
 
 void COrvelDlg::onTabClicked() {
+    if (m_refusingSwitch) {
+        return;
+    }
     const int tab = currentTab();
     if (tab < 0 || tab >= TabCount) {
         return;

@@ -8,6 +8,21 @@
 
 using namespace mainwin_test;
 
+namespace {
+
+// Message boxes that, like a real modal box, run the event loop while they are open.
+class ModalLoopPrompts : public orvel::test::FakePrompts {
+public:
+    void message(QObject* owner, const QString& text, const QString& caption, Icon icon) override {
+        FakePrompts::message(owner, text, caption, icon);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+}  // namespace
+
 class MainWinTabsTest : public QObject {
     Q_OBJECT
 
@@ -46,6 +61,7 @@ private Q_SLOTS:
         m_window = std::make_unique<COrvelDlg>();
         m_window->show();
         OperationLog::instance().clear();
+        Prompts::setInstance(&m_env.prompts);
         m_env.prompts.clear();
     }
 
@@ -134,6 +150,19 @@ private Q_SLOTS:
         clickTab(COrvelDlg::TabHelp);
         QCOMPARE(m_env.prompts.messages().size(), 2);
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+    }
+
+    void refusedSwitchStaysRefusedWhileTheBoxIsOpen() {
+        openOverTcp();
+        ModalLoopPrompts prompts;  // installed over the fixture's for this test
+        ReaderConnection::instance().setBusy(CShowFun::ModeActive);
+        clickTab(COrvelDlg::TabSystem);
+        QCOMPARE(prompts.messages(), QStringList({"读卡中，请勿切换到其他属性页"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+        QCOMPARE(paneName(), QStringLiteral("功能演示"));
+        QCOMPARE(placeholder(COrvelDlg::TabSystem)->refreshCount(), 0);
+        ReaderConnection::instance().setBusy(0);
     }
 
     void modelDecidesThePageExtras_data() {
