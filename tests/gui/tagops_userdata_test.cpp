@@ -35,6 +35,8 @@ private Q_SLOTS:
     void checks();
     void writeLengthMismatchIsNormalLine();
     void writeAndReadBack();
+    void writeConvertsPairs_data();
+    void writeConvertsPairs();
     void readFailureKeepsBoxes();
     void lengthZero();
     void readNeverShowsMoreThanTheBuffer();
@@ -229,6 +231,30 @@ void TagUserDataTest::writeAndReadBack() {
     click(&dlg, "okButton");
     QCOMPARE(m_lib->calls.size(), callsBefore);
     QCOMPARE(lastLine(), QStringLiteral("标签数据区数据与写入长度不符"));
+}
+
+void TagUserDataTest::writeConvertsPairs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Bytes>("sent");
+    QTest::newRow("upper and lower case") << "0aA0fF" << Bytes{0x0A, 0xA0, 0xFF};
+    // Text put in by the program is not filtered; pairs convert as the password pieces do.
+    QTest::newRow("odd pieces") << " 1zzG0" << Bytes{0x01, 0x00, 0x00};
+    QTest::newRow("second not hex") << "1,2x3;" << Bytes{0x01, 0x02, 0x03};
+}
+
+void TagUserDataTest::writeConvertsPairs() {
+    QFETCH(QString, text);
+    QFETCH(Bytes, sent);
+    YDataOpDlg dlg(QString::number(m_link->firstBid()));
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("3");
+    child<CHexEdit>(&dlg, "dataEdit")->setText(text);
+    click(&dlg, "okButton");
+    QCOMPARE(m_lib->calls.size(), size_t(1));
+    QCOMPARE(m_lib->calls[0].name, std::string("WriteUserData"));
+    QCOMPARE(m_lib->calls[0].data, sent);
+    QCOMPARE(m_lib->calls[0].len, 3);
+    QCOMPARE(lastLine(), QStringLiteral("写用户数据区成功"));
 }
 
 void TagUserDataTest::readFailureKeepsBoxes() {
