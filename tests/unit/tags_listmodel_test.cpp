@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Clock.h"
+#include "mainwindow/Texts.h"
 #include "reading/TagListModel.h"
 
 namespace {
@@ -244,6 +245,25 @@ TEST_F(TagListModelTest, KeyAtAndHeaders) {
             << c;
     }
     EXPECT_FALSE(model.headerData(8, Qt::Horizontal).isValid());
+
+    // After a language change the headers come from the loaded table.
+    int headerSignals = 0;
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation, int first, int last) {
+                         ++headerSignals;
+                         EXPECT_EQ(first, 0);
+                         EXPECT_EQ(last, 7);
+                     });
+    setLanguageTable({{IDS_COL_INDEX, QStringLiteral("No.")},
+                      {IDS_COL_TEMPERATURE, QStringLiteral("Temperature")}});
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("序号"));
+    model.refill();
+    clearLanguageTable();
+    EXPECT_EQ(headerSignals, 1);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "No.");
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), "Temperature");
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("卡号"));
+    EXPECT_EQ(model.rowCount(), 1);
 }
 
 TEST_F(TagListModelTest, RefillRewritesRowsAndAppendsMissingOnesWithoutCounters) {
