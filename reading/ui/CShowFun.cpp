@@ -97,6 +97,12 @@ CShowFun::CShowFun(QWidget* parent)
     connect(m_model, &TagListModel::addressColumnsNeeded, this, [this] { widenColumns(); });
     connect(list, &QWidget::customContextMenuRequested, this, &CShowFun::showContextMenu);
 
+    // The operations row keeps its natural height; the list takes what the side column leaves.
+    for (QWidget* group :
+         {static_cast<QWidget*>(m_ui->idOpsGroup), static_cast<QWidget*>(m_ui->funcOpsGroup),
+          static_cast<QWidget*>(m_ui->easGroup)}) {
+        group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
     applyFeatureLevel();
 
     fillCombos(1, 0);
@@ -202,6 +208,11 @@ void CShowFun::applyFeatureLevel() {
     // The compact arrangement: the read-parameter frame has nothing left to show, and the
     // layouts close up around the hidden controls.
     m_ui->readParamsGroup->hide();
+    if (level == 2) {
+        // The tag search is all that is left of the operations row: it joins the side column.
+        m_ui->searchLayout->removeWidget(m_ui->tagSearchButton);
+        m_ui->sideLayout->insertWidget(m_ui->sideLayout->count() - 1, m_ui->tagSearchButton);
+    }
 }
 
 void CShowFun::fillCombos(int methodIndex, int idTypeIndex) {
