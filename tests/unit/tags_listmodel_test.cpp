@@ -292,13 +292,19 @@ TEST_F(TagListModelTest, ClearWhileFilingLosesNoReport) {
     // matches the table row for row, and the record table has every report.
     constexpr int kReports = 100000;
     std::atomic<bool> done{false};
+    std::atomic<int> clears{0};
     std::thread loop([&] {
         for (int i = 0; i < kReports; ++i) {
             file(uint32_t(i % 3000), uint8_t(i % 3), 1, 2);
+            if (i == kReports / 2) {
+                // Make sure the clears overlap the filing, even on a busy machine.
+                for (int spin = 0; spin < 50000000 && clears.load() == 0; ++spin) {
+                    std::this_thread::yield();
+                }
+            }
         }
         done = true;
     });
-    int clears = 0;
     for (int pass = 0; pass < 100000 && !done.load(); ++pass) {
         model.refresh();
         if (pass % 4 == 3) {
@@ -326,7 +332,7 @@ TEST_F(TagListModelTest, ClearWhileFilingLosesNoReport) {
         recorded += row.readCount;
     }
     EXPECT_EQ(recorded, kReports);
-    EXPECT_GT(clears, 0);
+    EXPECT_GT(clears.load(), 0);
 }
 
 }  // namespace

@@ -342,14 +342,20 @@ TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
     constexpr int kReports = 200000;
     constexpr uint32_t kTags = 5000;
     std::atomic<bool> done{false};
+    std::atomic<int> clears{0};
     std::thread loop([&] {
         for (int i = 0; i < kReports; ++i) {
             tables.fileReport(report(uint32_t(i) % kTags));
+            if (i == kReports / 2) {
+                // Make sure the clears overlap the filing, even on a busy machine.
+                for (int spin = 0; spin < 50000000 && clears.load() == 0; ++spin) {
+                    std::this_thread::yield();
+                }
+            }
         }
         done = true;
     });
     int64_t countedBeforeClears = 0;
-    int clears = 0;
     while (!done.load() && clears < 100000) {
         auto guard = tables.lock();
         int64_t rows = 0;
@@ -371,7 +377,7 @@ TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
     }
     EXPECT_EQ(recorded, kReports);
     EXPECT_EQ(tables.records().size(), kTags);
-    EXPECT_GT(clears, 0);
+    EXPECT_GT(clears.load(), 0);
 }
 
 }  // namespace
