@@ -788,6 +788,11 @@ void Emulator::failNextCommand(protocol::Command command, protocol::Status statu
     m_impl->state.failNext(command, status);
 }
 
+void Emulator::answerNextCommand(protocol::Command command, std::vector<uint8_t> payload) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.answerNext(command, std::move(payload));
+}
+
 void Emulator::setInputs(uint8_t in0, uint8_t in1) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->state.setInputs(static_cast<uint8_t>((in0 ? 1 : 0) | (in1 ? 2 : 0)));

@@ -71,6 +71,9 @@ public:
     void dropConnections();             // closes every TCP connection
     void corruptNextFrames(int count);  // damages the CRC of the next frames sent
     void failNextCommand(orvel::protocol::Command command, orvel::protocol::Status status);
+    // The next request of the command is answered Ok with exactly this payload (malformed or
+    // unusual replies a real reader might give) and changes nothing.
+    void answerNextCommand(orvel::protocol::Command command, std::vector<uint8_t> payload);
     void setInputs(uint8_t in0, uint8_t in1);
 
     // Tags (thread-safe).

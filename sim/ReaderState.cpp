@@ -168,7 +168,11 @@ SimTag* ReaderState::findByBid(uint32_t bid) {
 }
 
 void ReaderState::failNext(Command command, Status status) {
-    m_failNext[static_cast<uint8_t>(command)] = status;
+    m_scripted[static_cast<uint8_t>(command)] = Reply{status, {}};
+}
+
+void ReaderState::answerNext(Command command, std::vector<uint8_t> payload) {
+    m_scripted[static_cast<uint8_t>(command)] = Reply{Status::Ok, std::move(payload)};
 }
 
 void ReaderState::linkClosed(int link) {
@@ -218,10 +222,10 @@ std::vector<Frame> ReaderState::handle(const Frame& request, int link, bool seri
     const uint8_t replyAddress = serial ? m_busAddress : request.address;
     std::vector<Frame> extra;
     Reply reply;
-    auto failed = m_failNext.find(request.command);
-    if (failed != m_failNext.end()) {
-        reply.status = failed->second;
-        m_failNext.erase(failed);
+    auto scripted = m_scripted.find(request.command);
+    if (scripted != m_scripted.end()) {
+        reply = std::move(scripted->second);
+        m_scripted.erase(scripted);
     } else {
         reply = dispatch(request, link, actions, extra);
     }

@@ -92,6 +92,7 @@ public:
 
     // Fault injection.
     void failNext(protocol::Command command, protocol::Status status);
+    void answerNext(protocol::Command command, std::vector<uint8_t> payload);
     void corruptNext(int count) { m_corrupt = count < 0 ? 0 : count; }
 
     // Tags and state.
@@ -192,7 +193,7 @@ private:
     uint32_t m_rng = 1;
     uint32_t m_preRead = 1;
 
-    std::map<uint8_t, Status> m_failNext;
+    std::map<uint8_t, Reply> m_scripted;  // one-shot answers by command
     int m_corrupt = 0;
     uint64_t m_reportsSent = 0;
     uint64_t m_requestsAnswered = 0;

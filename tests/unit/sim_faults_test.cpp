@@ -120,6 +120,25 @@ TEST_F(SimFaults, FailNextCommandAnswersTheStatusOnce) {
     EXPECT_EQ(emulator->readMode(), ReadMode::PassiveLoop);
 }
 
+TEST_F(SimFaults, AnswerNextCommandRepliesExactlyThatOnce) {
+    // A TCP port of one byte, then a batch claiming 21 records: the next calls are normal again.
+    emulator->answerNextCommand(Command::NetParaQuery, {0x50});
+    emulator->answerNextCommand(Command::FlashDataQuery, {21});
+    auto port = client->call(Command::NetParaQuery, {3});
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->status, 0);
+    EXPECT_EQ(port->payload, Bytes{0x50});
+    auto batch = client->call(Command::FlashDataQuery, {0});
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->payload, Bytes{21});
+    port = client->call(Command::NetParaQuery, {3});
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->payload.size(), 2u);
+    batch = client->call(Command::FlashDataQuery, {0});
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->payload, Bytes{0});
+}
+
 TEST_F(SimFaults, SplitFramesAndGarbageBetweenFramesAreHandled) {
     Frame request;
     request.command = static_cast<uint8_t>(Command::SysInfQuery);
