@@ -436,7 +436,7 @@ TEST(RfidapiLibrary, LostLinkFailsPromptlyWithLinkError) {
 }
 
 TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
-    Connected c(nullptr);
+    Connected c([](const Frame& f) { return ScriptedReader::reply(f, Status::Ok, {0x42}); });
     uint8_t type = 0, status = 0, a = 0, b = 0;
     uint32_t tagNo = 0;
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
@@ -451,14 +451,18 @@ TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     const Bytes done = orvel::protocol::encode(
         Frame{0, static_cast<uint8_t>(Command::SingleReadComplete), 0, 0, {}});
     flood.insert(flood.end(), done.begin(), done.end());
-    // Nobody takes reports while the flood arrives, but a heartbeat waits for its reply behind
-    // it: the library must read on and drop what does not fit, counting it.
+    // Nobody takes reports while the flood arrives, but a call waits for its reply behind it
+    // (the user-data call, for its long time-out): the library must read on and drop what does
+    // not fit, counting it.
     std::atomic<bool> sent{false};
     std::thread sender([&] { sent = c.reader.send(flood); });
-    const bool heartbeat = VELT_HeartSend(c.handle);
+    uint8_t data[1020];
+    int32_t dataLen = 1;
+    const bool replied =
+        VELT_YReadUserData(c.handle, 0, 1, kTag, kPwd, 0, 0, data, &dataLen, 60000);
     sender.join();
     ASSERT_TRUE(sent.load());
-    ASSERT_TRUE(heartbeat);
+    ASSERT_TRUE(replied) << errorCode(c.handle);
 
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 2);
     EXPECT_EQ(errorCode(c.handle), static_cast<uint32_t>(Status::Overflow));
