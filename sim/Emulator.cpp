@@ -143,6 +143,7 @@ struct Emulator::Impl {
     ReadMode lastMode = ReadMode::Idle;
     int lastSink = -1;
     bool wasSilent = false;
+    size_t lastProduced = 0;  // reports made on the last pass
 
     void wake() {
         if (wakeWrite >= 0) {
@@ -354,6 +355,7 @@ void Emulator::Impl::receiveDatagrams(bool silentNow) {
 
 void Emulator::Impl::produceReports(SteadyClock::time_point now) {
     std::lock_guard lock(mutex);
+    lastProduced = 0;
     const ReadMode mode = state.mode();
     const int sinkId = state.sink();
     if (mode != lastMode || sinkId != lastSink) {
@@ -421,6 +423,7 @@ void Emulator::Impl::produceReports(SteadyClock::time_point now) {
         }
         produced = state.produceReports(allowance, now, link.out, nullptr);
     }
+    lastProduced = produced;
     if (options.reportRate > 0) {
         reportTokens -= static_cast<double>(produced);
     }
@@ -593,7 +596,9 @@ void Emulator::Impl::run() {
                     : sinkLink.kind == LinkKind::Udp ? sinkLink.pending() < kUdpBacklogFrames
                                                      : false;
                 if (room) {
-                    timeout = 0;
+                    // Nothing qualified last time (filter, EAS mask): look again shortly
+                    // instead of spinning.
+                    timeout = lastProduced > 0 ? 0 : std::min(timeout, 5);
                 }
             }
         }

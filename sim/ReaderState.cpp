@@ -20,6 +20,7 @@ constexpr const char* kModels[] = {"Q730A ", "Q730B ", "Q730V ", "Q730AG", "Q730
 constexpr int kRates[] = {4800, 9600, 19200, 38400, 57600, 115200};
 constexpr uint8_t kFlashCacheAddress = 0xF9;
 constexpr auto kPulseLength = std::chrono::milliseconds(500);
+constexpr size_t kScanBudget = 65536;
 
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
@@ -950,17 +951,22 @@ ReaderState::Reply ReaderState::transData(Reader& in, std::vector<Frame>& extra)
     return {Status::Ok, {}};
 }
 
-bool ReaderState::nextReport(SteadyClock::time_point now, size_t& tagIndex, bool& eid) {
+ReaderState::Next ReaderState::nextReport(SteadyClock::time_point now, size_t& budget,
+                                          size_t& tagIndex, bool& eid) {
     const size_t positions = m_tags.size() * 2;
     if (positions == 0) {
-        return false;
+        return Next::Exhausted;
     }
     const bool single = m_mode == ReadMode::PassiveSingle;
     const auto filterSpan = std::chrono::milliseconds(100 * m_filterTime);
     for (size_t step = 0; step < positions; ++step) {
         if (single && m_cursor >= positions) {
-            return false;
+            return Next::Exhausted;
         }
+        if (budget == 0) {
+            return Next::OutOfBudget;
+        }
+        --budget;
         const size_t pos = m_cursor % positions;
         m_cursor = single ? m_cursor + 1 : (pos + 1) % positions;
         const size_t index = pos / 2;
@@ -984,9 +990,10 @@ bool ReaderState::nextReport(SteadyClock::time_point now, size_t& tagIndex, bool
         }
         tagIndex = index;
         eid = wantEid;
-        return true;
+        return Next::Found;
     }
-    return false;
+    // A whole round without a tag to report: in a single read the pass is over.
+    return single ? Next::Exhausted : Next::OutOfBudget;
 }
 
 void ReaderState::fillReport(const SimTag& tag, bool eid, uint8_t* p) {
@@ -1025,11 +1032,14 @@ size_t ReaderState::produceReports(size_t max, SteadyClock::time_point now,
     out.reserve(out.size() + max * (protocol::kHeaderSize + 8 + protocol::kCrcSize));
     m_reportFrame.address = m_sinkAddress;
     size_t produced = 0;
+    // Bounds the work of one call when few tags qualify (EAS mask, filter) among many.
+    size_t budget = kScanBudget;
     while (produced < max) {
         size_t index = 0;
         bool eid = false;
-        if (!nextReport(now, index, eid)) {
-            if (m_mode == ReadMode::PassiveSingle) {
+        const Next next = nextReport(now, budget, index, eid);
+        if (next != Next::Found) {
+            if (next == Next::Exhausted && m_mode == ReadMode::PassiveSingle) {
                 Frame done;
                 done.address = m_sinkAddress;
                 done.command = static_cast<uint8_t>(Command::SingleReadComplete);

@@ -146,7 +146,9 @@ private:
     Status findTag(uint8_t idType, const uint8_t* tagId8, SimTag*& tag);
     void stopModes();
     void startMode(ReadMode mode, uint8_t idType, int link);
-    bool nextReport(SteadyClock::time_point now, size_t& tagIndex, bool& eid);
+    enum class Next { Found, Exhausted, OutOfBudget };
+    // Moves the cursor to the next tag to report, spending at most budget cursor steps.
+    Next nextReport(SteadyClock::time_point now, size_t& budget, size_t& tagIndex, bool& eid);
     void fillReport(const SimTag& tag, bool eid, uint8_t* payload);
     uint32_t random();
     void restoreFactoryTable();

@@ -75,6 +75,30 @@ TEST(SimState, ReportsRespectTheAllowanceAndTheSink) {
     EXPECT_EQ(state.produceReports(10, now, out, nullptr), 0u);
 }
 
+TEST(SimState, ScanningForARareTagIsSpreadOverCalls) {
+    orvel::sim::EmulatorOptions o;
+    o.tags = 50000;
+    ReaderState state(o);
+    // Only the last tag carries the monitored EAS flag.
+    const auto& tags = state.tags();
+    const uint32_t last = tags.back().bid;
+    state.findByBid(last)->easFlags = 0x10;
+    ASSERT_EQ(answer(state, Command::EASMonitorEnable, {1, 1, 0x10}), Status::Ok);
+    std::vector<uint8_t> out;
+    const auto now = SteadyClock::now();
+    // The first call gives up before the end of the 100 000 positions; the next one gets there.
+    EXPECT_EQ(state.produceReports(1, now, out, nullptr), 0u);
+    EXPECT_EQ(state.produceReports(1, now, out, nullptr), 1u);
+    orvel::protocol::Decoder decoder;
+    decoder.feed(out);
+    Frame f;
+    ASSERT_TRUE(decoder.next(f));
+    ASSERT_EQ(f.payload.size(), 8u);
+    const uint32_t number = (uint32_t(f.payload[1]) << 24) | (uint32_t(f.payload[2]) << 16) |
+                            (uint32_t(f.payload[3]) << 8) | f.payload[4];
+    EXPECT_EQ(number, last);
+}
+
 TEST(SimState, SerialRequestsForAnotherAddressGetNoAnswer) {
     orvel::sim::EmulatorOptions o;
     o.busAddress = 3;
