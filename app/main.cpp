@@ -10,13 +10,11 @@
 #include "app/DefaultSettingIni.h"
 #include "app/Prompts.h"
 #include "app/WindowMessenger.h"
+#include "app/ui/DemoMode.h"
 #include "app/ui/QtBeeper.h"
 #include "app/ui/QtPrompts.h"
 #include "connection/ReaderConnection.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
 #include "mainwindow/ui/COrvelDlg.h"
-#include "sim/Emulator.h"
 
 namespace {
 
@@ -54,7 +52,7 @@ int main(int argc, char** argv) {
             }
             ++i;
         } else if (arg.rfind("--", 0) == 0 && arg.rfind("--home=", 0) != 0) {
-            // Single-dash options and their values belong to Qt.
+            // Single-dash options and plain words are left to Qt.
             std::fprintf(stderr, "orvel: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -75,38 +73,23 @@ int main(int argc, char** argv) {
     ReaderConnection::instance().setProgramFolder(programFolder);
     DefaultSettingIni::ensure(programFolder);
 
-    std::unique_ptr<orvel::sim::Emulator> emulator;
-    std::string emulatorError;
+    std::unique_ptr<DemoMode> demoMode;
     if (demo) {
-        orvel::sim::EmulatorOptions options;
-        options.bind = "127.0.0.1";
-        options.tcpPort = 0;
-        options.udpPort = 0;
-        emulator = std::make_unique<orvel::sim::Emulator>(options);
-        if (!emulator->start(&emulatorError)) {
-            emulator.reset();
-        }
+        demoMode = std::make_unique<DemoMode>();
+        demoMode->start();
     }
 
-    int result = 0;
     {
+        // The window runs modally; when it ends, the application ends.
         COrvelDlg window;
-        if (demo) {
-            if (emulator) {
-                window.prepareDemo(QStringLiteral("127.0.0.1"), emulator->tcpPort(),
-                                   emulator->udpPort());
-            } else {
-                OperationLog::instance().alert(
-                    Text(IDS_DEMO_START_FAILED).arg(QString::fromStdString(emulatorError)), false);
-            }
+        if (demoMode) {
+            demoMode->prepare(window);
         }
         window.show();
-        result = window.exec();
+        window.exec();
     }
     Prompts::setInstance(nullptr);
     Beeper::setInstance(nullptr);
-    if (emulator) {
-        emulator->stop();
-    }
-    return result == QDialog::Rejected || result == QDialog::Accepted ? 0 : result;
+    demoMode.reset();
+    return 0;
 }
