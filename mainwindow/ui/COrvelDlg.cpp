@@ -31,6 +31,7 @@
 #include "mainwindow/FileVersion.h"
 #include "mainwindow/OperationLog.h"
 #include "mainwindow/Texts.h"
+#include "mainwindow/ui/CAboutDlg.h"
 #include "mainwindow/ui/CHelp.h"
 #include "readerconfig/ui/COtherTestDlg.h"
 #include "readerconfig/ui/CPara1.h"
@@ -128,7 +129,17 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
         connection.setProgramFolder(AppFolders::get(AppFolders::Program));
     }
 
-    // 2. The built-in icon; the small one from Res/ when it loads (settings load below).
+    // 2. The About entry (the banner's menu stands in for the system menu) and the built-in
+    // icon; the small one from Res/ when it loads (settings load below).
+    if (!Text(IDS_MENU_ABOUT).isEmpty()) {
+        m_ui->bannerLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_ui->bannerLabel, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) {
+                    QMenu* menu = buildSystemMenu();
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(m_ui->bannerLabel->mapToGlobal(pos));
+                });
+    }
     QIcon icon(QStringLiteral(":/orvel/OrvelIcon.png"));
     setWindowIcon(icon);
 
@@ -636,6 +647,20 @@ QMenu* COrvelDlg::buildLogMenu() {
     connect(exportAction, &QAction::triggered, this,
             [this] { OperationLog::instance().exportLog(this); });
     return menu;
+}
+
+QMenu* COrvelDlg::buildSystemMenu() {
+    auto* menu = new QMenu(this);
+    menu->addSeparator();
+    QAction* about = menu->addAction(Text(IDS_MENU_ABOUT));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &COrvelDlg::showAbout);
+    return menu;
+}
+
+void COrvelDlg::showAbout() {
+    CAboutDlg about(this);
+    about.exec();
 }
 
 void COrvelDlg::logContextMenu(const QPoint& pos) {

@@ -76,6 +76,10 @@ public:
 
     // The log's context menu as it would open now (owned by the window).
     QMenu* buildLogMenu();
+    // The menu with the About entry (the banner's context menu).
+    QMenu* buildSystemMenu();
+    // Opens the about box modally.
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 // Tab selection and tab clicks of the main window: the help page works unconnected, the others
 // need a connection, switching while reading is refused, and the model decides the page extras.
 #include <QLabel>
+#include <QMenu>
 
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/PlaceholderPage.h"
@@ -202,6 +203,28 @@ private Q_SLOTS:
         QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
         clickTab(COrvelDlg::TabWifi);
         QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), true);
+    }
+
+    void aboutEntryOpensTheAboutBox() {
+        QMenu* menu = w()->buildSystemMenu();
+        auto* about = menu->findChild<QAction*>(QStringLiteral("aboutAction"));
+        QVERIFY(about != nullptr);
+        QCOMPARE(about->text(), QStringLiteral("关于 Orvel(&A)..."));
+        QString title;
+        QString name;
+        repeatUntil(this, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->objectName() != QLatin1String("CAboutDlg")) {
+                return false;
+            }
+            title = box->windowTitle();
+            name = box->findChild<QLabel*>(QStringLiteral("nameLabel"))->text();
+            box->accept();
+            return true;
+        });
+        about->trigger();  // modal until the timer above accepts it
+        QCOMPARE(title, QStringLiteral("关于Q730读写器系统管理软件"));
+        QCOMPARE(name, QStringLiteral("RFID 管理软件"));
     }
 
     void applyModelHandsTheCodeOn() {
