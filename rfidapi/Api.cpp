@@ -80,6 +80,10 @@ public:
 
     unsigned char fail(Status code) {
         m_session->setError(code);
+        if (code == Status::NotOpen) {
+            // Closed while the call ran: the handle is gone, so the library keeps the error too.
+            globalFail(code);
+        }
         return 0;
     }
 
@@ -88,7 +92,7 @@ public:
         m_reply.clear();
         const Status status = m_session->transact(command, request, m_reply, timeoutMs);
         if (status != Status::Ok) {
-            m_session->setError(status);
+            fail(status);
             return false;
         }
         return true;

@@ -42,6 +42,7 @@ Status Session::open() {
             std::lock_guard lock(m_mutex);
             m_linkUp = true;
             m_waiting = false;
+            m_closing = false;
         }
         {
             std::lock_guard lock(m_reportMutex);
@@ -70,18 +71,22 @@ void Session::shutdownLocked() {
     if (!m_open.load()) {
         return;
     }
+    // A call waiting for its reply (a user-data call may wait long) gives up now.
     {
-        bool up;
-        {
-            std::lock_guard lock(m_mutex);
-            up = m_linkUp;
-        }
-        if (up) {
-            std::vector<uint8_t> reply;
-            transact(Command::Close, {}, reply, kGoodbyeTimeoutMs);
-        }
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
     }
+    m_replyCv.notify_all();
     std::lock_guard tx(m_txMutex);
+    bool up;
+    {
+        std::lock_guard lock(m_mutex);
+        up = m_linkUp;
+    }
+    if (up) {
+        std::vector<uint8_t> reply;
+        transactLocked(Command::Close, {}, reply, kGoodbyeTimeoutMs, true);
+    }
     m_open = false;
     stopReader();
     m_transport->close();
@@ -244,6 +249,11 @@ void Session::handleFrame(protocol::Frame& frame) {
 Status Session::transact(Command command, std::span<const uint8_t> payload,
                          std::vector<uint8_t>& reply, int timeoutMs) {
     std::lock_guard tx(m_txMutex);
+    return transactLocked(command, payload, reply, timeoutMs, false);
+}
+
+Status Session::transactLocked(Command command, std::span<const uint8_t> payload,
+                               std::vector<uint8_t>& reply, int timeoutMs, bool goodbye) {
     if (!m_open.load()) {
         return Status::NotOpen;
     }
@@ -261,6 +271,9 @@ Status Session::transact(Command command, std::span<const uint8_t> payload,
     const std::vector<uint8_t> wire = protocol::encode(request);
     {
         std::lock_guard lock(m_mutex);
+        if (m_closing && !goodbye) {
+            return Status::NotOpen;
+        }
         if (!m_linkUp) {
             return Status::LinkError;
         }
@@ -281,11 +294,15 @@ Status Session::transact(Command command, std::span<const uint8_t> payload,
         return Status::LinkError;
     }
     std::unique_lock lock(m_mutex);
-    const bool done = m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                         [this] { return m_replyReady || !m_linkUp; });
+    const bool done = m_replyCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_replyReady || !m_linkUp || (m_closing && !goodbye);
+    });
     m_waiting = false;
     if (!done) {
         return Status::Timeout;
+    }
+    if (!m_replyReady && m_closing && !goodbye) {
+        return Status::NotOpen;
     }
     if (!m_replyReady) {
         return Status::LinkError;

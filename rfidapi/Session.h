@@ -81,6 +81,8 @@ public:
 
 private:
     void shutdownLocked();
+    Status transactLocked(Command command, std::span<const uint8_t> payload,
+                          std::vector<uint8_t>& reply, int timeoutMs, bool goodbye);
     bool mayRead();
     void kick();
     void closeEvents();
@@ -104,6 +106,7 @@ private:
     std::mutex m_mutex;  // reply slot, link state
     std::condition_variable m_replyCv;
     bool m_linkUp = false;
+    bool m_closing = false;  // shutdown under way: waiting calls give up
     bool m_waiting = false;
     uint8_t m_waitSequence = 0;
     uint8_t m_waitCommand = 0;

@@ -72,7 +72,8 @@ VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idTyp
                                         uint32_t preRead);
 VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idType);
 /* Waits at most 100 ms for a tag report: 0 = none, -1 = the single read completed,
- * positive = a report, with the out-values filled. */
+ * 1 = a report, with the out-values filled, 2 = no report this time because reports were lost
+ * (the queue was full); the error code is then 0x0F and the text gives how many. */
 VELT_API int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status,
                                      u8* a, u8* b);
 VELT_API unsigned char VELT_TagOpParaQuery(ReaderHandle handle, u8 param, u8* buf, u8* len);

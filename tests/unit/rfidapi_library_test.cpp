@@ -543,6 +543,38 @@ TEST(RfidapiLibrary, OneTransactionAtATimeFromManyThreads) {
     EXPECT_EQ(c.calls().size(), static_cast<size_t>(kThreads * kCalls));
 }
 
+TEST(RfidapiLibrary, CloseEndsACallStillWaitingForItsReply) {
+    Connected c([](const Frame&) { return Bytes{}; });  // never answers
+    const ReaderHandle h = c.handle;
+    std::atomic<int> result{-1};
+    std::atomic<uint32_t> code{0};
+    std::thread caller([&] {
+        uint8_t data[1020];
+        int32_t len = 4;
+        result = VELT_YReadUserData(h, 0, 1, kTag, kPwd, 0, 0, data, &len, 60000);
+        uint32_t got = 0;
+        VELT_GetErrorCode(h, &got);
+        code = got;
+    });
+    // Close once the call is on the wire.
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+        for (const auto& f : c.calls()) {
+            seen = seen || f.command == static_cast<uint8_t>(Command::ReadUserData);
+        }
+        if (!seen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(VELT_Close(h));
+    c.handle = VELT_INVALID_HANDLE;
+    caller.join();
+    EXPECT_EQ(result.load(), 0);
+    // Not a time-out: the close ended the wait.
+    EXPECT_EQ(code.load(), static_cast<uint32_t>(Status::NotOpen));
+}
+
 TEST(RfidapiLibrary, RawBytesGoOutUnframed) {
     Connected c(nullptr);
     const uint8_t raw = 0x03;
