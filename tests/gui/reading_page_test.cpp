@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "app/AppFolders.h"
 #include "app/Settings.h"
@@ -174,6 +175,28 @@ public:
             return 0;
         }
         return RfidApiLibrary::heartSend(handle);
+    }
+};
+
+// The real library, but the report call answers from a script: (result, tag number) pairs.
+class ScriptedReportsLibrary : public RfidApiLibrary {
+public:
+    std::vector<std::pair<int, uint32_t>> script;
+    std::atomic<size_t> next{0};
+
+    int yRevIDMsgDecExpand(ReaderHandle, u8* type, uint32_t* tagNo, u8* status, u8* a,
+                           u8* b) override {
+        const size_t i = next.fetch_add(1);
+        if (i >= script.size()) {
+            std::this_thread::sleep_for(1ms);
+            return 0;
+        }
+        *type = 0;
+        *tagNo = script[i].second;
+        *status = 0;
+        *a = 0;
+        *b = 0;
+        return script[i].first;
     }
 };
 
@@ -820,6 +843,81 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(host.isVisible());
         QCOMPARE(host.result(), 0);
+    }
+
+    // The report call's results: 0 and 2 add nothing, -1 ends a single read, any other value
+    // is a report.
+    void reportResults() {
+        ScriptedReportsLibrary lib;
+        lib.script = {{1, 5}, {2, 6}, {0, 9}, {3, 7}, {-5, 8}, {2, 6}, {1, 5}, {-1, 0}};
+        ReaderLibrary::setInstance(&lib);
+        {
+            Reader reader(3, 10);
+            QVERIFY(reader.connect());
+            CShowFun page;
+            page.refreshControls();
+            page.startPassiveReading();
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return page.getState() == CThread::Idle &&
+                           logTexts().contains(QStringLiteral("单次读卡已完成"));
+                },
+                kWaitMs));
+            auto lock = page.tables().lock();
+            QCOMPARE(page.tables().totalReads(), 4);
+            QCOMPARE(page.tables().distinctTags(), 3);
+            QVERIFY(page.tables().display().find(TagKey::fromNumber(6)) == nullptr);
+            QVERIFY(page.tables().display().find(TagKey::fromNumber(9)) == nullptr);
+            QCOMPARE(page.tables().display().find(TagKey::fromNumber(5))->readCount, 2);
+        }
+        ReaderLibrary::setInstance(nullptr);
+    }
+
+    // Re-issuing after a reconnection: the mode's command with the current combos; a refusal
+    // is a normal line and the table is kept.
+    void reissueRead() {
+        Reader reader(5, 100);
+        QVERIFY(reader.connect());
+        CShowFun page;
+        page.refreshControls();
+        file(page, 3);
+        page.refreshList();
+        page.onReissueRead(CShowFun::ModePassive);
+        QCOMPARE(reader.emulator.readMode(), orvel::sim::ReadMode::PassiveLoop);
+        QVERIFY(logTexts().isEmpty());
+        ReaderLibrary::instance().powerOff(reader.handle);
+        page.onReissueRead(CShowFun::ModeActive);
+        QCOMPARE(reader.emulator.readMode(), orvel::sim::ReadMode::ActiveUpload);
+
+        reader.emulator.failNextCommand(orvel::protocol::Command::ReadIDCode,
+                                        orvel::protocol::Status::Failed);
+        page.onReissueRead(CShowFun::ModePassive);
+        QCOMPARE(logTexts(), QStringList{QStringLiteral("发送读EPC码指令操作失败")});
+        QCOMPARE(OperationLog::instance().rowColour(0), int64_t(-1));
+        QCOMPARE(page.listModel()->rowCount(), 1);
+        ReaderLibrary::instance().powerOff(reader.handle);
+    }
+
+    // Timer 2 clears the table every VELT_CLEARTIME milliseconds, also after the stop.
+    void clearTimerKeepsRunningAfterStop() {
+        Settings::Values v = readingValues();
+        v.clearTime = 100;
+        Settings::setValues(v);
+        Reader reader(5, 100);
+        QVERIFY(reader.connect());
+        CShowFun page;
+        page.refreshControls();
+        page.startPassiveReading();
+        QVERIFY(page.timerActive(2));
+        page.stopReading();
+        QVERIFY(page.timerActive(2));
+        QVERIFY(!page.timerActive(1));
+        file(page, 42);
+        page.refreshList();
+        QCOMPARE(page.listModel()->rowCount(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return page.listModel()->rowCount() == 0; }, kWaitMs));
+        QCOMPARE(findControl<QLabel>(&page, 1168)->text(), QStringLiteral("0"));
+        QVERIFY(recordSum(page) >= 1);  // the record table is not touched
     }
 
     // Set-up: combos, counters and pre-read count; the bad pre-read count box.
