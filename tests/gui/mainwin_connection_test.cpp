@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "mainwin_fixture.h"
 
 using namespace mainwin_test;
@@ -186,8 +188,21 @@ private Q_SLOTS:
     void openRefusedWhenTheReaderDoesNotAnswer() {
         // The window stays alive meanwhile: the clock pane and sent calls are served.
         m_env.emulator->stopAnswering(std::chrono::milliseconds(0));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        bool sentServed = false;
+        std::thread sender([&] { WindowMessenger::send([&] { sentServed = true; }); });
         openOverTcpExpectingFailure();
+        const bool servedDuringOpen = sentServed;
+        ticker.stop();
+        QTRY_VERIFY(sentServed);  // never leave the sender blocked
+        sender.join();
         m_env.emulator->resumeAnswering();
+        // The open's wait for the reader left the window thread running its timers and calls.
+        QVERIFY(ticks > 0);
+        QVERIFY(servedDuringOpen);
     }
 
     void closeFreesThePanel() {
