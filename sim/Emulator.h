@@ -100,7 +100,8 @@ public:
     uint64_t tagSelection() const;  // the 8 selection bytes as a number
 
     // Bytes the host sends through pass-through go to this handler; what it returns is sent back
-    // as unsolicited pass-through frames. Without a handler the bytes are absorbed.
+    // as unsolicited pass-through frames. Without a handler the bytes are absorbed. The handler
+    // runs on the serving thread with the reader locked: it must not call this emulator.
     using PassThroughHandler = std::function<std::vector<uint8_t>(std::span<const uint8_t>)>;
     void setPassThroughHandler(PassThroughHandler handler);
 
