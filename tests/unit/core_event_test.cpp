@@ -39,7 +39,6 @@ TEST(CoreEvent, TimesOutWithoutSignal) {
 
 TEST(CoreEvent, AutoResetWakesExactlyOneOfSeveralWaiters) {
     Event e(Event::Reset::Auto);
-    Event done(Event::Reset::Manual);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
@@ -49,14 +48,18 @@ TEST(CoreEvent, AutoResetWakesExactlyOneOfSeveralWaiters) {
             }
         });
     }
-    e.set();
-    // Each extra set releases one more waiter; the count proves no set woke two.
-    for (int i = 0; i < 200 && woken.load() < 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A set is not counted: each one releases one waiter, so the next comes only after it woke.
+    const auto waitWoken = [&](int n) {
+        for (int i = 0; i < 5000 && woken.load() < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return woken.load();
+    };
+    for (int n = 1; n <= 3; ++n) {
+        e.set();
+        EXPECT_EQ(waitWoken(n), n);
+        EXPECT_FALSE(e.isSet());  // consumed by the one it woke
     }
-    EXPECT_EQ(woken.load(), 1);
-    e.set();
-    e.set();
     for (auto& t : waiters) {
         t.join();
     }
