@@ -868,6 +868,11 @@ ReadMode Emulator::readMode() const {
     return m_impl->state.mode();
 }
 
+ReadSettings Emulator::readSettings() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.readSettings();
+}
+
 std::string Emulator::model() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->state.model();

@@ -34,6 +34,14 @@ struct EmulatorOptions {
 // What a read mode is doing right now.
 enum class ReadMode : uint8_t { Idle, PassiveSingle, PassiveLoop, ActiveUpload, EasMonitor };
 
+// The arguments of the read mode last started.
+struct ReadSettings {
+    ReadMode mode = ReadMode::Idle;
+    uint8_t idType = 1;    // 1 BID, 2 EID, 3 both
+    uint32_t preRead = 1;  // passive reading's pre-read count
+    uint8_t easMask = 0;   // EAS monitoring
+};
+
 // A snapshot of one simulated tag.
 struct TagSnapshot {
     uint32_t bid = 0;
@@ -87,6 +95,7 @@ public:
     uint64_t requestsAnswered() const;
     uint64_t droppedBytes() const;  // input bytes the decoders skipped (garbage, bad CRC)
     ReadMode readMode() const;
+    ReadSettings readSettings() const;
     std::string model() const;
     void setModel(const std::string& model);
     uint8_t busAddress() const;

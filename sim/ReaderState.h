@@ -88,6 +88,7 @@ public:
 
     int sink() const { return m_sink; }
     ReadMode mode() const { return m_mode; }
+    ReadSettings readSettings() const { return {m_mode, m_readIdType, m_preRead, m_easMask}; }
     void linkClosed(int link);
 
     // Fault injection.

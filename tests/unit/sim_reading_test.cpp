@@ -139,6 +139,15 @@ TEST_F(SimReading, SingleReadReportsEveryPresentTagOnceThenCompletes) {
     }
 }
 
+TEST_F(SimReading, PassiveReadingKeepsItsArguments) {
+    start(2, 0);
+    ASSERT_EQ(call(Command::ReadIDCode, {1, 3, 0x12, 0x34, 0x56, 0x78}), Status::Ok);
+    const auto settings = emulator->readSettings();
+    EXPECT_EQ(settings.mode, ReadMode::PassiveLoop);
+    EXPECT_EQ(settings.idType, 3);
+    EXPECT_EQ(settings.preRead, 0x12345678u);
+}
+
 TEST_F(SimReading, ReportsCarryTheTagsKindOfValues) {
     start(6, 0);
     const auto reports = singleRead(1);
@@ -177,6 +186,10 @@ TEST_F(SimReading, LoopAndActiveModesRunUntilPowerOff) {
             args.insert(args.end(), {0, 0, 0, 1});
         }
         ASSERT_EQ(call(start, args), Status::Ok);
+        const auto settings = emulator->readSettings();
+        EXPECT_EQ(settings.mode,
+                  start == Command::ReadIDCode ? ReadMode::PassiveLoop : ReadMode::ActiveUpload);
+        EXPECT_EQ(settings.idType, 1);
         // Loop mode goes round the tags again and again.
         const auto frames = client->collect(40, 3000);
         ASSERT_EQ(frames.size(), 40u);
@@ -224,6 +237,7 @@ TEST_F(SimReading, EasMonitoringReportsOnlyTagsSharingAFlagWithTheMask) {
     emulator->setTagEasFlags(bids[2], 0x40);
     ASSERT_EQ(call(Command::EASMonitorEnable, {1, 1, 0x80}), Status::Ok);
     EXPECT_EQ(emulator->readMode(), ReadMode::EasMonitor);
+    EXPECT_EQ(emulator->readSettings().easMask, 0x80);
     const auto frames = client->collect(20, 2000);
     ASSERT_EQ(frames.size(), 20u);
     for (const auto& f : frames) {
