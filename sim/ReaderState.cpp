@@ -148,6 +148,10 @@ void ReaderState::restoreFactoryTable() {
 
 void ReaderState::setModel(const std::string& model) {
     m_identity[1] = model;
+    // The A family's attenuator has 8 steps only.
+    if (isAFamily(modelCode(model)) && m_atten > 7) {
+        m_atten = 7;
+    }
 }
 
 void ReaderState::setServedPorts(int tcpPort, int udpPort) {
@@ -462,7 +466,11 @@ ReaderState::Reply ReaderState::sysInfSet(Reader& in) {
     if (item > 2 || data.size() != wanted) {
         return {Status::BadParameter, {}};
     }
-    m_identity[item].assign(data.begin(), data.end());
+    if (item == 1) {
+        setModel(std::string(data.begin(), data.end()));
+    } else {
+        m_identity[item].assign(data.begin(), data.end());
+    }
     return {Status::Ok, {}};
 }
 

@@ -242,7 +242,10 @@ TEST_F(SimCommands, IdentityAndParameterTableWritesStick) {
     EXPECT_EQ(call(Command::SysInfQuery, {0}), Status::Ok);
     EXPECT_EQ(lastPayload, (Bytes{'D', 'O', 'C', 'K', '-', '0', '0', '7'}));
 
+    EXPECT_EQ(call(Command::AntennaParmSet, {0, 0, 3, 0, 0, 0, 12, 0, 0, 0, 0, 0}), Status::Ok);
     EXPECT_EQ(call(Command::SysInfSet, {1, 'Q', '7', '3', '0', 'A', ' '}), Status::Ok);
+    EXPECT_EQ(call(Command::AntennaParmQuery), Status::Ok);
+    EXPECT_EQ(lastPayload.at(2), 7);  // kept within the A family's range
     EXPECT_EQ(emulator->model(), "Q730A ");
     // The A family has no stored records and no pass-through.
     EXPECT_EQ(call(Command::ReaderTimeQuery), Status::Unsupported);
