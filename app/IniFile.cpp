@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QStringList>
+#include <mutex>
 
 #include "app/TextFile.h"
 
 namespace {
+
+// The window thread and the reconnection worker both touch the settings file.
+std::recursive_mutex g_fileMutex;
 
 QStringList readLines(const QString& path, bool* exists) {
     QFile file(path);
@@ -66,6 +70,7 @@ namespace IniFile {
 
 QString readString(const QString& path, const QString& section, const QString& key,
                    const QString& defaultValue, int maxChars) {
+    std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
     bool exists = false;
     const QStringList lines = readLines(path, &exists);
     bool inSection = false;
@@ -90,6 +95,7 @@ QString readString(const QString& path, const QString& section, const QString& k
 
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value) {
+    std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
     bool exists = false;
     QStringList lines = readLines(path, &exists);
     const QString entry = key.trimmed() + QLatin1Char('=') + value;

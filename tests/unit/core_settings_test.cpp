@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <limits>
+#include <thread>
 
 #include "app/AppFolders.h"
 #include "app/DefaultSettingIni.h"
@@ -92,6 +93,23 @@ TEST_F(CoreSettings, IniWriteKeepsCommentsAndOtherLines) {
     ASSERT_TRUE(IniFile::writeString(file, "Sec", "B", "x"));
     EXPECT_EQ(readBytes(file),
               QByteArray("; header\r\n[Sec]\r\nA=1 ; note\r\nB=x\r\n\r\n[Z]\r\nY=2\r\n"));
+}
+
+// The window thread and the reconnection worker may write at once; no write may be lost.
+TEST_F(CoreSettings, ConcurrentWritesKeepEveryKey) {
+    const auto writer = [this](const char* prefix) {
+        for (int i = 0; i < 50; ++i) {
+            Settings::writeSetting(file, QString("%1%2").arg(prefix).arg(i), QString::number(i));
+        }
+    };
+    std::thread a(writer, "A");
+    std::thread b(writer, "B");
+    a.join();
+    b.join();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(Settings::readSetting(file, QString("A%1").arg(i)), QString::number(i));
+        EXPECT_EQ(Settings::readSetting(file, QString("B%1").arg(i)), QString::number(i));
+    }
 }
 
 TEST_F(CoreSettings, ReadSettingDropsBlanksAndCutsComments) {
