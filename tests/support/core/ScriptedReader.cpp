@@ -33,14 +33,22 @@ ScriptedReader::ScriptedReader(Handler handler, bool udp)
 ScriptedReader::~ScriptedReader() {
     m_stop = true;
     m_thread.join();
-    dropClient();
+    closeClient();
     ::close(m_listenFd);
 }
 
 void ScriptedReader::dropClient() {
+    // Only shut down here; the serving thread closes the descriptor when its read ends, so it
+    // is never closed under a read in progress.
     std::lock_guard lock(m_mutex);
     if (m_clientFd >= 0) {
         ::shutdown(m_clientFd, SHUT_RDWR);
+    }
+}
+
+void ScriptedReader::closeClient() {
+    std::lock_guard lock(m_mutex);
+    if (m_clientFd >= 0) {
         ::close(m_clientFd);
         m_clientFd = -1;
     }
@@ -113,7 +121,7 @@ void ScriptedReader::serve() {
         } else {
             n = recv(fd, buffer.data(), buffer.size(), 0);
             if (n <= 0) {
-                dropClient();
+                closeClient();
                 continue;
             }
         }

@@ -44,6 +44,7 @@ public:
 
 private:
     void serve();
+    void closeClient();
 
     Handler m_handler;
     bool m_udp;
