@@ -335,12 +335,21 @@ void CShowFun::beginLoop(int mode) {
     start(1);
 }
 
-bool CShowFun::loopRunning() const {
-    return getState() != CThread::Idle;
+bool CShowFun::loopFinished() {
+    const int32_t state = getState();
+    if (state == CThread::Idle) {
+        return true;
+    }
+    // A stopped loop may still be on its last lines (its exit event is set before them): a
+    // start right after a stop waits for it instead of being lost.
+    if (state == CThread::StopRequested) {
+        return stopAndWait(5000);
+    }
+    return false;
 }
 
 void CShowFun::startPassiveReading() {
-    if (loopRunning()) {
+    if (!loopFinished()) {
         return;
     }
     readControls();
@@ -365,7 +374,7 @@ void CShowFun::startPassiveReading() {
 }
 
 void CShowFun::startActiveReceiving() {
-    if (loopRunning()) {
+    if (!loopFinished()) {
         return;
     }
     readControls();
@@ -400,7 +409,7 @@ void CShowFun::onEasStartClicked() {
 }
 
 void CShowFun::startEasMonitoring() {
-    if (loopRunning()) {
+    if (!loopFinished()) {
         return;
     }
     readControls();
@@ -419,9 +428,12 @@ void CShowFun::startEasMonitoring() {
 
 bool CShowFun::stopSequence() {
     OperationLog::instance().appendLog(Text(IDS_STOP_READING));
+    // Without a loop there is nothing to wait for (a stop on an idle page would hang 5 s).
+    const bool running = getState() != CThread::Idle;
     requestStop(true, 1);
     // The loop may be sending us alerts or a reconnection meanwhile: keep serving them.
-    const bool exited = WindowMessenger::waitServing(*m_loopExited, 5000);
+    const bool exited =
+        running ? WindowMessenger::waitServing(*m_loopExited, 5000) : m_loopExited->wait(0);
     ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
     m_refreshTimer.stop();
     m_recordTimer.stop();

@@ -90,7 +90,7 @@ private:
     void startTimers();
     bool stopSequence();
     void beginLoop(int mode);
-    bool loopRunning() const;
+    bool loopFinished();
     void exportTo(bool wholeList);
     bool reconnect();
     void applyFeatureLevel();

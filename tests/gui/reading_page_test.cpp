@@ -286,6 +286,16 @@ private Q_SLOTS:
         QCOMPARE(reader.emulator.readMode(), orvel::sim::ReadMode::Idle);
         // The counter shows the last refresh, never more than was filed.
         QVERIFY(findControl<QLabel>(&page, 1169)->text().toInt() <= tableTotal(page));
+
+        // A start straight after a stop is not lost on the loop's last lines.
+        page.stopReading();  // idle: logs and powers off again, harmless
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        page.stopReading();
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        QCOMPARE(page.getState(), int(CThread::Running));
+        QCOMPARE(ReaderConnection::instance().busy(), int(CShowFun::ModePassive));
+        QCOMPARE(page.listModel()->rowCount(), 0);  // every start clears
+        page.stopReading();
     }
 
     // Single read: the loop ends by itself, the page stops, and every report was filed once
