@@ -53,9 +53,6 @@ public:
         options.tcpPort = link == Link::Tcp ? 0 : -1;
         options.udpPort = link == Link::Udp ? 0 : -1;
         options.pty = link == Link::Pty;
-        if (link == Link::Pty && options.baud == 19200) {
-            options.baud = 115200;
-        }
         emu = std::make_unique<Emulator>(options);
         std::string why;
         ok = emu->start(&why);
@@ -521,6 +518,20 @@ TEST(RfidapiRoundTrip, MainCallsOverUdpAndPty) {
         std::sort(tags.begin(), tags.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(tags, expected);
+    }
+}
+
+TEST(RfidapiRoundTrip, SerialLinkAtEveryBaudRate) {
+    for (int baud : {4800, 9600, 19200, 38400, 57600, 115200}) {
+        SCOPED_TRACE(baud);
+        EmulatorOptions options;
+        options.baud = baud;
+        options.busAddress = 0x21;
+        options.tags = 3;
+        Reader r(Link::Pty, options);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(sysInf(r.handle, 1), "Q730BW");
+        EXPECT_TRUE(VELT_HeartSend(r.handle));
     }
 }
 
