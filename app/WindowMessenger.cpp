@@ -26,11 +26,27 @@ struct Messenger {
     std::deque<Call> calls;
     QThread* windowThread = nullptr;
     QObject* receiver = nullptr;  // lives on the window thread; target of the wake-ups
+    bool shutDown = false;        // after shutdown calls run at once until the next init
 };
 
 Messenger& messenger() {
     static Messenger* m = new Messenger;  // never destroyed: workers may still post at exit
     return *m;
+}
+
+// Without an explicit init the application object's thread is the window thread, so a call from
+// a worker never runs on the worker by accident. Called with the mutex held.
+void ensureWindowThread(Messenger& m) {
+    if (m.windowThread || m.shutDown) {
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    m.windowThread = app->thread();
+    m.receiver = new QObject;
+    m.receiver->moveToThread(m.windowThread);
 }
 
 bool takeCall(Call* call) {
@@ -60,6 +76,7 @@ void enqueue(Call call) {
     QObject* receiver = nullptr;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
+        ensureWindowThread(m);
         m.calls.push_back(std::move(call));
         receiver = m.receiver;
     }
@@ -78,6 +95,7 @@ void init() {
     Messenger& m = messenger();
     std::lock_guard<std::mutex> lock(m.mutex);
     m.windowThread = QThread::currentThread();
+    m.shutDown = false;
     delete m.receiver;
     m.receiver = new QObject;
 }
@@ -88,6 +106,7 @@ void shutdown() {
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         m.windowThread = nullptr;
+        m.shutDown = true;
         delete m.receiver;
         m.receiver = nullptr;
         dropped.swap(m.calls);
@@ -103,12 +122,14 @@ void shutdown() {
 bool onWindowThread() {
     Messenger& m = messenger();
     std::lock_guard<std::mutex> lock(m.mutex);
+    ensureWindowThread(m);
     return m.windowThread == QThread::currentThread();
 }
 
 static bool initialised() {
     Messenger& m = messenger();
     std::lock_guard<std::mutex> lock(m.mutex);
+    ensureWindowThread(m);
     return m.windowThread != nullptr;
 }
 

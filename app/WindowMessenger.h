@@ -11,9 +11,11 @@ class Event;
 namespace WindowMessenger {
 
 // Makes the calling thread the window thread. Call once at start-up, after the application object
-// exists. Before init, send and post run the call at once on the calling thread.
+// exists. Without init the application object's thread is taken on first use; with no
+// application object send and post run the call at once on the calling thread.
 void init();
-// Forgets the window thread (tests); calls still queued are dropped.
+// Forgets the window thread (tests): calls still queued are dropped and later calls run at once,
+// until the next init.
 void shutdown();
 bool onWindowThread();
 // Runs fn on the window thread and returns when it has run (directly when already there).
