@@ -803,6 +803,17 @@ private Q_SLOTS:
         selectRow(page, 0);
         full->actions()[0]->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("4294967295"));
+
+        // A click on a row selects it, hidden key column and all.
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView* list = page.tagList();
+        const QRect cell = list->visualRect(page.listModel()->index(1, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(page.selectedKey(), QStringLiteral("8"));
+        full->actions()[0]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("8"));
     }
 
     // Feature levels: 0 hides eighteen controls, 2 the same but the tag search, 1 nothing.
