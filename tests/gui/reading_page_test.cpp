@@ -365,6 +365,52 @@ private Q_SLOTS:
         QVERIFY(!enabled(page, 1024));
     }
 
+    // The start command carries the combos' values and the pre-read count; the re-issue after
+    // a reconnection takes the combos again and the count last read.
+    void startArguments_data() {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("idType");
+        QTest::addColumn<QString>("preRead");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("passive loop, EID, 7") << false << 1 << 1 << "7" << 2;
+        QTest::newRow("passive single, both, max") << false << 0 << 2 << "4294967295" << 1;
+        QTest::newRow("active, BID") << true << 1 << 0 << "1" << 3;
+    }
+    void startArguments() {
+        QFETCH(bool, active);
+        QFETCH(int, method);
+        QFETCH(int, idType);
+        QFETCH(QString, preRead);
+        QFETCH(int, mode);
+        Reader reader(5, 50);
+        QVERIFY(reader.connect());
+        CShowFun page;
+        page.refreshControls();
+        findControl<QComboBox>(&page, 1077)->setCurrentIndex(method);
+        findControl<QComboBox>(&page, 1078)->setCurrentIndex(idType);
+        findControl<QLineEdit>(&page, 1002)->setText(preRead);
+        active ? page.startActiveReceiving() : page.startPassiveReading();
+        orvel::sim::ReadSettings rs = reader.emulator.readSettings();
+        QCOMPARE(int(rs.mode), mode);
+        QCOMPARE(int(rs.idType), idType + 1);
+        if (!active) {
+            QCOMPARE(rs.preRead, preRead.toUInt());
+        }
+        page.stopReading();
+
+        // Re-issue: new combo values, the count as last read even if the edit changed since.
+        findControl<QComboBox>(&page, 1078)->setCurrentIndex((idType + 1) % 3);
+        findControl<QLineEdit>(&page, 1002)->setText(QStringLiteral("99"));
+        page.onReissueRead(active ? CShowFun::ModeActive : CShowFun::ModePassive);
+        rs = reader.emulator.readSettings();
+        QCOMPARE(int(rs.idType), (idType + 1) % 3 + 1);
+        if (!active) {
+            QCOMPARE(rs.preRead, preRead.toUInt());
+        }
+        ReaderLibrary::instance().powerOff(reader.handle);
+    }
+
     // Every start while not connected logs "端口未连接" and changes nothing.
     void startWhileNotConnected_data() {
         QTest::addColumn<int>("which");
