@@ -98,6 +98,7 @@ CColorListCtrl::CColorListCtrl(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 void CColorListCtrl::setLog(OperationLog* log) {
@@ -115,8 +116,16 @@ void CColorListCtrl::setLog(OperationLog* log) {
     for (int c = 0; c < 3; ++c) {
         setColumnWidth(c, kColumnWidths[c]);
     }
+    // The view lays out new rows later; scrolling then brings the whole row into view.
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int, int last) {
-                scrollTo(m_model->index(last, 0), QAbstractItemView::PositionAtBottom);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, last] {
+                        if (m_model != nullptr && last < m_model->rowCount()) {
+                            scrollTo(m_model->index(last, 0));
+                        }
+                    },
+                    Qt::QueuedConnection);
             });
 }

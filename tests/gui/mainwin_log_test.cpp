@@ -163,8 +163,15 @@ private Q_SLOTS:
         for (int i = 0; i < 80; ++i) {
             log.appendLog(QStringLiteral("row %1").arg(i));
         }
+        QCoreApplication::processEvents();
         const QRect last = list()->visualRect(model()->index(79, 0));
-        QVERIFY(list()->viewport()->rect().intersects(last));
+        QVERIFY2(list()->viewport()->rect().contains(last),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5")
+                                .arg(last.x())
+                                .arg(last.y())
+                                .arg(last.width())
+                                .arg(last.height())
+                                .arg(list()->viewport()->height())));
         QVERIFY(!list()->viewport()->rect().intersects(list()->visualRect(model()->index(0, 0))));
     }
 
