@@ -51,9 +51,16 @@ struct QtBeeper::Alsa {
     }
 
     ~Alsa() {
-        if (library != nullptr) {
-            dlclose(library);
+        if (library == nullptr) {
+            return;
         }
+        // The library keeps its parsed configuration globally; give it back before unloading.
+        using FreeConfig = int (*)();
+        if (auto freeConfig =
+                reinterpret_cast<FreeConfig>(dlsym(library, "snd_config_update_free_global"))) {
+            freeConfig();
+        }
+        dlclose(library);
     }
 };
 
