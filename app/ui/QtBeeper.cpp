@@ -67,6 +67,9 @@ struct QtBeeper::Alsa {
 QtBeeper::QtBeeper() = default;
 
 QtBeeper::~QtBeeper() {
+    if (m_pcm != nullptr) {
+        m_alsa->close(m_pcm);
+    }
     delete m_alsa;
 }
 
@@ -96,18 +99,28 @@ bool QtBeeper::playOnDevice(const std::vector<int16_t>& samples) {
             return false;
         }
     }
-    void* pcm = nullptr;
-    if (m_alsa->open(&pcm, "default", Alsa::kPlayback, 0) < 0 || pcm == nullptr) {
-        m_deviceFailed = true;  // no device now: do not try again on every beep
-        return false;
+    // The device stays open between tones: tag reports may beep many times a second.
+    if (m_pcm == nullptr) {
+        void* pcm = nullptr;
+        if (m_alsa->open(&pcm, "default", Alsa::kPlayback, 0) < 0 || pcm == nullptr) {
+            m_deviceFailed = true;  // no device: the bell from now on
+            return false;
+        }
+        if (m_alsa->setParams(pcm, Alsa::kS16Le, Alsa::kRwInterleaved, 1, kSampleRate, 1,
+                              Alsa::kLatencyUs) < 0) {
+            m_alsa->close(pcm);
+            m_deviceFailed = true;
+            return false;
+        }
+        m_pcm = pcm;
     }
-    bool ok = m_alsa->setParams(pcm, Alsa::kS16Le, Alsa::kRwInterleaved, 1, kSampleRate, 1,
-                                Alsa::kLatencyUs) >= 0;
-    if (ok) {
-        ok = m_alsa->writei(pcm, samples.data(), samples.size()) >= 0;
-        m_alsa->drain(pcm);
+    const bool ok = m_alsa->writei(m_pcm, samples.data(), samples.size()) >= 0;
+    m_alsa->drain(m_pcm);
+    if (!ok) {
+        // A broken stream is opened afresh for the next tone.
+        m_alsa->close(m_pcm);
+        m_pcm = nullptr;
     }
-    m_alsa->close(pcm);
     return ok;
 }
 

@@ -33,6 +33,7 @@ private:
 
     struct Alsa;
     Alsa* m_alsa = nullptr;
+    void* m_pcm = nullptr;
     bool m_deviceFailed = false;
     std::mutex m_mutex;
     std::atomic<Output> m_lastOutput{Output::None};
