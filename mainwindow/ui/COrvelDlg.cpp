@@ -470,7 +470,8 @@ void COrvelDlg::onOpen() {
         applyModel();
         updateData(false);
         lock.release();
-        ReaderLibrary::instance().setLangId(connection.handle(), libraryLanguageCode(m_language));
+        const int selected = m_ui->languageBox->currentData().toInt();  // none selected: 0
+        ReaderLibrary::instance().setLangId(connection.handle(), libraryLanguageCode(selected));
         return;
     }
     ReaderLibrary::instance().close(connection.handle());
