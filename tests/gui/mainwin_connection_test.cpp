@@ -25,6 +25,18 @@ int closedPort() {
     return ntohs(addr.sin_port);
 }
 
+// The real library, with the language codes it is sent recorded.
+class LanguageRecordingLibrary : public RfidApiLibrary {
+public:
+    LanguageRecordingLibrary() { ReaderLibrary::setInstance(this); }
+    ~LanguageRecordingLibrary() override { ReaderLibrary::setInstance(nullptr); }
+    uint8_t setLangId(ReaderHandle handle, u8 code) override {
+        codes.push_back(code);
+        return RfidApiLibrary::setLangId(handle, code);
+    }
+    std::vector<int> codes;
+};
+
 }  // namespace
 
 class MainWinConnectionTest : public QObject {
@@ -164,6 +176,27 @@ private Q_SLOTS:
             QCOMPARE(m_env.read(Settings::kHostName), QStringLiteral("127.0.0.1"));
         }
         QVERIFY(m_env.beeper.beeps().empty());  // beep option off, normal lines only
+    }
+
+    void openSendsTheSelectedLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("code");
+        QTest::newRow("none selected") << 0 << 0;
+        QTest::newRow("English") << 0x0409 << 2;
+        QTest::newRow("traditional Chinese") << 0x0404 << 1;
+        QTest::newRow("simplified Chinese") << 0x0804 << 0;
+    }
+
+    void openSendsTheSelectedLanguage() {
+        QFETCH(int, language);
+        QFETCH(int, code);
+        auto* box = findControl<QComboBox>(w(), 1232);
+        QCOMPARE(box->count(), 3);
+        box->setCurrentIndex(box->findData(language));  // -1 for none
+        LanguageRecordingLibrary lib;
+        openOverTcp();
+        QCOMPARE(lib.codes, std::vector<int>{code});
+        click(w(), kClose);
     }
 
     void openWithNoRadioSelected() {
