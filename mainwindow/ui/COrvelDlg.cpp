@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "app/AppFolders.h"
@@ -97,17 +98,22 @@ bool runAside(Work work) {
     QEventLoop loop;
     bool result = false;
     bool done = false;
-    std::thread worker([&] {
-        const bool r = work();
-        QMetaObject::invokeMethod(
-            &loop,
-            [&, r] {
-                result = r;
-                done = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            const bool r = work();
+            QMetaObject::invokeMethod(
+                &loop,
+                [&, r] {
+                    result = r;
+                    done = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        return work();  // no thread to be had: do the work here, as the plain call would
+    }
     while (!done) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
