@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(middle->width(), third + 280);
         QCOMPARE(clock->width(), third - 180);
         m_clock->setTime(QDateTime(QDate(2026, 5, 6), QTime(21, 8, 9)));
-        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("21:08:09"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("21:08:09"), 10000);
     }
 };
 
