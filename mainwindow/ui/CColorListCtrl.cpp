@@ -116,16 +116,22 @@ void CColorListCtrl::setLog(OperationLog* log) {
     for (int c = 0; c < 3; ++c) {
         setColumnWidth(c, kColumnWidths[c]);
     }
-    // The view lays out new rows later; scrolling then brings the whole row into view.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int, int last) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, last] {
-                        if (m_model != nullptr && last < m_model->rowCount()) {
-                            scrollTo(m_model->index(last, 0));
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
+    // Rows arriving together are scrolled to once, after the view has laid them out.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_scrollPending) {
+            return;
+        }
+        m_scrollPending = true;
+        QMetaObject::invokeMethod(this, &CColorListCtrl::scrollToNewRow, Qt::QueuedConnection);
+    });
+}
+
+void CColorListCtrl::scrollToNewRow() {
+    m_scrollPending = false;
+    if (m_model == nullptr || m_model->rowCount() == 0) {
+        return;
+    }
+    // The scroll range follows the new rows only once the delayed layout has run.
+    executeDelayedItemsLayout();
+    scrollTo(m_model->index(m_model->rowCount() - 1, 0));
 }

@@ -21,6 +21,9 @@ public:
     static constexpr int kColumnWidths[3] = {40, 120, 415};
 
 private:
+    void scrollToNewRow();
+
     OperationLog* m_log = nullptr;
+    bool m_scrollPending = false;
     QAbstractTableModel* m_model = nullptr;
 };

@@ -175,6 +175,29 @@ private Q_SLOTS:
         QVERIFY(!list()->viewport()->rect().intersects(list()->visualRect(model()->index(0, 0))));
     }
 
+    void rowsFromEveryOperationAreScrolledIntoView() {
+        OperationLog& log = OperationLog::instance();
+        for (int i = 0; i < 30; ++i) {
+            log.appendLog(QStringLiteral("row %1").arg(i));
+        }
+        selectPort(w(), kTcp);
+        for (int round = 0; round < 2; ++round) {
+            click(w(), kOpen);
+            QVERIFY(ReaderConnection::instance().isConnected());
+            QCoreApplication::processEvents();
+            const int last = model()->rowCount() - 1;
+            QCOMPARE(cell(last, 2), QStringLiteral("端口打开成功"));
+            QVERIFY2(
+                list()->viewport()->rect().contains(list()->visualRect(model()->index(last, 0))),
+                "open");
+            click(w(), kClose);
+            QCoreApplication::processEvents();
+            QVERIFY2(list()->viewport()->rect().contains(
+                         list()->visualRect(model()->index(model()->rowCount() - 1, 0))),
+                     "close");
+        }
+    }
+
     void exportItemGreyedOnAnEmptyLog() {
         QAction* action = exportAction();
         QVERIFY(action != nullptr);
