@@ -37,21 +37,21 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-void setUp(QFileDialog& dialog, const Prompts::FileDialog& spec) {
+void setUp(QFileDialog& dialog, const Prompts::FileDialog& options) {
     QStringList filters;
-    for (const Prompts::FileFilter& f : spec.filters) {
+    for (const Prompts::FileFilter& f : options.filters) {
         filters << QtPrompts::nameFilter(f);
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
     }
-    if (!spec.defaultExtension.isEmpty()) {
-        dialog.setDefaultSuffix(spec.defaultExtension);
+    if (!options.defaultExtension.isEmpty()) {
+        dialog.setDefaultSuffix(options.defaultExtension);
     }
-    if (!spec.initialPath.isEmpty()) {
-        const QFileInfo info(spec.initialPath);
+    if (!options.initialPath.isEmpty()) {
+        const QFileInfo info(options.initialPath);
         if (info.isDir()) {
-            dialog.setDirectory(spec.initialPath);
+            dialog.setDirectory(options.initialPath);
         } else {
             dialog.setDirectory(info.absolutePath());
             dialog.selectFile(info.fileName());
@@ -84,33 +84,33 @@ bool QtPrompts::question(QObject* owner, const QString& text, const QString& cap
     return box.exec() == QMessageBox::Yes;
 }
 
-QString QtPrompts::saveFile(QObject* owner, const FileDialog& spec) {
+QString QtPrompts::saveFile(QObject* owner, const FileDialog& options) {
     QWidget* parent = ownerWidget(owner);
-    QFileDialog dialog(parent, spec.title);
+    QFileDialog dialog(parent, options.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!spec.promptOverwrite) {
+    if (!options.promptOverwrite) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
-    setUp(dialog, spec);
+    setUp(dialog, options);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return {};
         }
         const QString path = dialog.selectedFiles().constFirst();
-        if (spec.promptCreate && !QFileInfo::exists(path) &&
-            !question(parent, Text(IDS_CREATE_FILE_QUESTION).arg(path), spec.title)) {
+        if (options.promptCreate && !QFileInfo::exists(path) &&
+            !question(parent, Text(IDS_CREATE_FILE_QUESTION).arg(path), options.title)) {
             continue;  // back to the dialog, as a declined creation does
         }
         return path;
     }
 }
 
-QString QtPrompts::openFile(QObject* owner, const FileDialog& spec) {
-    QFileDialog dialog(ownerWidget(owner), spec.title);
+QString QtPrompts::openFile(QObject* owner, const FileDialog& options) {
+    QFileDialog dialog(ownerWidget(owner), options.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    setUp(dialog, spec);
+    setUp(dialog, options);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
