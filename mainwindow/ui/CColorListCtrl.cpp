@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <algorithm>
 
 #include "mainwindow/OperationLog.h"
 #include "mainwindow/Texts.h"
@@ -91,7 +92,6 @@ CColorListCtrl::CColorListCtrl(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setStretchLastSection(false);
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,9 +113,14 @@ void CColorListCtrl::setLog(OperationLog* log) {
     }
     m_model = new LogModel(log, this);
     setModel(m_model);
-    for (int c = 0; c < 3; ++c) {
-        setColumnWidth(c, kColumnWidths[c]);
-    }
+    // The widths are the minimum; the time column grows until a full time text fits in the
+    // current font, and the text column takes whatever room the list has left.
+    const int timeWidth =
+        fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 2 * kCellMargin;
+    setColumnWidth(0, kColumnWidths[0]);
+    setColumnWidth(1, std::max(kColumnWidths[1], timeWidth));
+    setColumnWidth(2, kColumnWidths[2]);
+    horizontalHeader()->setStretchLastSection(true);
     // Rows arriving together are scrolled to once, after the view has laid them out.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
         if (m_scrollPending) {

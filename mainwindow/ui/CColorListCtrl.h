@@ -19,6 +19,7 @@ public:
 
     // Column widths in pixels: sequence, time, text.
     static constexpr int kColumnWidths[3] = {40, 120, 415};
+    static constexpr int kCellMargin = 6;
 
 private:
     void scrollToNewRow();

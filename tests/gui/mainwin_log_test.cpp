@@ -60,8 +60,11 @@ private Q_SLOTS:
         QVERIFY(list()->showGrid());
         QCOMPARE(list()->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list()->columnWidth(0), 40);
-        QCOMPARE(list()->columnWidth(1), 120);
-        QCOMPARE(list()->columnWidth(2), 415);
+        QVERIFY(list()->columnWidth(1) >= 120);
+        QVERIFY(list()->columnWidth(2) >= 415);
+        // A whole time text fits its column in the list's font.
+        QVERIFY(list()->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-18 14:24:28")) <
+                list()->columnWidth(1));
         QCOMPARE(model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("告警信息"));
     }
 
