@@ -5,7 +5,8 @@
 // A line edit for hexadecimal entry. Each typed character is filtered before the edit sees it:
 // 0-9, A-F, a-f and backspace pass, every other character (control characters included) is
 // dropped, so the cut, copy and paste shortcuts do nothing here. Text set by the program is not
-// filtered. With digitsOnly on, only 0-9 (and backspace) pass.
+// filtered. With digitsOnly on, only 0-9 (and backspace) pass. The rules live in HexInputFilter,
+// shared with the multi-line CHexTextEdit.
 class CHexEdit : public QLineEdit {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool m_digitsOnly = false;

@@ -1,6 +1,9 @@
 #include "tagops/ui/YDataOpDlg.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -34,6 +37,7 @@ YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
     m_ui->lengthEdit->setText(QStringLiteral("64"));
     m_ui->counterLabel->clear();
     m_ui->timeLabel->clear();
+    sizeDataBox();
     reloadTexts();
     onLengthChanged();
 
@@ -47,13 +51,26 @@ YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
             onModeChanged();
         }
     });
-    connect(m_ui->dataEdit, &QLineEdit::textChanged, this, &YDataOpDlg::onDataChanged);
+    connect(m_ui->dataEdit, &QPlainTextEdit::textChanged, this, &YDataOpDlg::onDataChanged);
     connect(m_ui->lengthEdit, &QLineEdit::textChanged, this, &YDataOpDlg::onLengthChanged);
     connect(m_ui->okButton, &QPushButton::clicked, this, &YDataOpDlg::onOk);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 YDataOpDlg::~YDataOpDlg() = default;
+
+void YDataOpDlg::sizeDataBox() {
+    // Fixed-width digits, and room for a whole block's read text ("xx," per byte) without
+    // scrolling: a line holds 16 bytes, four lines hold 64.
+    CHexTextEdit* box = m_ui->dataEdit;
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(box->font());
+    const int margins =
+        2 * (box->frameWidth() + static_cast<int>(box->document()->documentMargin()));
+    box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00,")) * kBytesPerLine +
+                         margins + metrics.averageCharWidth());
+    box->setMinimumHeight(metrics.lineSpacing() * (kBlockSize / kBytesPerLine + 1) + margins);
+}
 
 void YDataOpDlg::reloadTexts() {
     setWindowTitle(Text(IDS_ACTIVE_DATA_TITLE));

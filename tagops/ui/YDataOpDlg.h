@@ -26,6 +26,9 @@ public:
     int dataLimit() const { return m_dataLimit; }
 
 private:
+    static constexpr int kBytesPerLine = 16;  // of a read text, at the data box's least width
+
+    void sizeDataBox();
     void reloadTexts();
     void onModeChanged();
     void onDataChanged();

@@ -10,6 +10,7 @@
 #include "tagops/ui/CYTagLockDlg.h"
 #include "tagops/ui/YDataOpDlg.h"
 #include "tagops_fixture.h"
+#include "widgets/CHexTextEdit.h"
 
 using namespace tagops_test;
 
@@ -57,7 +58,7 @@ const std::vector<Case>& cases() {
              auto d = std::make_unique<YDataOpDlg>(QStringLiteral("5"));
              child<QRadioButton>(d.get(), "writeRadio")->setChecked(true);
              child<QLineEdit>(d.get(), "lengthEdit")->setText("1");
-             child<QLineEdit>(d.get(), "dataEdit")->setText("ab");
+             child<CHexTextEdit>(d.get(), "dataEdit")->setText("ab");
              return std::unique_ptr<QDialog>(std::move(d));
          },
          "okButton", IDS_WRITE_USER_DATA_FAILED, "WriteUserData"},

@@ -3,7 +3,7 @@
 
 #include "tagops/ui/YDataOpDlg.h"
 #include "tagops_fixture.h"
-#include "widgets/CHexEdit.h"
+#include "widgets/CHexTextEdit.h"
 
 using namespace tagops_test;
 
@@ -71,7 +71,7 @@ void TagUserDataTest::opensWithDefaults() {
 
 void TagUserDataTest::modeSwitching() {
     YDataOpDlg dlg(QString{});
-    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
     auto* counter = child<QLabel>(&dlg, "counterLabel");
     auto* time = child<QLabel>(&dlg, "timeLabel");
     data->setText("abcd");
@@ -113,7 +113,7 @@ void TagUserDataTest::lengthLimitsDataBox() {
     lengthEdit->clear();
     QTest::keyClicks(lengthEdit, length);
     QCOMPARE(dlg.dataLimit(), limit);
-    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
     QTest::keyClicks(data, QString(limit + 5, QLatin1Char('b')));
     QCOMPARE(data->text().size(), limit);
     QCOMPARE(child<QLabel>(&dlg, "counterLabel")->text(),
@@ -191,7 +191,7 @@ void TagUserDataTest::writeLengthMismatchIsNormalLine() {
     YDataOpDlg dlg(QString::number(m_link->firstBid()));
     child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
     child<QLineEdit>(&dlg, "lengthEdit")->setText("4");
-    QTest::keyClicks(child<CHexEdit>(&dlg, "dataEdit"), "0102030");
+    QTest::keyClicks(child<CHexTextEdit>(&dlg, "dataEdit"), "0102030");
     click(&dlg, "okButton");
     QVERIFY(m_lib->calls.empty());
     QVERIFY(m_prompts->messages().isEmpty());
@@ -203,7 +203,7 @@ void TagUserDataTest::writeAndReadBack() {
     const uint32_t bid = m_link->firstBid();
     m_lib->duringCall = [this] { m_clock->advance(25); };
     YDataOpDlg dlg(QString::number(bid));
-    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
     auto* time = child<QLabel>(&dlg, "timeLabel");
     child<QComboBox>(&dlg, "blockCombo")->setCurrentIndex(2);
     child<QLineEdit>(&dlg, "startEdit")->setText("5");
@@ -248,7 +248,7 @@ void TagUserDataTest::writeConvertsPairs() {
     YDataOpDlg dlg(QString::number(m_link->firstBid()));
     child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
     child<QLineEdit>(&dlg, "lengthEdit")->setText("3");
-    child<CHexEdit>(&dlg, "dataEdit")->setText(text);
+    child<CHexTextEdit>(&dlg, "dataEdit")->setText(text);
     click(&dlg, "okButton");
     QCOMPARE(m_lib->calls.size(), size_t(1));
     QCOMPARE(m_lib->calls[0].name, std::string("WriteUserData"));
@@ -259,7 +259,7 @@ void TagUserDataTest::writeConvertsPairs() {
 
 void TagUserDataTest::readFailureKeepsBoxes() {
     YDataOpDlg dlg(QString::number(m_link->firstBid()));
-    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
     auto* time = child<QLabel>(&dlg, "timeLabel");
     child<QLineEdit>(&dlg, "lengthEdit")->setText("2");
     click(&dlg, "okButton");
@@ -291,7 +291,7 @@ void TagUserDataTest::lengthZero() {
         return 1;
     };
     YDataOpDlg dlg(QStringLiteral("7"));
-    auto* data = child<CHexEdit>(&dlg, "dataEdit");
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
     data->setText("ffff");
     child<QLineEdit>(&dlg, "lengthEdit")->setText("0");
     click(&dlg, "okButton");
@@ -315,7 +315,7 @@ void TagUserDataTest::readNeverShowsMoreThanTheBuffer() {
     };
     YDataOpDlg dlg(QStringLiteral("7"));
     click(&dlg, "okButton");
-    const QString text = child<CHexEdit>(&dlg, "dataEdit")->text();
+    const QString text = child<CHexTextEdit>(&dlg, "dataEdit")->text();
     QCOMPARE(text.size(), 3 * YDataOpDlg::kReadBufferSize);
     QVERIFY(text.startsWith("ab,ab,"));
     QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QStringLiteral("读1020数据所用时间:0毫秒"));

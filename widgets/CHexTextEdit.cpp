@@ -1,0 +1,81 @@
+#include "widgets/CHexTextEdit.h"
+
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "widgets/HexInputFilter.h"
+
+CHexTextEdit::CHexTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setAcceptDrops(false);
+    // Tab moves on to the next control, as it does from the line edit.
+    setTabChangesFocus(true);
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+bool CHexTextEdit::accepts(QChar c) const {
+    return hexinput::accepts(c, m_digitsOnly);
+}
+
+void CHexTextEdit::setText(const QString& text) {
+    setPlainText(text);
+    setCursorPosition(static_cast<int>(text.size()));
+}
+
+int CHexTextEdit::cursorPosition() const {
+    return textCursor().position();
+}
+
+void CHexTextEdit::setCursorPosition(int position) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(position, 0, static_cast<int>(toPlainText().size())));
+    setTextCursor(cursor);
+}
+
+void CHexTextEdit::keyPressEvent(QKeyEvent* event) {
+    switch (hexinput::classify(*event, m_digitsOnly)) {
+        case hexinput::KeyAction::Edit:
+            QPlainTextEdit::keyPressEvent(event);
+            break;
+        case hexinput::KeyAction::Drop:
+            event->accept();
+            break;
+        case hexinput::KeyAction::ToParent:
+            // Not a line break here: the dialog needs them for its default and cancel buttons.
+            event->ignore();
+            break;
+    }
+}
+
+void CHexTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    QInputMethodEvent replacement(event->preeditString(), event->attributes());
+    replacement.setCommitString(hexinput::acceptedText(event->commitString(), m_digitsOnly),
+                                event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&replacement);
+    event->setAccepted(replacement.isAccepted());
+}
+
+void CHexTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    hexinput::disableClipboardEntries(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool CHexTextEdit::canInsertFromMimeData(const QMimeData*) const {
+    return false;
+}
+
+void CHexTextEdit::insertFromMimeData(const QMimeData*) {
+    // Paste, drop and the middle button's selection paste all end here: nothing is typed.
+}
+
+QMimeData* CHexTextEdit::createMimeDataFromSelection() const {
+    // Copy, cut and drags take their text from here: they carry none.
+    return new QMimeData;
+}

@@ -1,0 +1,31 @@
+// The typing rules of the hexadecimal entry boxes, shared by the single-line and the multi-line
+// form so that both refuse exactly the same input.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class QKeyEvent;
+class QMenu;
+
+namespace hexinput {
+
+// True for the characters typing may bring in (backspace aside): 0-9, and A-F / a-f unless
+// digitsOnly is on.
+bool accepts(QChar c, bool digitsOnly);
+
+// What a box does with one key press.
+enum class KeyAction {
+    Edit,      // hand it to the edit: backspace, caret keys, Delete, accepted characters
+    Drop,      // swallow it: refused characters, control characters, clipboard shortcuts
+    ToParent,  // not for the edit, but the dialog needs it: Enter, Return, Escape
+};
+KeyAction classify(const QKeyEvent& event, bool digitsOnly);
+
+// The accepted characters of text, in order: what composed (input method) text may commit.
+QString acceptedText(const QString& text, bool digitsOnly);
+
+// Greys the cut, copy and paste entries of an edit's standard context menu.
+void disableClipboardEntries(QMenu* menu);
+
+}  // namespace hexinput
