@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/Frame.h"
@@ -19,7 +20,7 @@ using namespace orvel::rfidapi;
 
 namespace {
 
-constexpr const char* kVersionText = "librfidapi 2.0.0.0 (reader access library, wire protocol 1)";
+constexpr char kVersionText[] = "librfidapi 2.0.0.0 (reader access library, wire protocol 1)";
 constexpr int kMaxUserData = 1020;
 constexpr int kMaxTimeoutMs = 60000;
 
@@ -69,6 +70,17 @@ unsigned char addSession(ReaderHandle* handle, std::unique_ptr<Transport> transp
     r.sessions.emplace(h, std::move(session));
     *handle = h;
     return 1;
+}
+
+// The last error of a handle and its language; the library's own for an unknown handle.
+std::pair<ErrorState, uint8_t> lastError(ReaderHandle handle) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.sessions.find(handle);
+    if (it != r.sessions.end()) {
+        return {it->second->error(), it->second->language()};
+    }
+    return {r.error, r.language};
 }
 
 // One call on one handle: the request, its reply and the error bookkeeping.
@@ -145,7 +157,9 @@ unsigned char simple(ReaderHandle handle, Command command, std::vector<uint8_t> 
     return ex.run(command, request) ? 1 : 0;
 }
 
-unsigned char query(ReaderHandle handle, Command command, u8 code, u8* buf, u8* len) {
+// A query whose reply is copied into the caller's buffer.
+unsigned char query(ReaderHandle handle, Command command, const std::vector<uint8_t>& request,
+                    u8* buf, u8* len) {
     Exchange ex(handle);
     if (!ex.valid()) {
         return 0;
@@ -153,27 +167,15 @@ unsigned char query(ReaderHandle handle, Command command, u8 code, u8* buf, u8* 
     if (buf == nullptr || len == nullptr) {
         return ex.fail(Status::BadParameter);
     }
-    if (!ex.run(command, bytes({code}))) {
+    if (!ex.run(command, request)) {
         return 0;
     }
     return ex.copyOut(buf, len);
 }
 
-unsigned char queryNoArgs(ReaderHandle handle, Command command, u8* buf, u8* len) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (buf == nullptr || len == nullptr) {
-        return ex.fail(Status::BadParameter);
-    }
-    if (!ex.run(command, {})) {
-        return 0;
-    }
-    return ex.copyOut(buf, len);
-}
-
-unsigned char set(ReaderHandle handle, Command command, u8 code, const u8* data, u8 len) {
+// A request of fixed leading bytes and the caller's data block.
+unsigned char send(ReaderHandle handle, Command command, std::vector<uint8_t> head, const u8* data,
+                   u8 len) {
     Exchange ex(handle);
     if (!ex.valid()) {
         return 0;
@@ -181,9 +183,23 @@ unsigned char set(ReaderHandle handle, Command command, u8 code, const u8* data,
     if (data == nullptr && len > 0) {
         return ex.fail(Status::BadParameter);
     }
-    std::vector<uint8_t> request{code};
-    Writer(request).bytes({data, len});
-    return ex.run(command, request) ? 1 : 0;
+    Writer(head).bytes({data, len});
+    return ex.run(command, head) ? 1 : 0;
+}
+
+unsigned char networkInit(ReaderHandle* handle, const char* host, int port,
+                          std::unique_ptr<Transport> (*makeTransport)(const std::string&, int)) {
+    if (handle == nullptr) {
+        return globalFail(Status::BadParameter);
+    }
+    *handle = VELT_INVALID_HANDLE;
+    if (host == nullptr || port < 1 || port > 65535) {
+        return globalFail(Status::BadParameter);
+    }
+    if (!resolvableHost(host)) {
+        return globalFail(Status::ConnectFailed);
+    }
+    return addSession(handle, makeTransport(host, port));
 }
 
 int effectiveTimeout(int32_t timeoutMs) {
@@ -197,34 +213,14 @@ int effectiveTimeout(int32_t timeoutMs) {
 
 extern "C" {
 
-/* ---- connection ---------------------------------------------------------------------------- */
+/* ---- connection ------------------------------------------------------------------------------ */
 
 unsigned char VELT_TCPInit(ReaderHandle* handle, const char* host, int port) {
-    if (handle == nullptr) {
-        return globalFail(Status::BadParameter);
-    }
-    *handle = VELT_INVALID_HANDLE;
-    if (host == nullptr || port < 1 || port > 65535) {
-        return globalFail(Status::BadParameter);
-    }
-    if (!resolvableHost(host)) {
-        return globalFail(Status::ConnectFailed);
-    }
-    return addSession(handle, makeTcpTransport(host, port));
+    return networkInit(handle, host, port, makeTcpTransport);
 }
 
 unsigned char VELT_UDPInit(ReaderHandle* handle, const char* host, int port) {
-    if (handle == nullptr) {
-        return globalFail(Status::BadParameter);
-    }
-    *handle = VELT_INVALID_HANDLE;
-    if (host == nullptr || port < 1 || port > 65535) {
-        return globalFail(Status::BadParameter);
-    }
-    if (!resolvableHost(host)) {
-        return globalFail(Status::ConnectFailed);
-    }
-    return addSession(handle, makeUdpTransport(host, port));
+    return networkInit(handle, host, port, makeUdpTransport);
 }
 
 unsigned char VELT_COMInit(ReaderHandle* handle, u8 busAddr, const char* portName, int baud) {
@@ -272,26 +268,13 @@ unsigned char VELT_HeartSend(ReaderHandle handle) {
     return simple(handle, Command::Heartbeat, {});
 }
 
-/* ---- errors, language, version -------------------------------------------------------------- */
+/* ---- errors, language, version --------------------------------------------------------------- */
 
 unsigned char VELT_GetErrorMessage(ReaderHandle handle, char* buf, int size) {
     if (buf == nullptr || size <= 0) {
         return 0;
     }
-    ErrorState error;
-    uint8_t language;
-    {
-        auto& r = registry();
-        std::lock_guard lock(r.mutex);
-        const auto it = r.sessions.find(handle);
-        if (it != r.sessions.end()) {
-            error = it->second->error();
-            language = it->second->language();
-        } else {
-            error = r.error;
-            language = r.language;
-        }
-    }
+    const auto [error, language] = lastError(handle);
     const std::string text = errorText(error.code, error.detail, language);
     size_t n = text.size();
     if (n > static_cast<size_t>(size) - 1) {
@@ -310,11 +293,7 @@ unsigned char VELT_GetErrorCode(ReaderHandle handle, uint32_t* code) {
     if (code == nullptr) {
         return 0;
     }
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.sessions.find(handle);
-    const ErrorState error = it != r.sessions.end() ? it->second->error() : r.error;
-    *code = static_cast<uint32_t>(error.code);
+    *code = static_cast<uint32_t>(lastError(handle).first.code);
     return 1;
 }
 
@@ -337,7 +316,7 @@ unsigned char VELT_Copyright(ReaderHandle* /*handle*/, char* buf) {
     if (buf == nullptr) {
         return globalFail(Status::BadParameter);
     }
-    static_assert(sizeof("librfidapi 2.0.0.0 (reader access library, wire protocol 1)") <= 260);
+    static_assert(sizeof(kVersionText) <= 260);  // the documented size of the caller's buffer
     std::strcpy(buf, kVersionText);
     return 1;
 }
@@ -345,11 +324,11 @@ unsigned char VELT_Copyright(ReaderHandle* /*handle*/, char* buf) {
 /* ---- reader system --------------------------------------------------------------------------- */
 
 unsigned char VELT_SysInfQuery(ReaderHandle handle, u8 item, u8* buf, u8* len) {
-    return query(handle, Command::SysInfQuery, item, buf, len);
+    return query(handle, Command::SysInfQuery, {item}, buf, len);
 }
 
 unsigned char VELT_SysInfSet(ReaderHandle handle, u8 item, const u8* data, u8 len) {
-    return set(handle, Command::SysInfSet, item, data, len);
+    return send(handle, Command::SysInfSet, {item}, data, len);
 }
 
 unsigned char VELT_Reboot(ReaderHandle handle, u8 mode) {
@@ -388,27 +367,25 @@ unsigned char VELT_YCarrierWaveOp(ReaderHandle handle, u8 on) {
     return simple(handle, Command::CarrierWaveOp, bytes({on}));
 }
 
-/* ---- communication ----------------------------------------------------------------------------
- */
+/* ---- communication --------------------------------------------------------------------------- */
 
 unsigned char VELT_CommunicatParaQuery(ReaderHandle handle, u8 code, u8* buf, u8* len) {
-    return query(handle, Command::CommunicatParaQuery, code, buf, len);
+    return query(handle, Command::CommunicatParaQuery, {code}, buf, len);
 }
 
 unsigned char VELT_CommunicatParaSet(ReaderHandle handle, u8 code, const u8* data, u8 len) {
-    return set(handle, Command::CommunicatParaSet, code, data, len);
+    return send(handle, Command::CommunicatParaSet, {code}, data, len);
 }
 
 unsigned char VELT_NetParaQuery(ReaderHandle handle, u8 code, u8* buf, u8* len) {
-    return query(handle, Command::NetParaQuery, code, buf, len);
+    return query(handle, Command::NetParaQuery, {code}, buf, len);
 }
 
 unsigned char VELT_NetParaSet(ReaderHandle handle, u8 code, const u8* data, u8 len) {
-    return set(handle, Command::NetParaSet, code, data, len);
+    return send(handle, Command::NetParaSet, {code}, data, len);
 }
 
-/* ---- RF -----------------------------------------------------------------------------------------
- */
+/* ---- RF -------------------------------------------------------------------------------------- */
 
 unsigned char VELT_YRFParaQuery(ReaderHandle handle, u8 code, u8* value) {
     Exchange ex(handle);
@@ -447,18 +424,10 @@ unsigned char VELT_YAntennaParmQuery(ReaderHandle handle, u8* gain, u8* power, u
 }
 
 unsigned char VELT_YAntennaParmSet(ReaderHandle handle, const u8* block, u8 len) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (block == nullptr && len > 0) {
-        return ex.fail(Status::BadParameter);
-    }
-    return ex.run(Command::AntennaParmSet, std::vector<uint8_t>(block, block + len)) ? 1 : 0;
+    return send(handle, Command::AntennaParmSet, {}, block, len);
 }
 
-/* ---- IO, buzzer -------------------------------------------------------------------------------
- */
+/* ---- IO, buzzer ------------------------------------------------------------------------------ */
 
 unsigned char VELT_IOOperate(ReaderHandle handle, u8 port, u8 action) {
     return simple(handle, Command::IOOperate, bytes({port, action}));
@@ -499,8 +468,7 @@ unsigned char VELT_YBuzzerSet(ReaderHandle handle, u8 on) {
     return simple(handle, Command::BuzzerSet, bytes({on}));
 }
 
-/* ---- reading ------------------------------------------------------------------------------------
- */
+/* ---- reading --------------------------------------------------------------------------------- */
 
 unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idType, uint32_t preRead) {
     std::vector<uint8_t> request;
@@ -543,45 +511,36 @@ int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* 
 }
 
 unsigned char VELT_TagOpParaQuery(ReaderHandle handle, u8 param, u8* buf, u8* len) {
-    return query(handle, Command::TagOpParaQuery, param, buf, len);
+    return query(handle, Command::TagOpParaQuery, {param}, buf, len);
 }
 
 unsigned char VELT_TagOpParaSet(ReaderHandle handle, u8 param, const u8* data, u8 len) {
-    return set(handle, Command::TagOpParaSet, param, data, len);
+    return send(handle, Command::TagOpParaSet, {param}, data, len);
 }
 
-/* ---- clock, stored records
- * ----------------------------------------------------------------------- */
+/* ---- clock, stored records ------------------------------------------------------------------- */
 
 unsigned char VELT_ReaderTimeQuery(ReaderHandle handle, u8* buf, u8* len) {
-    return queryNoArgs(handle, Command::ReaderTimeQuery, buf, len);
+    return query(handle, Command::ReaderTimeQuery, {}, buf, len);
 }
 
 unsigned char VELT_SetReaderTime(ReaderHandle handle, const u8* clock, u8 len) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (clock == nullptr && len > 0) {
-        return ex.fail(Status::BadParameter);
-    }
-    return ex.run(Command::SetReaderTime, std::vector<uint8_t>(clock, clock + len)) ? 1 : 0;
+    return send(handle, Command::SetReaderTime, {}, clock, len);
 }
 
 unsigned char VELT_FlashTotalCountQuery(ReaderHandle handle, u8* buf, u8* len) {
-    return queryNoArgs(handle, Command::FlashTotalCountQuery, buf, len);
+    return query(handle, Command::FlashTotalCountQuery, {}, buf, len);
 }
 
 unsigned char VELT_FlashDataQuery(ReaderHandle handle, u8 cont, u8* buf, u8* len) {
-    return query(handle, Command::FlashDataQuery, cont, buf, len);
+    return query(handle, Command::FlashDataQuery, {cont}, buf, len);
 }
 
 unsigned char VELT_ClearFlash(ReaderHandle handle) {
     return simple(handle, Command::ClearFlash, {});
 }
 
-/* ---- tag security
- * -------------------------------------------------------------------------------- */
+/* ---- tag security ---------------------------------------------------------------------------- */
 
 unsigned char VELT_YWriteEIDCode(ReaderHandle handle, u8 fixed, const u8* tagId8, const u8* pwd4,
                                  const u8* newEid8) {
@@ -635,8 +594,7 @@ unsigned char VELT_YTagOp(ReaderHandle handle, u8 fixed, u8 idType, const u8* ta
     return ex.run(Command::TagOp, request) ? 1 : 0;
 }
 
-/* ---- tag user data
- * --------------------------------------------------------------------------------- */
+/* ---- tag user data --------------------------------------------------------------------------- */
 
 unsigned char VELT_YReadUserData(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
                                  const u8* pwd4, u8 block, int32_t start, u8* out, int32_t* len,
@@ -680,8 +638,7 @@ unsigned char VELT_YWriteUserData(ReaderHandle handle, u8 fixed, u8 idType, cons
     return ex.run(Command::WriteUserData, request, effectiveTimeout(timeoutMs)) ? 1 : 0;
 }
 
-/* ---- EAS, search
- * ----------------------------------------------------------------------------------- */
+/* ---- EAS, search ----------------------------------------------------------------------------- */
 
 unsigned char VELT_YEASRegQuery(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
                                 const u8* pwd4, u8* outIdType, u8* outTagId8, u8* outFlags) {
@@ -722,20 +679,10 @@ unsigned char VELT_YEASMonitorEnable(ReaderHandle handle, u8 fixed, u8 idType, u
 
 unsigned char VELT_YTagSelect(ReaderHandle handle, u8 signal, u8 fixed1, const u8* shortId4,
                               u8 len) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (shortId4 == nullptr && len > 0) {
-        return ex.fail(Status::BadParameter);
-    }
-    std::vector<uint8_t> request{signal, fixed1};
-    Writer(request).bytes({shortId4, len});
-    return ex.run(Command::TagSelect, request) ? 1 : 0;
+    return send(handle, Command::TagSelect, {signal, fixed1}, shortId4, len);
 }
 
-/* ---- raw frames, pass-through
- * ------------------------------------------------------------------------ */
+/* ---- raw frames, pass-through ---------------------------------------------------------------- */
 
 unsigned char VELT_RawSendData(ReaderHandle handle, const u8* data, u8 len) {
     Exchange ex(handle);
