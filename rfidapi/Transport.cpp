@@ -47,9 +47,13 @@ bool resolveIpv4(const std::string& host, int port, sockaddr_in& out, std::strin
     return true;
 }
 
-class TcpTransport : public Transport {
+// TCP and UDP: an IPv4 socket connected to host:port.
+class SocketTransport : public Transport {
 public:
-    TcpTransport(std::string host, int port) : m_host(std::move(host)), m_port(port) {}
+    SocketTransport(std::string host, int port, int type)
+        : m_host(std::move(host)), m_port(port), m_type(type) {}
+
+    bool isDatagram() const override { return m_type == SOCK_DGRAM; }
 
     bool connect(std::string* why) override {
         close();
@@ -57,12 +61,13 @@ public:
         if (!resolveIpv4(m_host, m_port, addr, why)) {
             return false;
         }
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        m_fd = socket(AF_INET, m_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (m_fd < 0) {
             return fail(why);
         }
         if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            if (errno != EINPROGRESS) {
+            // Only a stream connects in the background; a datagram socket just takes its peer.
+            if (errno != EINPROGRESS || isDatagram()) {
                 return fail(why);
             }
             pollfd p{m_fd, POLLOUT, 0};
@@ -82,7 +87,13 @@ public:
             }
         }
         const int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Report bursts must not be lost in the kernel while the reader thread is busy.
+        const int receiveBuffer = 4 * 1024 * 1024;
+        if (isDatagram()) {
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        } else {
+            setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
         return true;
     }
 
@@ -97,37 +108,7 @@ private:
 
     std::string m_host;
     int m_port;
-};
-
-class UdpTransport : public Transport {
-public:
-    UdpTransport(std::string host, int port) : m_host(std::move(host)), m_port(port) {}
-
-    bool isDatagram() const override { return true; }
-
-    bool connect(std::string* why) override {
-        close();
-        sockaddr_in addr{};
-        if (!resolveIpv4(m_host, m_port, addr, why)) {
-            return false;
-        }
-        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            if (why) {
-                *why = std::strerror(errno);
-            }
-            close();
-            return false;
-        }
-        // Report bursts must not be lost in the kernel while the reader thread is busy.
-        const int size = 4 * 1024 * 1024;
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        return true;
-    }
-
-private:
-    std::string m_host;
-    int m_port;
+    int m_type;  // SOCK_STREAM or SOCK_DGRAM
 };
 
 speed_t speedFor(int baud) {
@@ -281,11 +262,11 @@ Transport::ReadResult Transport::read(uint8_t* buffer, size_t capacity, size_t& 
 }
 
 std::unique_ptr<Transport> makeTcpTransport(const std::string& host, int port) {
-    return std::make_unique<TcpTransport>(host, port);
+    return std::make_unique<SocketTransport>(host, port, SOCK_STREAM);
 }
 
 std::unique_ptr<Transport> makeUdpTransport(const std::string& host, int port) {
-    return std::make_unique<UdpTransport>(host, port);
+    return std::make_unique<SocketTransport>(host, port, SOCK_DGRAM);
 }
 
 std::unique_ptr<Transport> makeSerialTransport(const std::string& path, int baud,
