@@ -49,6 +49,20 @@ uint32_t getU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
+// The clock and the record store exist only on models that keep records.
+bool needsStoredRecords(Command command) {
+    switch (command) {
+        case Command::ReaderTimeQuery:
+        case Command::SetReaderTime:
+        case Command::FlashTotalCountQuery:
+        case Command::FlashDataQuery:
+        case Command::ClearFlash:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int modelCode(const std::string& model) {
@@ -264,7 +278,11 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
     auto status = [](Status s) { return Reply{s, {}}; };
     auto needsEmpty = [&](Reply r) { return in.atEnd() ? r : status(Status::BadParameter); };
 
-    switch (static_cast<Command>(request.command)) {
+    const auto command = static_cast<Command>(request.command);
+    if (needsStoredRecords(command) && !hasStoredRecords(code)) {
+        return status(Status::Unsupported);
+    }
+    switch (command) {
         case Command::Open:
             m_recordPos = 0;
             m_recordBatch = 0;
@@ -366,17 +384,11 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
         case Command::TagOpParaSet:
             return tagOpPara(in, true);
         case Command::ReaderTimeQuery:
-            if (!hasStoredRecords(code)) {
-                return status(Status::Unsupported);
-            }
             return needsEmpty([&] {
                 const ClockBytes now = m_clock.now();
                 return ok(std::vector<uint8_t>(now.begin(), now.end()));
             }());
         case Command::SetReaderTime: {
-            if (!hasStoredRecords(code)) {
-                return status(Status::Unsupported);
-            }
             auto rest = in.rest();
             if (rest.size() != 7) {
                 return status(Status::BadParameter);
@@ -386,9 +398,6 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
             return m_clock.set(bytes) ? ok() : status(Status::OutOfRange);
         }
         case Command::FlashTotalCountQuery: {
-            if (!hasStoredRecords(code)) {
-                return status(Status::Unsupported);
-            }
             if (!in.atEnd()) {
                 return status(Status::BadParameter);
             }
@@ -399,14 +408,8 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
             return ok(std::move(payload));
         }
         case Command::FlashDataQuery:
-            if (!hasStoredRecords(code)) {
-                return status(Status::Unsupported);
-            }
             return flashData(in);
         case Command::ClearFlash:
-            if (!hasStoredRecords(code)) {
-                return status(Status::Unsupported);
-            }
             if (!in.atEnd()) {
                 return status(Status::BadParameter);
             }
@@ -422,7 +425,7 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
         case Command::WriteUserData:
         case Command::EASRegQuery:
         case Command::EASRegSet:
-            return tagCommand(static_cast<Command>(request.command), in);
+            return tagCommand(command, in);
         case Command::EASMonitorEnable:
             return easMonitor(in, link);
         case Command::TagSelect:
