@@ -50,6 +50,28 @@ struct Link {
     size_t pending() const {
         return kind == LinkKind::Udp ? datagrams.size() : out.size() - outPos;
     }
+
+    // Network links take more reports while less than their backlog waits; the pty is paced.
+    bool networkRoom() const {
+        switch (kind) {
+            case LinkKind::Tcp:
+                return pending() < kTcpBacklogBytes;
+            case LinkKind::Udp:
+                return pending() < kUdpBacklogFrames;
+            default:
+                return false;
+        }
+    }
+
+    // Splits encoded frames into one datagram each; ends holds the end offset of every frame.
+    void queueDatagrams(const std::vector<uint8_t>& bytes, const std::vector<size_t>& ends) {
+        size_t begin = 0;
+        for (size_t end : ends) {
+            datagrams.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            begin = end;
+        }
+    }
 };
 
 void setError(std::string* error, const std::string& text) {
@@ -248,12 +270,7 @@ void Emulator::Impl::answer(Link& link, const protocol::Frame& request) {
         }
     }
     if (link.kind == LinkKind::Udp) {
-        size_t begin = 0;
-        for (size_t end : ends) {
-            link.datagrams.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
-            begin = end;
-        }
+        link.queueDatagrams(bytes, ends);
     } else {
         link.out.insert(link.out.end(), bytes.begin(), bytes.end());
     }
@@ -382,12 +399,12 @@ void Emulator::Impl::produceReports(SteadyClock::time_point now) {
     }
     switch (link.kind) {
         case LinkKind::Tcp:
-            if (link.pending() >= kTcpBacklogBytes) {
+            if (!link.networkRoom()) {
                 return;
             }
             break;
         case LinkKind::Udp:
-            if (link.pending() >= kUdpBacklogFrames) {
+            if (!link.networkRoom()) {
                 return;
             }
             allowance = std::min(allowance, kUdpBacklogFrames - link.pending());
@@ -410,12 +427,7 @@ void Emulator::Impl::produceReports(SteadyClock::time_point now) {
         std::vector<uint8_t> bytes;
         std::vector<size_t> ends;
         produced = state.produceReports(allowance, now, bytes, &ends);
-        size_t begin = 0;
-        for (size_t end : ends) {
-            link.datagrams.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
-            begin = end;
-        }
+        link.queueDatagrams(bytes, ends);
     } else {
         if (link.outPos > 0 && link.outPos == link.out.size()) {
             link.out.clear();
@@ -587,19 +599,13 @@ void Emulator::Impl::run() {
         int timeout = timeoutMs(now, silentNow);
         {
             std::lock_guard lock(mutex);
+            const auto sinkLink = links.find(state.sink());
             const bool unlimited = !silentNow && state.mode() != ReadMode::Idle &&
-                                   options.reportRate == 0 && links.count(state.sink());
-            if (unlimited) {
-                auto& sinkLink = links[state.sink()];
-                const bool room =
-                    sinkLink.kind == LinkKind::Tcp   ? sinkLink.pending() < kTcpBacklogBytes
-                    : sinkLink.kind == LinkKind::Udp ? sinkLink.pending() < kUdpBacklogFrames
-                                                     : false;
-                if (room) {
-                    // Nothing qualified last time (filter, EAS mask): look again shortly
-                    // instead of spinning.
-                    timeout = lastProduced > 0 ? 0 : std::min(timeout, 5);
-                }
+                                   options.reportRate == 0 && sinkLink != links.end();
+            if (unlimited && sinkLink->second.networkRoom()) {
+                // Nothing qualified last time (filter, EAS mask): look again shortly
+                // instead of spinning.
+                timeout = lastProduced > 0 ? 0 : std::min(timeout, 5);
             }
         }
         const int ready = ::poll(fds.data(), fds.size(), timeout);
