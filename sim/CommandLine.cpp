@@ -54,6 +54,37 @@ std::string usageText() {
            "  --help               this text\n";
 }
 
+namespace {
+
+// Options that take a whole number within [low, high].
+struct NumberOption {
+    const char* name;
+    long long low;
+    long long high;
+    void (*apply)(EmulatorOptions& o, long long n);
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--tcp-port", -1, 65535, [](EmulatorOptions& o, long long n) { o.tcpPort = int(n); }},
+    {"--udp-port", -1, 65535, [](EmulatorOptions& o, long long n) { o.udpPort = int(n); }},
+    {"--bus-address", 0, 255, [](EmulatorOptions& o, long long n) { o.busAddress = uint8_t(n); }},
+    {"--tags", 0, kMaxTags, [](EmulatorOptions& o, long long n) { o.tags = int(n); }},
+    {"--report-rate", 0, 10000000, [](EmulatorOptions& o, long long n) { o.reportRate = int(n); }},
+    {"--seed", 0, 4294967295LL, [](EmulatorOptions& o, long long n) { o.seed = uint32_t(n); }},
+    {"--baud", 300, 4000000, [](EmulatorOptions& o, long long n) { o.baud = int(n); }},
+};
+
+const NumberOption* numberOption(const std::string& arg) {
+    for (const auto& option : kNumberOptions) {
+        if (arg == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
     EmulatorOptions& o = result.options;
@@ -63,14 +94,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             result.help = true;
             return result;
         }
-        static const char* const kWithValue[] = {
-            "--model",       "--tcp-port", "--udp-port",    "--pty",  "--bind",
-            "--bus-address", "--tags",     "--report-rate", "--seed", "--baud"};
-        bool known = false;
-        for (const char* name : kWithValue) {
-            known = known || arg == name;
-        }
-        if (!known) {
+        const NumberOption* number = numberOption(arg);
+        if (!number && arg != "--model" && arg != "--pty" && arg != "--bind") {
             result.error = "unknown option: " + arg;
             return result;
         }
@@ -79,16 +104,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
         const std::string& value = args[++i];
-        long long n = 0;
-        auto number = [&](long long low, long long high) {
-            if (!parseNumber(value, low, high, n)) {
+        if (number) {
+            long long n = 0;
+            if (!parseNumber(value, number->low, number->high, n)) {
                 result.error = "bad value for " + arg + ": \"" + value + "\" (expected " +
-                               std::to_string(low) + ".." + std::to_string(high) + ")";
-                return false;
+                               std::to_string(number->low) + ".." + std::to_string(number->high) +
+                               ")";
+                return result;
             }
-            return true;
-        };
-        if (arg == "--model") {
+            number->apply(o, n);
+        } else if (arg == "--model") {
             if (value.empty() || value.size() > 32) {
                 result.error = "bad value for --model: \"" + value + "\"";
                 return result;
@@ -98,14 +123,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (value.size() == 5 && modelCode(value + " ") != 12) {
                 o.model = value + " ";
             }
-        } else if (arg == "--tcp-port") {
-            if (!number(-1, 65535))
-                return result;
-            o.tcpPort = static_cast<int>(n);
-        } else if (arg == "--udp-port") {
-            if (!number(-1, 65535))
-                return result;
-            o.udpPort = static_cast<int>(n);
         } else if (arg == "--pty") {
             if (value.empty()) {
                 result.error = "--pty needs a path for the link";
@@ -113,33 +130,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             o.pty = true;
             o.ptyLink = value;
-        } else if (arg == "--bind") {
+        } else {
             in_addr addr{};
             if (::inet_pton(AF_INET, value.c_str(), &addr) != 1) {
                 result.error = "bad value for --bind: \"" + value + "\" (expected an IPv4 address)";
                 return result;
             }
             o.bind = value;
-        } else if (arg == "--bus-address") {
-            if (!number(0, 255))
-                return result;
-            o.busAddress = static_cast<uint8_t>(n);
-        } else if (arg == "--tags") {
-            if (!number(0, kMaxTags))
-                return result;
-            o.tags = static_cast<int>(n);
-        } else if (arg == "--report-rate") {
-            if (!number(0, 10000000))
-                return result;
-            o.reportRate = static_cast<int>(n);
-        } else if (arg == "--seed") {
-            if (!number(0, 4294967295LL))
-                return result;
-            o.seed = static_cast<uint32_t>(n);
-        } else if (arg == "--baud") {
-            if (!number(300, 4000000))
-                return result;
-            o.baud = static_cast<int>(n);
         }
     }
     return result;
