@@ -65,27 +65,41 @@ bool receiveReports(int fd, orvel::protocol::Decoder& decoder, uint64_t count, u
     return true;
 }
 
-void BM_TcpReportsUnlimited(benchmark::State& state) {
-    orvel::sim::EmulatorOptions o;
-    o.tcpPort = 0;
-    o.udpPort = -1;
+int openPty(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (fd >= 0 && ::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
+// Starts the emulator at the unlimited report rate, opens the host side of its link, starts a
+// loop read and takes batch reports an iteration. Returns the reports received.
+uint64_t runReports(benchmark::State& state, orvel::sim::EmulatorOptions o, uint64_t batch) {
     o.reportRate = 0;
     o.tags = 50;
     orvel::sim::Emulator emulator(o);
     std::string error;
     if (!emulator.start(&error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return 0;
     }
-    const int fd = connectTcp(emulator.tcpPort());
+    const int fd = o.pty ? openPty(emulator.ptyPath()) : connectTcp(emulator.tcpPort());
     if (fd < 0 || !sendStartLoop(fd)) {
         state.SkipWithError("cannot reach the emulator");
-        return;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return 0;
     }
     orvel::protocol::Decoder decoder;
     uint64_t received = 0;
     for (auto _ : state) {
-        if (!receiveReports(fd, decoder, 10000, received)) {
+        if (!receiveReports(fd, decoder, batch, received)) {
             state.SkipWithError("reports stopped");
             break;
         }
@@ -94,6 +108,14 @@ void BM_TcpReportsUnlimited(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
     state.counters["dropped_bytes"] = static_cast<double>(decoder.droppedBytes());
     ::close(fd);
+    return received;
+}
+
+void BM_TcpReportsUnlimited(benchmark::State& state) {
+    orvel::sim::EmulatorOptions o;
+    o.tcpPort = 0;
+    o.udpPort = -1;
+    runReports(state, o, 10000);
 }
 BENCHMARK(BM_TcpReportsUnlimited)->UseRealTime()->MinTime(2.0);
 
@@ -103,40 +125,9 @@ void BM_PtyReports115200(benchmark::State& state) {
     o.udpPort = -1;
     o.pty = true;
     o.baud = 115200;
-    o.reportRate = 0;
-    o.tags = 50;
-    orvel::sim::Emulator emulator(o);
-    std::string error;
-    if (!emulator.start(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const int fd = ::open(emulator.ptyPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (fd < 0 || ::tcgetattr(fd, &tio) != 0) {
-        state.SkipWithError("cannot open the pty");
-        return;
-    }
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    if (!sendStartLoop(fd)) {
-        state.SkipWithError("cannot write to the pty");
-        return;
-    }
-    orvel::protocol::Decoder decoder;
-    uint64_t received = 0;
-    for (auto _ : state) {
-        if (!receiveReports(fd, decoder, 200, received)) {
-            state.SkipWithError("reports stopped");
-            break;
-        }
-    }
-    state.counters["reports"] =
-        benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+    const uint64_t received = runReports(state, o, 200);
     state.counters["bytes"] =
         benchmark::Counter(static_cast<double>(received * 18), benchmark::Counter::kIsRate);
-    state.counters["dropped_bytes"] = static_cast<double>(decoder.droppedBytes());
-    ::close(fd);
 }
 BENCHMARK(BM_PtyReports115200)->UseRealTime()->MinTime(3.0);
 
