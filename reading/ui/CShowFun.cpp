@@ -327,8 +327,6 @@ void CShowFun::startTimers() {
 }
 
 void CShowFun::beginLoop(int mode) {
-    m_singleReadDone = false;
-    m_reconnectAbandoned = false;
     // A loop that ended by itself left the event set; this run's stop must wait for this run.
     m_loopExited->reset();
     ReaderConnection::instance().setBusy(mode);
@@ -348,25 +346,47 @@ bool CShowFun::loopFinished() {
     return false;
 }
 
-void CShowFun::startPassiveReading() {
+bool CShowFun::prepareStart(ReadMode mode) {
     if (!loopFinished()) {
-        return;
+        return false;
     }
     readControls();
-    ReaderConnection& conn = ReaderConnection::instance();
-    if (!conn.checkConnected()) {
-        return;
+    if (!ReaderConnection::instance().checkConnected()) {
+        return false;
     }
     clearTags();
-    m_readMode = ModePassive;
-    if (!ReaderLibrary::instance().yReadIDCode(conn.handle(), uint8_t(m_readMethod),
-                                               uint8_t(m_idType), m_preRead)) {
+    m_readMode = mode;
+    return true;
+}
+
+bool CShowFun::sendReadCommand(int mode, uint8_t method, uint8_t idType) {
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    if (mode == ModePassive) {
+        return lib.yReadIDCode(handle, method, idType, m_preRead);
+    }
+    if (mode == ModeActive) {
+        return lib.yMakeTagUpLoadIDCode(handle, method, idType);
+    }
+    // EAS monitoring was started by its dialog: nothing to send.
+    return true;
+}
+
+bool CShowFun::sendStartCommand() {
+    if (!sendReadCommand(m_readMode.load(), uint8_t(m_readMethod), uint8_t(m_idType))) {
         m_readMode = ModeIdle;
         OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED), true);
-        return;
+        return false;
     }
     startTimers();
     OperationLog::instance().appendLog(Text(IDS_READING_STARTED));
+    return true;
+}
+
+void CShowFun::startPassiveReading() {
+    if (!prepareStart(ModePassive) || !sendStartCommand()) {
+        return;
+    }
     setControlEnabled(1020, false);
     setControlEnabled(1021, false);
     setPageControls(false, {1019});
@@ -374,24 +394,9 @@ void CShowFun::startPassiveReading() {
 }
 
 void CShowFun::startActiveReceiving() {
-    if (!loopFinished()) {
+    if (!prepareStart(ModeActive) || !sendStartCommand()) {
         return;
     }
-    readControls();
-    ReaderConnection& conn = ReaderConnection::instance();
-    if (!conn.checkConnected()) {
-        return;
-    }
-    clearTags();
-    m_readMode = ModeActive;
-    if (!ReaderLibrary::instance().yMakeTagUpLoadIDCode(conn.handle(), uint8_t(m_readMethod),
-                                                        uint8_t(m_idType))) {
-        m_readMode = ModeIdle;
-        OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED), true);
-        return;
-    }
-    startTimers();
-    OperationLog::instance().appendLog(Text(IDS_READING_STARTED));
     setPageControls(false, {1024});
     setControlEnabled(1020, false);
     beginLoop(ModeActive);
@@ -409,15 +414,9 @@ void CShowFun::onEasStartClicked() {
 }
 
 void CShowFun::startEasMonitoring() {
-    if (!loopFinished()) {
+    if (!prepareStart(ModeEas)) {
         return;
     }
-    readControls();
-    if (!ReaderConnection::instance().checkConnected()) {
-        return;
-    }
-    clearTags();
-    m_readMode = ModeEas;
     startTimers();
     setPageControls(false, {1021});
     for (int id : {1022, 1019, 1020}) {
@@ -467,16 +466,9 @@ void CShowFun::onSingleReadDone() {
 }
 
 void CShowFun::onReissueRead(int mode) {
-    const ReaderHandle handle = ReaderConnection::instance().handle();
     const uint8_t method = uint8_t(m_ui->readMethodCombo->currentIndex());
     const uint8_t idType = uint8_t(m_ui->idTypeCombo->currentIndex() + 1);
-    bool ok = true;
-    if (mode == ModePassive) {
-        ok = ReaderLibrary::instance().yReadIDCode(handle, method, idType, m_preRead);
-    } else if (mode == ModeActive) {
-        ok = ReaderLibrary::instance().yMakeTagUpLoadIDCode(handle, method, idType);
-    }
-    if (!ok) {
+    if (!sendReadCommand(mode, method, idType)) {
         OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED));
     }
 }

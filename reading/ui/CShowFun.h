@@ -88,6 +88,14 @@ private:
     QWidget* control(int id) const;
     void readControls();
     void startTimers();
+    // The common start: the last loop gone, the controls read, the connection checked, the list
+    // emptied and the mode set. False when nothing starts.
+    bool prepareStart(ReadMode mode);
+    // The start command of a read mode (none for EAS monitoring); true when the reader took it.
+    bool sendReadCommand(int mode, uint8_t method, uint8_t idType);
+    // The start command of the current mode with the controls' values; a refusal leaves the page
+    // idle with a failure line, success starts the timers.
+    bool sendStartCommand();
     bool stopSequence();
     void beginLoop(int mode);
     bool loopFinished();
@@ -110,10 +118,6 @@ private:
     int m_readMethod = 1;
     int m_idType = 1;
     uint32_t m_preRead = 1;
-
-    // Set by the read loop, read when it leaves.
-    bool m_singleReadDone = false;
-    bool m_reconnectAbandoned = false;
 
     QTimer m_refreshTimer;  // 1
     QTimer m_clearTimer;    // 2
