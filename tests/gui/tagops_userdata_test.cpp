@@ -1,4 +1,9 @@
 // The user-data dialog against the emulated reader.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "tagops/ui/YDataOpDlg.h"
@@ -41,6 +46,10 @@ private Q_SLOTS:
     void lengthZero();
     void readNeverShowsMoreThanTheBuffer();
     void elapsedAcrossTickWrap();
+    void longReadWrapsAndIsAllVisible();
+    void dataBoxLimitAndCounter_data();
+    void dataBoxLimitAndCounter();
+    void enterPressesOkEscapeCloses();
 
 private:
     std::unique_ptr<EmulatorLink> m_link;
@@ -328,6 +337,136 @@ void TagUserDataTest::elapsedAcrossTickWrap() {
     child<QLineEdit>(&dlg, "lengthEdit")->setText("1");
     click(&dlg, "okButton");
     QCOMPARE(child<QLabel>(&dlg, "timeLabel")->text(), QStringLiteral("读1数据所用时间:48毫秒"));
+}
+
+namespace {
+
+void press(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &up);
+}
+
+}  // namespace
+
+void TagUserDataTest::longReadWrapsAndIsAllVisible() {
+    // A whole block reads back as 192 characters: the box wraps them and shows every one.
+    const uint32_t bid = m_link->firstBid();
+    YDataOpDlg dlg(QString::number(bid));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    click(&dlg, "okButton");
+    QCOMPARE(lastLine(), QStringLiteral("读标签数据成功"));
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
+    QCOMPARE(data->text().size(), 3 * 64);
+    QCOMPARE(data->text().count(QLatin1Char(',')), 64);
+    QCoreApplication::processEvents();
+
+    const QTextLayout* layout = data->document()->firstBlock().layout();
+    QVERIFY2(layout->lineCount() >= 4, qPrintable(QString::number(layout->lineCount())));
+    QCOMPARE(data->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(data->verticalScrollBar()->maximum(), 0);
+    QTextCursor end = data->textCursor();
+    end.movePosition(QTextCursor::End);
+    QVERIFY(data->viewport()->rect().contains(data->cursorRect(end)));
+    QTextCursor start = data->textCursor();
+    start.movePosition(QTextCursor::Start);
+    QVERIFY(data->viewport()->rect().contains(data->cursorRect(start)));
+}
+
+void TagUserDataTest::dataBoxLimitAndCounter_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("typed");     // typed key by key; '<' is backspace, '~' Return
+    QTest::addColumn<QString>("composed");  // then committed by an input method
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("typing stops at twice the length") << true << "2"
+                                                      << "abcdef"
+                                                      << ""
+                                                      << "abcd";
+    QTest::newRow("backspace frees room again") << true << "1"
+                                                << "abc<9"
+                                                << ""
+                                                << "a9";
+    QTest::newRow("return breaks no line") << true << "4"
+                                           << "ab~cd~"
+                                           << ""
+                                           << "abcd";
+    QTest::newRow("refused keys do not count") << true << "4"
+                                               << "a g,z1"
+                                               << ""
+                                               << "a1";
+    QTest::newRow("composed text within the limit") << true << "3"
+                                                    << "a"
+                                                    << "1x2"
+                                                    << "a12";
+    QTest::newRow("composed text beyond the limit is refused") << true << "2"
+                                                               << "abc"
+                                                               << "12"
+                                                               << "abc";
+    QTest::newRow("length 0 takes nothing") << true << "0"
+                                            << "ab"
+                                            << "c"
+                                            << "";
+    QTest::newRow("read mode has the same limit") << false << "1"
+                                                  << "abc<d"
+                                                  << ""
+                                                  << "ad";
+}
+
+void TagUserDataTest::dataBoxLimitAndCounter() {
+    QFETCH(bool, write);
+    QFETCH(QString, length);
+    QFETCH(QString, typed);
+    QFETCH(QString, composed);
+    QFETCH(QString, expected);
+    YDataOpDlg dlg(QString{});
+    child<QRadioButton>(&dlg, write ? "writeRadio" : "readRadio")->setChecked(true);
+    child<QLineEdit>(&dlg, "lengthEdit")->setText(length);
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('<')) {
+            press(data, Qt::Key_Backspace, QStringLiteral("\b"));
+        } else if (c == QLatin1Char('~')) {
+            press(data, Qt::Key_Return, QStringLiteral("\r"));
+        } else {
+            QTest::keyClick(data, c.toLatin1());
+        }
+    }
+    if (!composed.isEmpty()) {
+        QInputMethodEvent compose;
+        compose.setCommitString(composed);
+        QApplication::sendEvent(data, &compose);
+    }
+    QCOMPARE(data->text(), expected);
+    QCOMPARE(child<QLabel>(&dlg, "counterLabel")->text(),
+             write ? QStringLiteral("已输入字符数: %1").arg(expected.size()) : QString());
+}
+
+void TagUserDataTest::enterPressesOkEscapeCloses() {
+    // In the data box, Return still presses "确定" and Escape still cancels the dialog.
+    const uint32_t bid = m_link->firstBid();
+    YDataOpDlg dlg(QString::number(bid));
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("2");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* data = child<CHexTextEdit>(&dlg, "dataEdit");
+    data->setFocus();
+    press(data, Qt::Key_Return, QStringLiteral("\r"));
+    QCOMPARE(m_lib->calls.size(), size_t(1));
+    QCOMPARE(m_lib->calls[0].name, std::string("ReadUserData"));
+    const auto snap = m_link->tag(bid);
+    QCOMPARE(data->text(), QStringLiteral("%1,%2,")
+                               .arg(snap.userData[0], 2, 16, QLatin1Char('0'))
+                               .arg(snap.userData[1], 2, 16, QLatin1Char('0')));
+    QVERIFY(dlg.isVisible());
+
+    QSignalSpy rejected(&dlg, &QDialog::rejected);
+    press(data, Qt::Key_Escape, QStringLiteral("\x1b"));
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(m_lib->calls.size(), size_t(1));
 }
 
 QTEST_MAIN(TagUserDataTest)
