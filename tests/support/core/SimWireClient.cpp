@@ -126,32 +126,28 @@ std::optional<protocol::Frame> SimWireClient::call(protocol::Command command,
     if (!sendFrame(request)) {
         return std::nullopt;
     }
-    const int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
-        while (!m_replies.empty()) {
-            Arrived a = std::move(m_replies.front());
-            m_replies.pop_front();
-            if (a.frame.sequence == request.sequence && a.frame.command == request.command) {
-                m_lastIndex = a.index;
-                return std::move(a.frame);
-            }
-        }
-        const int64_t left = deadline - nowMs();
-        if (left <= 0) {
-            return std::nullopt;
-        }
-        pump(static_cast<int>(left));
-    }
+    // Replies to earlier, abandoned calls are dropped on the way.
+    return take(m_replies, timeoutMs, [&](const protocol::Frame& f) {
+        return f.sequence == request.sequence && f.command == request.command;
+    });
 }
 
 std::optional<protocol::Frame> SimWireClient::nextUnsolicited(int timeoutMs) {
+    return take(m_unsolicited, timeoutMs, [](const protocol::Frame&) { return true; });
+}
+
+std::optional<protocol::Frame> SimWireClient::take(
+    std::deque<Arrived>& queue, int timeoutMs,
+    const std::function<bool(const protocol::Frame&)>& wanted) {
     const int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
-        if (!m_unsolicited.empty()) {
-            Arrived a = std::move(m_unsolicited.front());
-            m_unsolicited.pop_front();
-            m_lastIndex = a.index;
-            return std::move(a.frame);
+        while (!queue.empty()) {
+            Arrived a = std::move(queue.front());
+            queue.pop_front();
+            if (wanted(a.frame)) {
+                m_lastIndex = a.index;
+                return std::move(a.frame);
+            }
         }
         const int64_t left = deadline - nowMs();
         if (left <= 0) {

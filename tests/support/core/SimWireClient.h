@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,6 +62,11 @@ private:
         uint64_t index;
         protocol::Frame frame;
     };
+    // Takes the first frame of queue that wanted accepts, dropping those before it; reads more
+    // until the time-out passes.
+    std::optional<protocol::Frame> take(std::deque<Arrived>& queue, int timeoutMs,
+                                        const std::function<bool(const protocol::Frame&)>& wanted);
+
     std::deque<Arrived> m_unsolicited;
     std::deque<Arrived> m_replies;
     uint64_t m_arrived = 0;
