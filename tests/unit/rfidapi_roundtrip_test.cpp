@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SimWireClient.h"
 #include "protocol/Commands.h"
 #include "rfidapi/rfidapi.h"
 #include "sim/Emulator.h"
@@ -18,6 +19,7 @@ using orvel::protocol::Command;
 using orvel::protocol::Status;
 using orvel::sim::Emulator;
 using orvel::sim::EmulatorOptions;
+using orvel::testing::tagId8;
 
 namespace {
 
@@ -40,10 +42,6 @@ uint32_t errorCode(ReaderHandle h) {
 Bytes slice(const Bytes& v, size_t from, size_t count) {
     EXPECT_LE(from + count, v.size());
     return from + count <= v.size() ? Bytes(v.begin() + from, v.begin() + from + count) : Bytes{};
-}
-
-Bytes tagId(uint32_t n) {
-    return {0, 0, 0, 0, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
 }
 
 // An emulator and one open handle to it.
@@ -117,6 +115,18 @@ std::vector<uint32_t> collectSingleRead(ReaderHandle h, int maxCalls, bool& comp
         }
     }
     return tags;
+}
+
+// A single read by BID reports every tag of the emulator once, then completes.
+void expectSingleReadOfEveryTag(Reader& r) {
+    ASSERT_TRUE(VELT_YReadIDCode(r.handle, 0, 1, 1));
+    bool completed = false;
+    auto tags = collectSingleRead(r.handle, 300, completed);
+    EXPECT_TRUE(completed);
+    auto expected = r.emu->tagNumbers();
+    std::sort(tags.begin(), tags.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tags, expected);
 }
 
 std::vector<Report> collect(ReaderHandle h, size_t wanted, int maxCalls) {
@@ -279,14 +289,7 @@ const Case kCalls[] = {
      }},
     {"single read reports every tag once",
      [](Reader& r) {
-         ASSERT_TRUE(VELT_YReadIDCode(r.handle, 0, 1, 1));
-         bool completed = false;
-         auto tags = collectSingleRead(r.handle, 300, completed);
-         EXPECT_TRUE(completed);
-         auto expected = r.emu->tagNumbers();
-         std::sort(tags.begin(), tags.end());
-         std::sort(expected.begin(), expected.end());
-         EXPECT_EQ(tags, expected);
+         expectSingleReadOfEveryTag(r);
          uint8_t t, s, a, b;
          uint32_t n;
          EXPECT_EQ(VELT_YRevIDMsgDecExpand(r.handle, &t, &n, &s, &a, &b), 0);
@@ -365,14 +368,14 @@ const Case kCalls[] = {
     {"write EID",
      [](Reader& r) {
          const uint32_t bid = r.firstTag();
-         const Bytes id = tagId(bid), eid = tagId(4000000001u);
+         const Bytes id = tagId8(bid), eid = tagId8(4000000001u);
          ASSERT_TRUE(VELT_YWriteEIDCode(r.handle, 0, id.data(), kDefaultPwd, eid.data()));
          EXPECT_EQ(r.emu->tag(bid)->eid, 4000000001u);
      }},
     {"passwords",
      [](Reader& r) {
          const uint32_t bid = r.firstTag();
-         const Bytes id = tagId(bid);
+         const Bytes id = tagId8(bid);
          const uint8_t next[4] = {1, 2, 3, 4};
          ASSERT_TRUE(VELT_YAccessPWDSet(r.handle, 0, 1, id.data(), kDefaultPwd, next));
          const auto access = r.emu->tag(bid)->accessPassword;
@@ -384,7 +387,7 @@ const Case kCalls[] = {
     {"user data, lock and unlock",
      [](Reader& r) {
          const uint32_t bid = r.firstTag();
-         const Bytes id = tagId(bid);
+         const Bytes id = tagId8(bid);
          const uint8_t data[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
          ASSERT_TRUE(
              VELT_YWriteUserData(r.handle, 0, 1, id.data(), kDefaultPwd, 3, 59, data, 5, 3200));
@@ -412,7 +415,7 @@ const Case kCalls[] = {
     {"EAS register",
      [](Reader& r) {
          const uint32_t bid = r.firstTag();
-         const Bytes id = tagId(bid);
+         const Bytes id = tagId8(bid);
          ASSERT_TRUE(VELT_YEASRegSet(r.handle, 1, 1, id.data(), kDefaultPwd, 1, 0x81));
          EXPECT_EQ(r.emu->tag(bid)->easFlags, 0x81);
          ASSERT_TRUE(VELT_YEASRegSet(r.handle, 1, 1, id.data(), kDefaultPwd, 0, 0x01));
@@ -442,7 +445,7 @@ const Case kCalls[] = {
     {"tag search",
      [](Reader& r) {
          const uint32_t bid = r.firstTag();
-         const Bytes id = tagId(bid);
+         const Bytes id = tagId8(bid);
          ASSERT_TRUE(VELT_YTagSelect(r.handle, 3, 1, id.data() + 4, 4));
          EXPECT_EQ(r.emu->tag(bid)->signal, 3);
          ASSERT_TRUE(VELT_YTagSelect(r.handle, 0, 1, id.data() + 4, 4));
@@ -450,7 +453,7 @@ const Case kCalls[] = {
      }},
     {"tag selection",
      [](Reader& r) {
-         const Bytes sel = tagId(123456);
+         const Bytes sel = tagId8(123456);
          ASSERT_TRUE(VELT_TagOpParaSet(r.handle, 0, sel.data(), 8));
          EXPECT_EQ(r.emu->tagSelection(), 123456u);
          uint8_t back[8] = {};
@@ -504,20 +507,13 @@ TEST(RfidapiRoundTrip, MainCallsOverUdpAndPty) {
         EXPECT_EQ(on, 1);
         ASSERT_TRUE(VELT_HeartSend(r.handle));
         const uint32_t bid = r.firstTag();
-        const Bytes id = tagId(bid);
+        const Bytes id = tagId8(bid);
         uint8_t out[1020] = {};
         int32_t len = 64;
         ASSERT_TRUE(
             VELT_YReadUserData(r.handle, 0, 1, id.data(), kDefaultPwd, 7, 0, out, &len, 3200));
         EXPECT_EQ(Bytes(out, out + 64), slice(r.emu->tag(bid)->userData, 7 * 64, 64));
-        ASSERT_TRUE(VELT_YReadIDCode(r.handle, 0, 1, 1));
-        bool completed = false;
-        auto tags = collectSingleRead(r.handle, 300, completed);
-        EXPECT_TRUE(completed);
-        auto expected = r.emu->tagNumbers();
-        std::sort(tags.begin(), tags.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(tags, expected);
+        expectSingleReadOfEveryTag(r);
     }
 }
 
@@ -562,14 +558,14 @@ TEST(RfidapiRoundTrip, ReaderRefusalsBecomeErrors) {
     const ErrorCase cases[] = {
         {"wrong access password", "Q730BW",
          [&](Reader& r) {
-             const Bytes id = tagId(r.firstTag());
+             const Bytes id = tagId8(r.firstTag());
              const uint8_t next[4] = {9, 9, 9, 9};
              return VELT_YAccessPWDSet(r.handle, 0, 1, id.data(), wrong, next);
          },
          Status::WrongPassword},
         {"wrong password for user data", "Q730BW",
          [&](Reader& r) {
-             const Bytes id = tagId(r.firstTag());
+             const Bytes id = tagId8(r.firstTag());
              uint8_t out[1020];
              int32_t len = 4;
              return VELT_YReadUserData(r.handle, 0, 1, id.data(), wrong, 0, 0, out, &len, 3200);
@@ -577,7 +573,7 @@ TEST(RfidapiRoundTrip, ReaderRefusalsBecomeErrors) {
          Status::WrongPassword},
         {"missing tag", "Q730BW",
          [&](Reader& r) {
-             const Bytes id = tagId(r.firstTag());
+             const Bytes id = tagId8(r.firstTag());
              r.emu->setTagPresent(r.firstTag(), false);
              uint8_t t = 0, idOut[8], f = 0;
              return VELT_YEASRegQuery(r.handle, 1, 1, id.data(), kDefaultPwd, &t, idOut, &f);
@@ -585,7 +581,7 @@ TEST(RfidapiRoundTrip, ReaderRefusalsBecomeErrors) {
          Status::NoSuchTag},
         {"unknown tag number", "Q730BW",
          [&](Reader& r) {
-             const Bytes id = tagId(0);
+             const Bytes id = tagId8(0);
              return VELT_YTagSelect(r.handle, 1, 1, id.data() + 4, 4);
          },
          Status::NoSuchTag},
