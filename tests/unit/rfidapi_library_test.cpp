@@ -360,6 +360,37 @@ TEST(RfidapiLibrary, OversizedOrMalformedRepliesAreErrors) {
     EXPECT_EQ(c.calls().size(), sent);
 }
 
+// A missing buffer is a bad parameter of the call: refused with that error, nothing sent.
+TEST(RfidapiLibrary, MissingBuffersAreRefusedBeforeAnythingIsSent) {
+    Connected c([](const Frame& f) { return ScriptedReader::reply(f); });
+    uint8_t buf[16] = {};
+    uint8_t len = sizeof buf;
+    const struct {
+        const char* name;
+        std::function<int(ReaderHandle)> call;
+    } cases[] = {
+        {"SysInfQuery no length",
+         [&](ReaderHandle h) { return VELT_SysInfQuery(h, 0, buf, nullptr); }},
+        {"ReaderTimeQuery no buffer",
+         [&](ReaderHandle h) { return VELT_ReaderTimeQuery(h, nullptr, &len); }},
+        {"SysInfSet no data", [](ReaderHandle h) { return VELT_SysInfSet(h, 0, nullptr, 8); }},
+        {"AntennaParmSet no block",
+         [](ReaderHandle h) { return VELT_YAntennaParmSet(h, nullptr, 12); }},
+        {"SetReaderTime no clock",
+         [](ReaderHandle h) { return VELT_SetReaderTime(h, nullptr, 7); }},
+        {"TagSelect no id", [](ReaderHandle h) { return VELT_YTagSelect(h, 1, 0, nullptr, 4); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const size_t sent = c.calls().size();
+        EXPECT_FALSE(tc.call(c.handle));
+        EXPECT_EQ(errorCode(c.handle), static_cast<uint32_t>(Status::BadParameter));
+        EXPECT_EQ(c.calls().size(), sent);
+        // The same handle still works: the refusal did not touch the link.
+        ASSERT_TRUE(VELT_HeartSend(c.handle));
+    }
+}
+
 TEST(RfidapiLibrary, ReaderStatusBecomesTheErrorCodeAndText) {
     Connected c([](const Frame& f) { return ScriptedReader::reply(f, Status::WrongPassword); });
     EXPECT_FALSE(VELT_YAccessPWDSet(c.handle, 0, 1, kTag, kPwd, kPwd2));
