@@ -9,13 +9,13 @@
 #include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/ui/WaitBar.h"
 #include "mainwindow/Texts.h"
 #include "widgets/CGradientProgressCtrl.h"
 
 namespace {
 std::atomic<bool> g_workerStartFails{false};
 constexpr int kRetryPauseMs = 1000;
-constexpr int kTickMs = 200;
 }  // namespace
 
 void CConnectingDlg::setWorkerStartFails(bool fails) {
@@ -23,19 +23,14 @@ void CConnectingDlg::setWorkerStartFails(bool fails) {
 }
 
 CConnectingDlg::CConnectingDlg(std::function<bool()> attempt, QWidget* parent)
-    : QDialog(parent), m_attempt(std::move(attempt)), m_bar(new CGradientProgressCtrl(this)) {
+    : QDialog(parent), m_attempt(std::move(attempt)), m_bar(waitbar::create(this)) {
     setObjectName(QStringLiteral("CConnectingDlg"));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_bar->setProperty("controlId", 1363);
-    m_bar->setStartColor(QColor(255, 255, 0));
-    m_bar->setEndColor(QColor(0, 147, 0));
-    m_bar->setRange(0, 100);
-    m_bar->setMinimumSize(360, 24);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
-    m_timer.setInterval(kTickMs);
+    m_timer.setInterval(waitbar::kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CConnectingDlg::onTick);
 }
 
@@ -63,7 +58,6 @@ void CConnectingDlg::showEvent(QShowEvent* event) {
     }
     m_started = true;
     setWindowTitle(Text(IDS_RECONNECTING));
-    m_bar->setRange(0, 100);
     if (g_workerStartFails.load()) {
         return;  // the window stays open; the operator closes it
     }
@@ -119,10 +113,7 @@ void CConnectingDlg::onReconnectPos(int position) {
 }
 
 void CConnectingDlg::onTick() {
-    if (m_position == 100) {
-        m_position = 0;
-    }
-    m_position = static_cast<uint16_t>(m_position + 2);
+    m_position = waitbar::nextPosition(m_position);
     onReconnectPos(m_position);
 }
 
@@ -131,9 +122,13 @@ void CConnectingDlg::onReconnectDone() {
         return;  // a confirmed cancel already consumed the done event and ended the window
     }
     WindowMessenger::waitServing(m_done, -1);
+    end(QDialog::Accepted);
+}
+
+void CConnectingDlg::end(int result) {
     m_ended = true;
     m_timer.stop();
-    done(QDialog::Accepted);
+    done(result);
 }
 
 void CConnectingDlg::closeEvent(QCloseEvent* event) {
@@ -143,8 +138,7 @@ void CConnectingDlg::closeEvent(QCloseEvent* event) {
     }
     if (!m_worker.joinable()) {
         // No worker to wait for: the window simply ends without a reconnection.
-        m_ended = true;
-        done(QDialog::Rejected);
+        end(QDialog::Rejected);
         return;
     }
     if (!Prompts::instance().question(this, Text(IDS_STOP_RECONNECT_QUESTION),
@@ -159,9 +153,7 @@ void CConnectingDlg::closeEvent(QCloseEvent* event) {
     m_cancel.store(true);
     m_wake.set();
     WindowMessenger::waitServing(m_done, -1);
-    m_ended = true;
-    m_timer.stop();
-    done(QDialog::Rejected);
+    end(QDialog::Rejected);
 }
 
 void CConnectingDlg::reject() {

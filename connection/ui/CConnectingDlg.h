@@ -45,6 +45,8 @@ private:
     void onReconnectPos(int position);  // WM_RECONNECT_POS
     void onReconnectDone();             // WM_RECONNECT_DONE
     void onTick();
+    // Ends the window once: later done events and close requests find it ended.
+    void end(int result);
     void waitForWorker();
 
     std::function<bool()> m_attempt;

@@ -5,26 +5,22 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "connection/ui/WaitBar.h"
 #include "mainwindow/Texts.h"
 #include "widgets/CGradientProgressCtrl.h"
 
 CWaitingDlg::CWaitingDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_bar(new CGradientProgressCtrl(this)),
+      m_bar(waitbar::create(this)),
       m_label(new QLabel(this)) {
     setObjectName(QStringLiteral("CWaitingDlg"));
     setModal(true);
-    m_bar->setProperty("controlId", 1363);
     m_label->setProperty("controlId", 1379);
-    m_bar->setStartColor(QColor(255, 255, 0));
-    m_bar->setEndColor(QColor(0, 147, 0));
-    m_bar->setRange(0, 100);
-    m_bar->setMinimumSize(360, 24);
     m_label->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addWidget(m_label);
-    m_timer.setInterval(200);
+    m_timer.setInterval(waitbar::kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CWaitingDlg::onTick);
 }
 
@@ -35,7 +31,6 @@ void CWaitingDlg::showEvent(QShowEvent* event) {
     }
     m_started = true;
     m_label->setText(Text(IDS_CLEARING_FLASH_CACHE));
-    m_bar->setRange(0, 100);
     QMetaObject::invokeMethod(
         this, [this] { onWaitTimer(true); }, Qt::QueuedConnection);
 }
@@ -53,10 +48,7 @@ void CWaitingDlg::onWaitPos(int position) {
 }
 
 void CWaitingDlg::onTick() {
-    if (m_position == 100) {
-        m_position = 0;
-    }
-    m_position = static_cast<uint16_t>(m_position + 2);
+    m_position = waitbar::nextPosition(m_position);
     onWaitPos(m_position);
 }
 
