@@ -119,15 +119,17 @@ public:
         return true;
     }
 
-    // Copies the reply into buf, whose capacity is *len; *len becomes the reply's size.
-    unsigned char copyOut(u8* buf, u8* len) {
-        if (m_reply.size() > *len) {
+    // Copies the reply into buf, whose capacity is *len (not negative); *len becomes the
+    // reply's size.
+    template <class Length>
+    unsigned char copyOut(u8* buf, Length* len) {
+        if (m_reply.size() > static_cast<size_t>(*len)) {
             return fail(Status::BufferTooSmall);
         }
         if (!m_reply.empty()) {
             std::memcpy(buf, m_reply.data(), m_reply.size());
         }
-        *len = static_cast<u8>(m_reply.size());
+        *len = static_cast<Length>(m_reply.size());
         return 1;
     }
 
@@ -612,14 +614,7 @@ unsigned char VELT_YReadUserData(ReaderHandle handle, u8 fixed, u8 idType, const
     if (!ex.run(Command::ReadUserData, request, effectiveTimeout(timeoutMs))) {
         return 0;
     }
-    if (ex.reply().size() > static_cast<size_t>(*len)) {
-        return ex.fail(Status::BufferTooSmall);
-    }
-    if (!ex.reply().empty()) {
-        std::memcpy(out, ex.reply().data(), ex.reply().size());
-    }
-    *len = static_cast<int32_t>(ex.reply().size());
-    return 1;
+    return ex.copyOut(out, len);
 }
 
 unsigned char VELT_YWriteUserData(ReaderHandle handle, u8 fixed, u8 idType, const u8* tagId8,
