@@ -39,7 +39,8 @@ public:
                                       std::vector<uint8_t> payload = {});
     static std::vector<uint8_t> report(uint8_t type, uint32_t tagNo, uint8_t status, uint8_t a,
                                        uint8_t b);
-    // Answers Open, Close and Heartbeat with Ok and empty payloads, everything else via handler.
+    // Answers Open (with its one-byte greeting), Close and Heartbeat with Ok, everything else
+    // via handler.
     static Handler withSession(Handler rest);
 
 private:
