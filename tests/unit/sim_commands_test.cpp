@@ -280,6 +280,8 @@ TEST_F(SimCommands, ModelsDecideWhatIsSupported) {
         emulator->setModel(m.model);
         const Status records = m.storedRecords ? Status::Ok : Status::Unsupported;
         EXPECT_EQ(call(Command::ReaderTimeQuery), records);
+        EXPECT_EQ(call(Command::SetReaderTime, {0x00, 0x02, 0x08, 0x03, 0x26, 0x04, 0x12}),
+                  records);
         EXPECT_EQ(call(Command::FlashTotalCountQuery), records);
         EXPECT_EQ(call(Command::FlashDataQuery, {0}), records);
         EXPECT_EQ(call(Command::ClearFlash), records);
