@@ -10,12 +10,13 @@
 
 #include "widgets/HexInputFilter.h"
 
-CHexTextEdit::CHexTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+CHexTextEdit::CHexTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptDrops(false);
+    setAcceptRichText(false);
     // Tab moves on to the next control, as it does from the line edit.
     setTabChangesFocus(true);
     setWordWrapMode(QTextOption::WrapAnywhere);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setLineWrapMode(QTextEdit::WidgetWidth);
 }
 
 bool CHexTextEdit::accepts(QChar c) const {
@@ -40,7 +41,7 @@ void CHexTextEdit::setCursorPosition(int position) {
 void CHexTextEdit::keyPressEvent(QKeyEvent* event) {
     switch (hexinput::classify(*event, m_digitsOnly)) {
         case hexinput::KeyAction::Edit:
-            QPlainTextEdit::keyPressEvent(event);
+            QTextEdit::keyPressEvent(event);
             break;
         case hexinput::KeyAction::Drop:
             event->accept();
@@ -56,7 +57,7 @@ void CHexTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     QInputMethodEvent replacement(event->preeditString(), event->attributes());
     replacement.setCommitString(hexinput::acceptedText(event->commitString(), m_digitsOnly),
                                 event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&replacement);
+    QTextEdit::inputMethodEvent(&replacement);
     event->setAccepted(replacement.isAccepted());
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 // The multi-line form of CHexEdit, for data runs longer than one line shows. Typing follows the
 // same rules (HexInputFilter); text brought in any other way than typing (paste, drop, the
 // selection clipboard) is refused, and no text leaves through the clipboard or a drag. Text set
-// by the program is not filtered. Long text wraps anywhere, as hex runs have no spaces.
-class CHexTextEdit : public QPlainTextEdit {
+// by the program is not filtered. Long text wraps anywhere, as hex runs have no spaces; a user
+// that wants whole bytes per line sets a fixed column width.
+class CHexTextEdit : public QTextEdit {
     Q_OBJECT
 
 public:

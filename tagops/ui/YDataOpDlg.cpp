@@ -3,9 +3,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -51,7 +52,7 @@ YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
             onModeChanged();
         }
     });
-    connect(m_ui->dataEdit, &QPlainTextEdit::textChanged, this, &YDataOpDlg::onDataChanged);
+    connect(m_ui->dataEdit, &QTextEdit::textChanged, this, &YDataOpDlg::onDataChanged);
     connect(m_ui->lengthEdit, &QLineEdit::textChanged, this, &YDataOpDlg::onLengthChanged);
     connect(m_ui->okButton, &QPushButton::clicked, this, &YDataOpDlg::onOk);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -60,15 +61,18 @@ YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
 YDataOpDlg::~YDataOpDlg() = default;
 
 void YDataOpDlg::sizeDataBox() {
-    // Fixed-width digits, and room for a whole block's read text ("xx," per byte) without
-    // scrolling: a line holds 16 bytes, four lines hold 64.
+    // Fixed-width digits wrapped at a whole number of bytes of read text ("xx," each; an even
+    // column count keeps bare digits in pairs too), and room for a whole block without scrolling.
     CHexTextEdit* box = m_ui->dataEdit;
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box->setLineWrapMode(QTextEdit::FixedColumnWidth);
+    box->setLineWrapColumnOrWidth(kColumns);
     const QFontMetrics metrics(box->font());
     const int margins =
         2 * (box->frameWidth() + static_cast<int>(box->document()->documentMargin()));
-    box->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00,")) * kBytesPerLine +
-                         margins + metrics.averageCharWidth());
+    // The scroll bar only shows for more than a block, but then the columns must still fit.
+    box->setMinimumWidth(metrics.horizontalAdvance(QString(kColumns + 1, QLatin1Char('0'))) +
+                         margins + box->verticalScrollBar()->sizeHint().width());
     box->setMinimumHeight(metrics.lineSpacing() * (kBlockSize / kBytesPerLine + 1) + margins);
 }
 

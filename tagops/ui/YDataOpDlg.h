@@ -26,7 +26,8 @@ public:
     int dataLimit() const { return m_dataLimit; }
 
 private:
-    static constexpr int kBytesPerLine = 16;  // of a read text, at the data box's least width
+    static constexpr int kBytesPerLine = 16;  // of a read text in the data box
+    static constexpr int kColumns = 3 * kBytesPerLine;
 
     void sizeDataBox();
     void reloadTexts();

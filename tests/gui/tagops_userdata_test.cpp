@@ -364,7 +364,12 @@ void TagUserDataTest::longReadWrapsAndIsAllVisible() {
     QCoreApplication::processEvents();
 
     const QTextLayout* layout = data->document()->firstBlock().layout();
-    QVERIFY2(layout->lineCount() >= 4, qPrintable(QString::number(layout->lineCount())));
+    // Sixteen whole bytes a line, so no byte is split over two lines.
+    QCOMPARE(layout->lineCount(), 4);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QCOMPARE(layout->lineAt(i).textStart(), 48 * i);
+        QCOMPARE(layout->lineAt(i).textLength(), 48);
+    }
     QCOMPARE(data->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(data->verticalScrollBar()->maximum(), 0);
     QTextCursor end = data->textCursor();
