@@ -1,6 +1,7 @@
 // The VELT_* functions: each one checks its handle and arguments, makes one request, and checks
 // the reply against the caller's buffers.
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -173,6 +174,28 @@ unsigned char query(ReaderHandle handle, Command command, const std::vector<uint
         return 0;
     }
     return ex.copyOut(buf, len);
+}
+
+// A query whose reply is exactly one byte for each of outs, in order.
+unsigned char fixedQuery(ReaderHandle handle, Command command, const std::vector<uint8_t>& request,
+                         std::initializer_list<u8*> outs) {
+    Exchange ex(handle);
+    if (!ex.valid()) {
+        return 0;
+    }
+    for (u8* out : outs) {
+        if (out == nullptr) {
+            return ex.fail(Status::BadParameter);
+        }
+    }
+    if (!ex.run(command, request) || !ex.expect(outs.size())) {
+        return 0;
+    }
+    size_t i = 0;
+    for (u8* out : outs) {
+        *out = ex.reply()[i++];
+    }
+    return 1;
 }
 
 // A request of fixed leading bytes and the caller's data block.
@@ -390,18 +413,7 @@ unsigned char VELT_NetParaSet(ReaderHandle handle, u8 code, const u8* data, u8 l
 /* ---- RF -------------------------------------------------------------------------------------- */
 
 unsigned char VELT_YRFParaQuery(ReaderHandle handle, u8 code, u8* value) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (value == nullptr) {
-        return ex.fail(Status::BadParameter);
-    }
-    if (!ex.run(Command::RFParaQuery, bytes({code})) || !ex.expect(1)) {
-        return 0;
-    }
-    *value = ex.reply()[0];
-    return 1;
+    return fixedQuery(handle, Command::RFParaQuery, {code}, {value});
 }
 
 unsigned char VELT_YRFParaSet(ReaderHandle handle, u8 code, u8 value) {
@@ -409,20 +421,7 @@ unsigned char VELT_YRFParaSet(ReaderHandle handle, u8 code, u8 value) {
 }
 
 unsigned char VELT_YAntennaParmQuery(ReaderHandle handle, u8* gain, u8* power, u8* atten) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (gain == nullptr || power == nullptr || atten == nullptr) {
-        return ex.fail(Status::BadParameter);
-    }
-    if (!ex.run(Command::AntennaParmQuery, {}) || !ex.expect(3)) {
-        return 0;
-    }
-    *gain = ex.reply()[0];
-    *power = ex.reply()[1];
-    *atten = ex.reply()[2];
-    return 1;
+    return fixedQuery(handle, Command::AntennaParmQuery, {}, {gain, power, atten});
 }
 
 unsigned char VELT_YAntennaParmSet(ReaderHandle handle, const u8* block, u8 len) {
@@ -436,34 +435,12 @@ unsigned char VELT_IOOperate(ReaderHandle handle, u8 port, u8 action) {
 }
 
 unsigned char VELT_IOStateQuery(ReaderHandle handle, u8* state) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (state == nullptr) {
-        return ex.fail(Status::BadParameter);
-    }
-    if (!ex.run(Command::IOStateQuery, {}) || !ex.expect(2)) {
-        return 0;
-    }
-    state[0] = ex.reply()[0];
-    state[1] = ex.reply()[1];
-    return 1;
+    return fixedQuery(handle, Command::IOStateQuery, {},
+                      {state, state == nullptr ? nullptr : state + 1});
 }
 
 unsigned char VELT_YBuzzerQuery(ReaderHandle handle, u8* on) {
-    Exchange ex(handle);
-    if (!ex.valid()) {
-        return 0;
-    }
-    if (on == nullptr) {
-        return ex.fail(Status::BadParameter);
-    }
-    if (!ex.run(Command::BuzzerQuery, {}) || !ex.expect(1)) {
-        return 0;
-    }
-    *on = ex.reply()[0];
-    return 1;
+    return fixedQuery(handle, Command::BuzzerQuery, {}, {on});
 }
 
 unsigned char VELT_YBuzzerSet(ReaderHandle handle, u8 on) {
