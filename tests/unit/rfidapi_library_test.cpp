@@ -379,6 +379,10 @@ TEST(RfidapiLibrary, MissingBuffersAreRefusedBeforeAnythingIsSent) {
         {"SetReaderTime no clock",
          [](ReaderHandle h) { return VELT_SetReaderTime(h, nullptr, 7); }},
         {"TagSelect no id", [](ReaderHandle h) { return VELT_YTagSelect(h, 1, 0, nullptr, 4); }},
+        {"AntennaParmQuery no power",
+         [&](ReaderHandle h) { return VELT_YAntennaParmQuery(h, buf, nullptr, buf + 1); }},
+        {"IOStateQuery no state", [](ReaderHandle h) { return VELT_IOStateQuery(h, nullptr); }},
+        {"BuzzerQuery no flag", [](ReaderHandle h) { return VELT_YBuzzerQuery(h, nullptr); }},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
