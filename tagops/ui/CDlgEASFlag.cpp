@@ -18,8 +18,7 @@ constexpr uint8_t kEasFixed = 1;
 CDlgEASFlag::CDlgEASFlag(bool queryForm, const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CDlgEASFlag>()), m_queryForm(queryForm) {
     m_ui->setupUi(this);
-    m_boxes = {m_ui->easBit1Check, m_ui->easBit2Check, m_ui->easBit3Check, m_ui->easBit4Check,
-               m_ui->easBit5Check, m_ui->easBit6Check, m_ui->easBit7Check, m_ui->easBit8Check};
+    m_boxes = tagdialog::easBoxesOf(*m_ui);
     tagdialog::fillIdTypes(m_ui->idTypeCombo);
     m_ui->tagIdEdit->setText(selectedKey);
     m_ui->setModeLabel->setVisible(!m_queryForm);

@@ -24,9 +24,6 @@ public:
 private:
     void reloadTexts();
     void onAction();
-    bool checkPassword(const QString& pwd);
-    uint8_t flagByte() const;
-    void checkReturnedBits(uint8_t flags);
 
     std::unique_ptr<Ui::CDlgEASFlag> m_ui;
     std::array<QCheckBox*, 8> m_boxes{};  // box "1" (bit 7) first

@@ -17,8 +17,7 @@ CEASStartDlg::CEASStartDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CEASStartDlg>()) {
     Q_UNUSED(selectedKey);
     m_ui->setupUi(this);
-    m_boxes = {m_ui->easBit1Check, m_ui->easBit2Check, m_ui->easBit3Check, m_ui->easBit4Check,
-               m_ui->easBit5Check, m_ui->easBit6Check, m_ui->easBit7Check, m_ui->easBit8Check};
+    m_boxes = tagdialog::easBoxesOf(*m_ui);
     tagdialog::fillIdTypes(m_ui->idTypeCombo);
     reloadTexts();
     connect(m_ui->okButton, &QPushButton::clicked, this, &CEASStartDlg::onOk);

@@ -24,7 +24,6 @@ public:
 private:
     void reloadTexts();
     void onOk();
-    uint8_t flagByte() const;
 
     std::unique_ptr<Ui::CEASStartDlg> m_ui;
     std::array<QCheckBox*, 8> m_boxes{};  // box "1" (bit 7) first

@@ -49,12 +49,11 @@ void CTagSearch::onSearch() {
     if (m_ui->ledCheck->isChecked()) {
         signal |= kSignalLed;
     }
-    const TagNumber number = ParseTagNumber(text);
-    if (const auto refusal = CheckTagNumberRange(number)) {
-        tagdialog::showMessage(this, *refusal);
+    const std::optional<uint32_t> number = tagdialog::tagNumberFromText(this, text);
+    if (!number) {
         return;
     }
-    const ShortTagId shortId = MakeShortTagId(number.number());
+    const ShortTagId shortId = MakeShortTagId(*number);
     const bool ok = ReaderLibrary::instance().yTagSelect(ReaderConnection::instance().handle(),
                                                          signal, kSelectFixed, shortId.data(),
                                                          static_cast<uint8_t>(shortId.size())) != 0;

@@ -36,13 +36,21 @@ void logOutcome(bool ok, int doneTextId, int failedTextId) {
     OperationLog::instance().appendLog(Text(ok ? doneTextId : failedTextId), !ok);
 }
 
-std::optional<TagId> tagIdFromText(QWidget* owner, const QString& text) {
+std::optional<uint32_t> tagNumberFromText(QWidget* owner, const QString& text) {
     const TagNumber number = ParseTagNumber(text);
     if (const auto refusal = CheckTagNumberRange(number)) {
         showMessage(owner, *refusal);
         return std::nullopt;
     }
-    return MakeTagId(number.number());
+    return number.number();
+}
+
+std::optional<TagId> tagIdFromText(QWidget* owner, const QString& text) {
+    const std::optional<uint32_t> number = tagNumberFromText(owner, text);
+    if (!number) {
+        return std::nullopt;
+    }
+    return MakeTagId(*number);
 }
 
 uint8_t easFlagsOf(const EasBoxes& boxes) {
