@@ -4,7 +4,7 @@
 #include "tagops/ui/CDlgEASFlag.h"
 #include "tagops/ui/CEASStartDlg.h"
 #include "tagops/ui/CTagSearch.h"
-#include "tagops_fixture.h"
+#include "tagops_testcase.h"
 
 using namespace tagops_test;
 
@@ -31,23 +31,13 @@ QString ticked(QDialog& dlg) {
 
 }  // namespace
 
-class TagEasTest : public QObject {
+class TagEasTest : public QObject, private TagDialogTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { initTestProgram(); }
-    void init() {
-        m_link = std::make_unique<EmulatorLink>();
-        QVERIFY(m_link->connected());
-        m_lib = std::make_unique<RecordingLibrary>();
-        m_prompts = std::make_unique<orvel::test::FakePrompts>();
-        OperationLog::instance().clear();
-    }
-    void cleanup() {
-        m_prompts.reset();
-        m_lib.reset();
-        m_link.reset();
-    }
+    void init() { setUpReader(); }
+    void cleanup() { tearDownReader(); }
 
     void formsDiffer_data();
     void formsDiffer();
@@ -66,11 +56,6 @@ private Q_SLOTS:
     void searchSignals();
     void searchRoundTripAndStop();
     void searchClosesWithEscape();
-
-private:
-    std::unique_ptr<EmulatorLink> m_link;
-    std::unique_ptr<RecordingLibrary> m_lib;
-    std::unique_ptr<orvel::test::FakePrompts> m_prompts;
 };
 
 void TagEasTest::formsDiffer_data() {
@@ -130,9 +115,7 @@ void TagEasTest::passwordChecks() {
     CDlgEASFlag dlg(query, QString::number(m_link->firstBid()));
     child<QLineEdit>(&dlg, "passwordEdit")->setText(password);
     click(&dlg, "actionButton");
-    QCOMPARE(m_prompts->messages(), QStringList{message});
-    QVERIFY(m_lib->calls.empty());
-    QVERIFY(OperationLog::instance().isEmpty());
+    verifyRefused(message);
 }
 
 void TagEasTest::setSendsBoxesAndMode_data() {
@@ -277,6 +260,8 @@ void TagEasTest::searchSignals_data() {
     QTest::newRow("blanks are tag 0") << "   " << true << false << "" << 2 << Bytes(4, 0);
     QTest::newRow("above the signed range")
         << "4294967295" << true << false << "" << 2 << Bytes(4, 0xFF);
+    QTest::newRow("beyond 32 bits refused")
+        << "4294967296" << true << false << "标签号超出范围(0~4294967295)" << 0 << Bytes{};
 }
 
 void TagEasTest::searchSignals() {
@@ -294,8 +279,7 @@ void TagEasTest::searchSignals() {
     child<QCheckBox>(&dlg, "buzzerCheck")->setChecked(buzzer);
     click(&dlg, "searchButton");
     if (!message.isEmpty()) {
-        QCOMPARE(m_prompts->messages(), QStringList{message});
-        QVERIFY(m_lib->calls.empty());
+        verifyRefused(message);
         return;
     }
     QCOMPARE(m_lib->calls.size(), size_t(1));

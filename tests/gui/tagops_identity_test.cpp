@@ -4,27 +4,17 @@
 #include "tagops/ui/CWriteEID.h"
 #include "tagops/ui/CYSetPWDDlg.h"
 #include "tagops/ui/CYTagLockDlg.h"
-#include "tagops_fixture.h"
+#include "tagops_testcase.h"
 
 using namespace tagops_test;
 
-class TagIdentityTest : public QObject {
+class TagIdentityTest : public QObject, private TagDialogTestCase {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { initTestProgram(); }
-    void init() {
-        m_link = std::make_unique<EmulatorLink>();
-        QVERIFY(m_link->connected());
-        m_lib = std::make_unique<RecordingLibrary>();
-        m_prompts = std::make_unique<orvel::test::FakePrompts>();
-        OperationLog::instance().clear();
-    }
-    void cleanup() {
-        m_prompts.reset();
-        m_lib.reset();
-        m_link.reset();
-    }
+    void init() { setUpReader(); }
+    void cleanup() { tearDownReader(); }
 
     void writeEidChecks_data();
     void writeEidChecks();
@@ -44,11 +34,6 @@ private Q_SLOTS:
 
     void prefillAndTagNumberRange_data();
     void prefillAndTagNumberRange();
-
-private:
-    std::unique_ptr<EmulatorLink> m_link;
-    std::unique_ptr<RecordingLibrary> m_lib;
-    std::unique_ptr<orvel::test::FakePrompts> m_prompts;
 };
 
 void TagIdentityTest::writeEidChecks_data() {
@@ -227,9 +212,7 @@ void TagIdentityTest::setPasswordChecks() {
     click(&dlg, "okButton");
 
     if (!message.isEmpty()) {
-        QCOMPARE(m_prompts->messages(), QStringList{message});
-        QVERIFY(m_lib->calls.empty());
-        QVERIFY(OperationLog::instance().isEmpty());
+        verifyRefused(message);
         return;
     }
     QVERIFY(m_prompts->messages().isEmpty());
@@ -335,8 +318,7 @@ void TagIdentityTest::lockChecks() {
     click(&dlg, "okButton");
 
     if (!message.isEmpty()) {
-        QCOMPARE(m_prompts->messages(), QStringList{message});
-        QVERIFY(m_lib->calls.empty());
+        verifyRefused(message);
         QCOMPARE(child<QLineEdit>(&dlg, "startEdit")->text(), start);  // boxes unchanged
         QCOMPARE(child<QLineEdit>(&dlg, "lengthEdit")->text(), length);
         return;
@@ -422,10 +404,7 @@ void TagIdentityTest::prefillAndTagNumberRange() {
     child<QLineEdit>(&dlg, "newPasswordEdit")->setText("7E3A5C91");
     click(&dlg, "okButton");
     if (!sent) {
-        QVERIFY(m_lib->calls.empty());
-        QCOMPARE(m_prompts->messages().size(), 1);
-        QVERIFY(!m_prompts->messages()[0].isEmpty());
-        QVERIFY(OperationLog::instance().isEmpty());
+        verifyRefused(QStringLiteral("标签号超出范围(0~4294967295)"));
         return;
     }
     QVERIFY(m_prompts->messages().isEmpty());
