@@ -32,6 +32,11 @@ struct Report {
     uint8_t b;
 };
 
+uint32_t u32At(const Bytes& p, size_t i) {
+    return (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) |
+           p[i + 3];
+}
+
 Report decode(const Frame& f) {
     EXPECT_EQ(f.command, kReport);
     EXPECT_EQ(f.payload.size(), 8u);
@@ -39,13 +44,7 @@ Report decode(const Frame& f) {
         return {};
     }
     const auto& p = f.payload;
-    return {p[0], (uint32_t(p[1]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 8) | p[4],
-            p[5], p[6], p[7]};
-}
-
-uint32_t u32At(const Bytes& p, size_t i) {
-    return (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) |
-           p[i + 3];
+    return {p[0], u32At(p, 1), p[5], p[6], p[7]};
 }
 
 class SimReading : public ::testing::Test {
