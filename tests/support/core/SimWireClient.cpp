@@ -66,7 +66,10 @@ std::unique_ptr<SimWireClient> SimWireClient::openSerial(const std::string& path
         return nullptr;
     }
     termios tio{};
-    ::tcgetattr(fd, &tio);
+    if (::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);  // not a terminal
+        return nullptr;
+    }
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
     return std::unique_ptr<SimWireClient>(new SimWireClient(Kind::Serial, fd));
