@@ -24,6 +24,7 @@
 #include "core/RecordingBeeper.h"
 #include "core/ScopedTempDir.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/ReadingTestSupport.h"
 #include "mainwindow/OperationLog.h"
 #include "mainwindow/ui/COrvelDlg.h"
 #include "reading/TagListModel.h"
@@ -32,32 +33,19 @@
 #include "sim/Emulator.h"
 
 using orvel::test::findControl;
+using orvel::test::logTexts;
+using orvel::test::tableTotal;
 
 namespace {
 
 constexpr int kWaitMs = 30000;
 
+// The heartbeat every second, so a lost link is noticed soon.
 Settings::Values readingValues() {
-    Settings::Values v;
-    v.testLevel = 1;
-    v.clearTime = -1;
+    Settings::Values v = orvel::test::readingSettings();
     v.sendHeart = 1;
     v.heartInterval = 1000;
-    v.recordTime = 5000;
     return v;
-}
-
-QStringList logTexts() {
-    QStringList texts;
-    for (const OperationLog::Row& row : OperationLog::instance().rows()) {
-        texts << row.text;
-    }
-    return texts;
-}
-
-int32_t tableTotal(CShowFun& page) {
-    auto lock = page.tables().lock();
-    return page.tables().totalReads();
 }
 
 // Runs fn on every tick while a modal dialog is open (the test's own loop is suspended then);

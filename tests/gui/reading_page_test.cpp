@@ -31,6 +31,7 @@
 #include "core/RecordingBeeper.h"
 #include "core/ScopedTempDir.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/ReadingTestSupport.h"
 #include "mainwindow/OperationLog.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
@@ -38,31 +39,20 @@
 #include "sim/Emulator.h"
 
 using orvel::test::findControl;
+using orvel::test::logTexts;
+using orvel::test::tableTotal;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int kWaitMs = 10000;
 
-// Reading settings for one test: no automatic clear, no heartbeat unless asked.
+// Reading settings for one test: no heartbeat unless asked, a beep the test can tell apart.
 Settings::Values readingValues() {
-    Settings::Values v;
-    v.testLevel = 1;
-    v.clearTime = -1;
-    v.sendHeart = 0;
-    v.heartInterval = 6000;
-    v.recordTime = 5000;
+    Settings::Values v = orvel::test::readingSettings();
     v.beepFrequency = 2222;
     v.beepDuration = 1;
     return v;
-}
-
-QStringList logTexts() {
-    QStringList texts;
-    for (const OperationLog::Row& row : OperationLog::instance().rows()) {
-        texts << row.text;
-    }
-    return texts;
 }
 
 // An emulator on an ephemeral loopback port and the library connected to it.
@@ -128,11 +118,6 @@ int64_t recordSum(CShowFun& page) {
         sum += entry.second.readCount;
     }
     return sum;
-}
-
-int32_t tableTotal(CShowFun& page) {
-    auto lock = page.tables().lock();
-    return page.tables().totalReads();
 }
 
 void file(CShowFun& page, uint32_t tag, uint8_t type = 0, uint8_t a = 0, uint8_t b = 0) {
