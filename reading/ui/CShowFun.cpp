@@ -22,6 +22,7 @@
 #include "reading/ReadRecords.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
+#include "tagops/TagAddressing.h"
 #include "tagops/ui/CDlgEASFlag.h"
 #include "tagops/ui/CEASStartDlg.h"
 #include "tagops/ui/CTagSearch.h"
@@ -74,6 +75,13 @@ CShowFun::CShowFun(QWidget* parent)
       m_tables(std::make_unique<TagTables>()),
       m_loopExited(std::make_unique<Event>(Event::Reset::Auto)) {
     m_ui->setupUi(this);
+    // The numbered controls are looked up often (every enable and caption change): once here.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QVariant v = w->property("controlId");
+        if (v.isValid() && !m_controls.contains(v.toInt())) {
+            m_controls.insert(v.toInt(), w);
+        }
+    }
 
     // The list: display only, one selected row, no row header, fixed row height so a million
     // rows cost nothing to lay out.
@@ -169,14 +177,7 @@ bool CShowFun::timerActive(int timerId) const {
 }
 
 QWidget* CShowFun::control(int id) const {
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* w : children) {
-        const QVariant v = w->property("controlId");
-        if (v.isValid() && v.toInt() == id) {
-            return w;
-        }
-    }
-    return nullptr;
+    return m_controls.value(id, nullptr);
 }
 
 void CShowFun::setControlEnabled(int id, bool enable) {
@@ -199,8 +200,8 @@ void CShowFun::applyFeatureLevel() {
     if (level != 0 && level != 2) {
         return;
     }
-    const int count = level == 0 ? 18 : 17;
-    for (int i = 0; i < count; ++i) {
+    const size_t count = std::size(kHiddenAtLevel0) - (level == 2 ? 1 : 0);
+    for (size_t i = 0; i < count; ++i) {
         if (QWidget* w = control(kHiddenAtLevel0[i])) {
             w->hide();
         }
@@ -602,16 +603,9 @@ void CShowFun::selectTag() {
         return;
     }
     const std::optional<TagKey> tag = TagKey::fromText(key.toStdString());
-    const uint32_t number = tag ? tag->number() : 0;
-    const uint8_t data[8] = {0,
-                             0,
-                             0,
-                             0,
-                             uint8_t(number >> 24),
-                             uint8_t(number >> 16),
-                             uint8_t(number >> 8),
-                             uint8_t(number)};
-    if (ReaderLibrary::instance().tagOpParaSet(ReaderConnection::instance().handle(), 0, data, 8)) {
+    const TagId data = MakeTagId(tag ? tag->number() : 0);
+    if (ReaderLibrary::instance().tagOpParaSet(ReaderConnection::instance().handle(), 0,
+                                               data.data(), uint8_t(data.size()))) {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_DONE));
     } else {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_FAILED), true);

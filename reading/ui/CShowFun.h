@@ -2,6 +2,7 @@
 // shows the live tag list and keeps the read records.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -110,6 +111,7 @@ private:
     void widenColumns();
 
     std::unique_ptr<Ui::CShowFun> m_ui;
+    QHash<int, QWidget*> m_controls;  // by controlId
     std::unique_ptr<TagTables> m_tables;
     TagListModel* m_model = nullptr;
     std::unique_ptr<Event> m_loopExited;
