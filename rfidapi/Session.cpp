@@ -213,7 +213,6 @@ void Session::handleFrame(protocol::Frame& frame) {
                   r.u8(item.b))) {
                 return;  // a damaged report is no report
             }
-            m_reportsReceived.fetch_add(1, std::memory_order_relaxed);
         } else {
             item.singleReadComplete = true;
         }
@@ -222,7 +221,6 @@ void Session::handleFrame(protocol::Frame& frame) {
             // The end marker always goes in: losing it would leave a single read hanging.
             if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
                 ++m_lostUnreported;
-                m_reportsLostTotal.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
             m_reports.push_back(item);
@@ -237,8 +235,7 @@ void Session::handleFrame(protocol::Frame& frame) {
         std::lock_guard lock(m_mutex);
         if (!m_waiting || m_replyReady || frame.sequence != m_waitSequence ||
             frame.command != m_waitCommand) {
-            m_staleReplies.fetch_add(1, std::memory_order_relaxed);
-            return;
+            return;  // stale, duplicate or for a call that gave up
         }
         m_reply = std::move(frame);
         m_replyReady = true;

@@ -74,11 +74,6 @@ public:
     void setLanguage(uint8_t lang) { m_lang.store(lang); }
     uint8_t language() const { return m_lang.load(); }
 
-    // Counters for diagnostics and tests.
-    uint64_t reportsReceived() const { return m_reportsReceived.load(); }
-    uint64_t reportsLost() const { return m_reportsLostTotal.load(); }
-    uint64_t staleReplies() const { return m_staleReplies.load(); }
-
 private:
     void shutdownLocked();
     Status transactLocked(Command command, std::span<const uint8_t> payload,
@@ -121,10 +116,6 @@ private:
     mutable std::mutex m_errorMutex;
     ErrorState m_error;
     std::atomic<uint8_t> m_lang{0};
-
-    std::atomic<uint64_t> m_reportsReceived{0};
-    std::atomic<uint64_t> m_reportsLostTotal{0};
-    std::atomic<uint64_t> m_staleReplies{0};
 };
 
 }  // namespace orvel::rfidapi
