@@ -30,8 +30,6 @@ class ReaderClock {
 public:
     ClockBytes now() const;
     bool set(const ClockBytes& bytes);  // false when a byte is not valid
-    void setOffset(int64_t seconds) { m_offset = seconds; }
-    int64_t offset() const { return m_offset; }
 
 private:
     int64_t m_offset = 0;  // reader time minus local time, seconds
