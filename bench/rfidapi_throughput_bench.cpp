@@ -45,28 +45,24 @@ void runReports(benchmark::State& state, bool pty) {
             state.SkipWithError("start refused");
             break;
         }
-        uint8_t type, status, a, b;
-        uint32_t tagNo;
+        // One read-loop call, counted; returns what the call returned.
+        const auto take = [&] {
+            uint8_t type, status, a, b;
+            uint32_t tagNo;
+            const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
+            received += r == 1;
+            overflows += r == 2;
+            return r;
+        };
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + kRunTime;
         while (std::chrono::steady_clock::now() < end) {
-            const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
-            if (r == 1) {
-                ++received;
-            } else if (r == 2) {
-                ++overflows;
-            }
+            take();
         }
         // The power-off reply follows every report sent before it, so draining the queue
         // afterwards accounts for all of them.
         VELT_PowerOff(h);
-        int r;
-        while ((r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b)) != 0) {
-            if (r == 1) {
-                ++received;
-            } else if (r == 2) {
-                ++overflows;
-            }
+        while (take() != 0) {
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const uint64_t sent = emu.reportsSent() - sentBefore;
