@@ -148,8 +148,18 @@ QByteArray readFile(const QString& path) {
     return f.readAll();
 }
 
+// The real library, installed as the page's library for its lifetime: a check that fails
+// half-way returns without leaving a destroyed library installed.
+class InstalledLibrary : public RfidApiLibrary {
+public:
+    InstalledLibrary() { ReaderLibrary::setInstance(this); }
+    ~InstalledLibrary() override { ReaderLibrary::setInstance(nullptr); }
+    InstalledLibrary(const InstalledLibrary&) = delete;
+    InstalledLibrary& operator=(const InstalledLibrary&) = delete;
+};
+
 // The real library, with heartbeats that fail on demand.
-class FlakyHeartbeatLibrary : public RfidApiLibrary {
+class FlakyHeartbeatLibrary : public InstalledLibrary {
 public:
     std::atomic<bool> failHeartbeats{false};
     std::atomic<int> heartbeatCalls{0};
@@ -164,7 +174,7 @@ public:
 };
 
 // The real library, but the report call answers from a script: (result, tag number) pairs.
-class ScriptedReportsLibrary : public RfidApiLibrary {
+class ScriptedReportsLibrary : public InstalledLibrary {
 public:
     std::vector<std::pair<int, uint32_t>> script;
     std::atomic<size_t> next{0};
@@ -505,7 +515,6 @@ private Q_SLOTS:
         Settings::setValues(v);
         orvel::test::FakeClock clock(startTick);
         FlakyHeartbeatLibrary lib;
-        ReaderLibrary::setInstance(&lib);
         {
             Reader reader(20, 1000);
             QVERIFY(reader.connect());
@@ -528,7 +537,6 @@ private Q_SLOTS:
             page.stopReading();
             QVERIFY(QTest::qWaitFor([&] { return page.getState() == CThread::Idle; }, kWaitMs));
         }
-        ReaderLibrary::setInstance(nullptr);
     }
 
     // A stop that comes while the loop is sending the window its alerts and a reconnection
@@ -540,7 +548,6 @@ private Q_SLOTS:
         Settings::setValues(v);
         orvel::test::FakeClock clock(1000);
         FlakyHeartbeatLibrary lib;
-        ReaderLibrary::setInstance(&lib);
         {
             Reader reader(10, 1000);
             QVERIFY(reader.connect());
@@ -571,7 +578,6 @@ private Q_SLOTS:
             QVERIFY(!enabled(page, 1024));
             QCOMPARE(ReaderConnection::instance().busy(), 0);
         }
-        ReaderLibrary::setInstance(nullptr);
     }
 
     // Keys 9 and 10 within one refresh: 10 first (sequence 1), then 9 (sequence 2).
@@ -902,7 +908,6 @@ private Q_SLOTS:
     void reportResults() {
         ScriptedReportsLibrary lib;
         lib.script = {{1, 5}, {2, 6}, {0, 9}, {3, 7}, {-5, 8}, {2, 6}, {1, 5}, {-1, 0}};
-        ReaderLibrary::setInstance(&lib);
         {
             Reader reader(3, 10);
             QVERIFY(reader.connect());
@@ -922,7 +927,6 @@ private Q_SLOTS:
             QVERIFY(page.tables().display().find(TagKey::fromNumber(9)) == nullptr);
             QCOMPARE(page.tables().display().find(TagKey::fromNumber(5))->readCount, 2);
         }
-        ReaderLibrary::setInstance(nullptr);
     }
 
     // Re-issuing after a reconnection: the mode's command with the current combos; a refusal
