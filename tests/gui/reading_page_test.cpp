@@ -349,7 +349,8 @@ private Q_SLOTS:
         const QString last = logTexts().last();
         QVERIFY2(last.startsWith(QStringLiteral("发送读EPC码指令操作失败,[错误代码0x")),
                  qPrintable(last));
-        QVERIFY(OperationLog::instance().rowColour(OperationLog::instance().rowCount() - 1) >= 0);
+        QCOMPARE(OperationLog::instance().rowColour(OperationLog::instance().rowCount() - 1),
+                 int64_t(OperationLog::kAlertColour));
         QVERIFY(!logTexts().contains(QStringLiteral("开始读ID码")));
         QCOMPARE(page.getState(), int(CThread::Idle));
         QVERIFY(!page.timerActive(1));
