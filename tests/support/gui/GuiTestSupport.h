@@ -1,8 +1,11 @@
 // Helpers shared by the Qt Test programs.
 #pragma once
 
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+#include "mainwindow/OperationLog.h"
 
 namespace orvel::test {
 
@@ -17,6 +20,15 @@ T* findControl(const QObject* root, int id) {
         }
     }
     return nullptr;
+}
+
+// The texts of the operation log, oldest first.
+inline QStringList logTexts() {
+    QStringList texts;
+    for (const OperationLog::Row& row : OperationLog::instance().rows()) {
+        texts << row.text;
+    }
+    return texts;
 }
 
 }  // namespace orvel::test

@@ -1,11 +1,9 @@
 // Helpers shared by the reading page tests.
 #pragma once
 
-#include <QStringList>
 #include <cstdint>
 
 #include "app/Settings.h"
-#include "mainwindow/OperationLog.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
 
@@ -21,15 +19,6 @@ inline Settings::Values readingSettings() {
     v.heartInterval = 6000;
     v.recordTime = 5000;
     return v;
-}
-
-// The texts of the operation log, oldest first.
-inline QStringList logTexts() {
-    QStringList texts;
-    for (const OperationLog::Row& row : OperationLog::instance().rows()) {
-        texts << row.text;
-    }
-    return texts;
 }
 
 // The reads the page's tables have counted, taken under the tables lock.
