@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/Settings.h"
 #include "mainwindow/Texts.h"
 
 TagNumber ParseTagNumber(const QString& text) {
@@ -44,6 +45,15 @@ ShortTagId MakeShortTagId(uint32_t number) {
 TagId MakeTagId(uint32_t number) {
     const ShortTagId s = MakeShortTagId(number);
     return {0, 0, 0, 0, s[0], s[1], s[2], s[3]};
+}
+
+QString DefaultTagPassword() {
+    const QString value = Settings::readSetting(QString::fromLatin1(kTagDefaultPasswordKey));
+    const bool valid =
+        value.size() == kPasswordChars && std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        });
+    return valid ? value.toUpper() : QString::fromLatin1(kFactoryTagPassword);
 }
 
 TagPassword ParsePassword(const QString& text) {

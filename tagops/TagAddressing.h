@@ -18,7 +18,12 @@ using ShortTagId = std::array<uint8_t, 4>;  // the number, MSB first
 using TagPassword = std::array<uint8_t, 4>;
 
 inline constexpr int kPasswordChars = 8;
-inline constexpr const char* kDefaultPassword = "7E3A5C91";
+// The tags' factory password, shown in the dialogs' hints and pre-filled where they say so. It is
+// a setting (VELT_TAG_DEFAULT_PWD, eight hexadecimal digits) so a site whose tags left the factory
+// with another password can say so; without a valid setting the factory value stands.
+inline constexpr const char* kTagDefaultPasswordKey = "VELT_TAG_DEFAULT_PWD";
+inline constexpr const char* kFactoryTagPassword = "7E3A5C91";
+QString DefaultTagPassword();
 
 // A typed tag number: blanks skipped, one optional sign, the leading decimal digits (none: 0).
 // Values from -2147483648 to 4294967295 are in range; number() is their 32-bit pattern, so "-1"

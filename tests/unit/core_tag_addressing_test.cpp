@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "app/Settings.h"
+#include "connection/ReaderConnection.h"
+#include "core/ScopedTempDir.h"
 #include "tagops/TagAddressing.h"
 
 namespace {
@@ -119,3 +124,25 @@ TEST(CoreTagAddressing, WriteEidAcceptsOneTo2147483646) {
 }
 
 }  // namespace
+
+TEST(CoreTagAddressing, DefaultPasswordComesFromItsSettingWithTheFactoryValueAsFallback) {
+    orvel::test::ScopedTempDir dir;
+    const QString folder = QString::fromStdString(dir.str());
+    ASSERT_TRUE(QDir().mkpath(folder + "/Ini"));
+    ReaderConnection::instance().setProgramFolder(folder);
+
+    EXPECT_EQ(DefaultTagPassword(), "7E3A5C91");  // no settings file
+    const struct {
+        const char* stored;
+        const char* expected;
+    } cases[] = {
+        {"0123abcd", "0123ABCD"}, {"0123 ABCD ; the site's tags", "0123ABCD"},
+        {"12345", "7E3A5C91"},    {"0123ABCDEF", "7E3A5C91"},
+        {"ZZZZZZZZ", "7E3A5C91"}, {"", "7E3A5C91"},
+    };
+    for (const auto& c : cases) {
+        Settings::writeSetting(kTagDefaultPasswordKey, QString::fromUtf8(c.stored));
+        EXPECT_EQ(DefaultTagPassword(), QString::fromLatin1(c.expected)) << c.stored;
+    }
+    ReaderConnection::instance().setProgramFolder(QString());
+}
