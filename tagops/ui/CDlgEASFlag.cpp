@@ -35,7 +35,7 @@ void CDlgEASFlag::reloadTexts() {
     m_ui->idTypeLabel->setText(Text(IDS_ID_TYPE));
     m_ui->tagIdLabel->setText(Text(IDS_ID_CODE));
     m_ui->passwordLabel->setText(Text(m_queryForm ? IDS_ACCESS_PASSWORD : IDS_CONFIG_PASSWORD));
-    m_ui->hintLabel->setText(Text(IDS_INITIAL_PASSWORD) + QString::fromLatin1(kDefaultPassword));
+    m_ui->hintLabel->setText(Text(IDS_INITIAL_PASSWORD) + DefaultTagPassword());
     m_ui->setModeLabel->setText(Text(IDS_SET_METHOD));
     const int mode = m_ui->setModeCombo->currentIndex();
     m_ui->setModeCombo->setItemText(0, Text(IDS_CLEAR));

@@ -27,8 +27,7 @@ void CWriteEID::reloadTexts() {
     m_ui->tagIdLabel->setText(Text(IDS_TAG_ID_TO_WRITE));
     m_ui->newEidLabel->setText(Text(IDS_EID_TO_WRITE));
     m_ui->passwordLabel->setText(Text(IDS_CONFIG_PASSWORD));
-    m_ui->hintLabel->setText(Text(IDS_DEFAULT_ACCESS_PASSWORD_NOTE) +
-                             QString::fromLatin1(kDefaultPassword));
+    m_ui->hintLabel->setText(Text(IDS_DEFAULT_ACCESS_PASSWORD_NOTE) + DefaultTagPassword());
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
 }

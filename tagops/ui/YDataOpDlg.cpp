@@ -32,7 +32,7 @@ YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
     tagdialog::setDigitsOnly(m_ui->startEdit);
     tagdialog::setDigitsOnly(m_ui->lengthEdit);
     m_ui->tagIdEdit->setText(selectedKey);
-    m_ui->passwordEdit->setText(QString::fromLatin1(kDefaultPassword));
+    m_ui->passwordEdit->setText(DefaultTagPassword());
     m_ui->readRadio->setChecked(true);
     m_ui->startEdit->setText(QStringLiteral("0"));
     m_ui->lengthEdit->setText(QStringLiteral("64"));
