@@ -26,8 +26,7 @@ Status Session::open() {
     }
     {
         std::lock_guard tx(m_txMutex);
-        std::string why;
-        if (!m_transport->connect(&why)) {
+        if (!m_transport->connect()) {
             return Status::ConnectFailed;
         }
         m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

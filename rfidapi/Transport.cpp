@@ -20,11 +20,8 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 3000;
 
-bool resolveIpv4(const std::string& host, int port, sockaddr_in& out, std::string* why) {
+bool resolveIpv4(const std::string& host, int port, sockaddr_in& out) {
     if (port < 1 || port > 65535) {
-        if (why) {
-            *why = "port out of range";
-        }
         return false;
     }
     std::memset(&out, 0, sizeof out);
@@ -37,9 +34,6 @@ bool resolveIpv4(const std::string& host, int port, sockaddr_in& out, std::strin
     hints.ai_family = AF_INET;
     addrinfo* result = nullptr;
     if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        if (why) {
-            *why = "cannot resolve " + host;
-        }
         return false;
     }
     out.sin_addr = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
@@ -55,20 +49,20 @@ public:
 
     bool isDatagram() const override { return m_type == SOCK_DGRAM; }
 
-    bool connect(std::string* why) override {
+    bool connect() override {
         close();
         sockaddr_in addr{};
-        if (!resolveIpv4(m_host, m_port, addr, why)) {
+        if (!resolveIpv4(m_host, m_port, addr)) {
             return false;
         }
         m_fd = socket(AF_INET, m_type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (m_fd < 0) {
-            return fail(why);
+            return fail();
         }
         if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             // Only a stream connects in the background; a datagram socket just takes its peer.
             if (errno != EINPROGRESS || isDatagram()) {
-                return fail(why);
+                return fail();
             }
             pollfd p{m_fd, POLLOUT, 0};
             int rc;
@@ -78,12 +72,10 @@ public:
             int err = 0;
             socklen_t len = sizeof err;
             if (rc <= 0) {
-                errno = ETIMEDOUT;
-                return fail(why);
+                return fail();  // timed out
             }
             if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
-                errno = err;
-                return fail(why);
+                return fail();
             }
         }
         const int one = 1;
@@ -98,14 +90,6 @@ public:
     }
 
 private:
-    bool fail(std::string* why) {
-        if (why) {
-            *why = std::strerror(errno);
-        }
-        close();
-        return false;
-    }
-
     std::string m_host;
     int m_port;
     int m_type;  // SOCK_STREAM or SOCK_DGRAM
@@ -139,22 +123,15 @@ public:
 
     uint8_t busAddress() const override { return m_busAddress; }
 
-    bool connect(std::string* why) override {
+    bool connect() override {
         close();
         m_fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) {
-            if (why) {
-                *why = m_path + ": " + std::strerror(errno);
-            }
             return false;
         }
         termios tio{};
         if (tcgetattr(m_fd, &tio) != 0) {
-            if (why) {
-                *why = m_path + ": not a serial port";
-            }
-            close();
-            return false;
+            return fail();  // not a serial port
         }
         cfmakeraw(&tio);
         tio.c_cflag |= CLOCAL | CREAD;
@@ -165,11 +142,7 @@ public:
         cfsetispeed(&tio, speedFor(m_baud));
         cfsetospeed(&tio, speedFor(m_baud));
         if (tcsetattr(m_fd, TCSANOW, &tio) != 0) {
-            if (why) {
-                *why = m_path + ": " + std::strerror(errno);
-            }
-            close();
-            return false;
+            return fail();
         }
         tcflush(m_fd, TCIOFLUSH);
         return true;
@@ -185,6 +158,11 @@ private:
 
 Transport::~Transport() {
     close();
+}
+
+bool Transport::fail() {
+    close();
+    return false;
 }
 
 void Transport::close() {
@@ -295,7 +273,7 @@ std::string serialDevicePath(const std::string& portName) {
 
 bool resolvableHost(const std::string& host) {
     sockaddr_in addr{};
-    return !host.empty() && resolveIpv4(host, 1, addr, nullptr);
+    return !host.empty() && resolveIpv4(host, 1, addr);
 }
 
 bool supportedBaud(int baud) {

@@ -13,8 +13,8 @@ class Transport {
 public:
     virtual ~Transport();
 
-    // Establishes the link. False with a reason when it cannot be set up.
-    virtual bool connect(std::string* why) = 0;
+    // Establishes the link. False when it cannot be set up; nothing is left open then.
+    virtual bool connect() = 0;
     virtual void close();
     int fd() const { return m_fd; }
     virtual bool isDatagram() const { return false; }
@@ -30,6 +30,8 @@ public:
     ReadResult read(uint8_t* buffer, size_t capacity, size_t& got);
 
 protected:
+    bool fail();  // closes what connect opened; returns false
+
     int m_fd = -1;
     bool m_isSocket = true;
 };
