@@ -18,35 +18,16 @@ bool CHexEdit::accepts(QChar c) const {
 }
 
 void CHexEdit::keyPressEvent(QKeyEvent* event) {
-    switch (hexinput::classify(*event, m_digitsOnly)) {
-        case hexinput::KeyAction::Edit:
-            QLineEdit::keyPressEvent(event);
-            break;
-        case hexinput::KeyAction::Drop:
-            event->accept();
-            break;
-        case hexinput::KeyAction::ToParent:
-            // The dialog still needs them for its default and cancel buttons.
-            event->ignore();
-            break;
-    }
+    hexinput::keyPress(event, m_digitsOnly, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); });
 }
 
 void CHexEdit::inputMethodEvent(QInputMethodEvent* event) {
-    // Composed text is typed text too: keep only the characters the filter lets through.
-    QInputMethodEvent replacement(event->preeditString(), event->attributes());
-    replacement.setCommitString(hexinput::acceptedText(event->commitString(), m_digitsOnly),
-                                event->replacementStart(), event->replacementLength());
-    QLineEdit::inputMethodEvent(&replacement);
-    event->setAccepted(replacement.isAccepted());
+    hexinput::inputMethod(event, m_digitsOnly,
+                          [this](QInputMethodEvent* e) { QLineEdit::inputMethodEvent(e); });
 }
 
 void CHexEdit::contextMenuEvent(QContextMenuEvent* event) {
-    // The menu keeps undo, delete and select all; its clipboard entries stay greyed.
-    QMenu* menu = createStandardContextMenu();
-    hexinput::disableClipboardEntries(menu);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    hexinput::popupMenu(createStandardContextMenu(), event->globalPos());
 }
 
 void CHexEdit::mouseReleaseEvent(QMouseEvent* event) {

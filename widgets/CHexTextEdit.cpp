@@ -39,33 +39,16 @@ void CHexTextEdit::setCursorPosition(int position) {
 }
 
 void CHexTextEdit::keyPressEvent(QKeyEvent* event) {
-    switch (hexinput::classify(*event, m_digitsOnly)) {
-        case hexinput::KeyAction::Edit:
-            QTextEdit::keyPressEvent(event);
-            break;
-        case hexinput::KeyAction::Drop:
-            event->accept();
-            break;
-        case hexinput::KeyAction::ToParent:
-            // Not a line break here: the dialog needs them for its default and cancel buttons.
-            event->ignore();
-            break;
-    }
+    hexinput::keyPress(event, m_digitsOnly, [this](QKeyEvent* e) { QTextEdit::keyPressEvent(e); });
 }
 
 void CHexTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-    QInputMethodEvent replacement(event->preeditString(), event->attributes());
-    replacement.setCommitString(hexinput::acceptedText(event->commitString(), m_digitsOnly),
-                                event->replacementStart(), event->replacementLength());
-    QTextEdit::inputMethodEvent(&replacement);
-    event->setAccepted(replacement.isAccepted());
+    hexinput::inputMethod(event, m_digitsOnly,
+                          [this](QInputMethodEvent* e) { QTextEdit::inputMethodEvent(e); });
 }
 
 void CHexTextEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu(event->pos());
-    hexinput::disableClipboardEntries(menu);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    hexinput::popupMenu(createStandardContextMenu(event->pos()), event->globalPos());
 }
 
 bool CHexTextEdit::canInsertFromMimeData(const QMimeData*) const {

@@ -1,6 +1,7 @@
 #include "widgets/HexInputFilter.h"
 
 #include <QAction>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -74,6 +75,37 @@ void disableClipboardEntries(QMenu* menu) {
             action->setEnabled(false);
         }
     }
+}
+
+void keyPress(QKeyEvent* event, bool digitsOnly, const std::function<void(QKeyEvent*)>& edit) {
+    switch (classify(*event, digitsOnly)) {
+        case KeyAction::Edit:
+            edit(event);
+            break;
+        case KeyAction::Drop:
+            event->accept();
+            break;
+        case KeyAction::ToParent:
+            // The dialog still needs them for its default and cancel buttons.
+            event->ignore();
+            break;
+    }
+}
+
+void inputMethod(QInputMethodEvent* event, bool digitsOnly,
+                 const std::function<void(QInputMethodEvent*)>& edit) {
+    QInputMethodEvent replacement(event->preeditString(), event->attributes());
+    replacement.setCommitString(acceptedText(event->commitString(), digitsOnly),
+                                event->replacementStart(), event->replacementLength());
+    edit(&replacement);
+    event->setAccepted(replacement.isAccepted());
+}
+
+void popupMenu(QMenu* standardMenu, const QPoint& globalPos) {
+    // The menu keeps undo, delete and select all; its clipboard entries stay greyed.
+    disableClipboardEntries(standardMenu);
+    standardMenu->setAttribute(Qt::WA_DeleteOnClose);
+    standardMenu->popup(globalPos);
 }
 
 }  // namespace hexinput

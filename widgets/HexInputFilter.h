@@ -4,9 +4,12 @@
 
 #include <QChar>
 #include <QString>
+#include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QMenu;
+class QPoint;
 
 namespace hexinput {
 
@@ -27,5 +30,14 @@ QString acceptedText(const QString& text, bool digitsOnly);
 
 // Greys the cut, copy and paste entries of an edit's standard context menu.
 void disableClipboardEntries(QMenu* menu);
+
+// The boxes' event handlers, each given the base class's handler to call.
+// A key press: edited, swallowed, or left for the dialog (Enter, Return, Escape).
+void keyPress(QKeyEvent* event, bool digitsOnly, const std::function<void(QKeyEvent*)>& edit);
+// Composed text is typed text too: only the accepted characters are committed.
+void inputMethod(QInputMethodEvent* event, bool digitsOnly,
+                 const std::function<void(QInputMethodEvent*)>& edit);
+// Shows the edit's standard menu with its clipboard entries greyed; the menu deletes itself.
+void popupMenu(QMenu* standardMenu, const QPoint& globalPos);
 
 }  // namespace hexinput
