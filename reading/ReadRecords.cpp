@@ -1,7 +1,11 @@
 #include "reading/ReadRecords.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/TextFile.h"
 #include "mainwindow/Texts.h"
@@ -92,39 +96,191 @@ QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels) {
     return formatBlock(lines, encode(labels));
 }
 
-RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
-                                  const RecordLabels& labels) {
-    TextFile file(path);
-    if (!file.open(TextFile::Mode::ReadWrite)) {
-        return RecordWriteResult::OpenFailed;
-    }
-    const EncodedLabels encoded = encode(labels);
+namespace {
+
+// Storage for the lines of the next block, made (and its pages touched) before the lock, so the
+// read loop waits for copying only. Storage of an earlier block is reused as it stands.
+void prepareLines(TagTables& tables, std::vector<TakenLine>& lines) {
     size_t keys = 0;
     {
         std::lock_guard<std::mutex> guard(tables.mutex());
         keys = tables.records().size();
     }
-    // Made (and its pages touched) before the lock, so the read loop waits for copying only.
-    std::vector<TakenLine> lines(keys + keys / 16 + 16);
-    {
-        std::lock_guard<std::mutex> guard(tables.mutex());
-        takeLines(tables.records(), lines);
+    const size_t wanted = keys + keys / 16 + 16;
+    if (lines.size() < wanted) {
+        lines.resize(wanted);
     }
+}
+
+void takeBlock(TagTables& tables, std::vector<TakenLine>& lines) {
+    prepareLines(tables, lines);
+    std::lock_guard<std::mutex> guard(tables.mutex());
+    takeLines(tables.records(), lines);
+}
+
+// A block that did not reach the file must not lose its reads: its counts go back, added to
+// what came in meanwhile. Rows of the record table are never removed, so the rows still exist.
+void giveBack(TagTables& tables, const std::vector<TakenLine>& lines) {
+    std::lock_guard<std::mutex> guard(tables.mutex());
+    for (const TakenLine& line : lines) {
+        line.row->readCount = int32_t(uint32_t(line.row->readCount) + uint32_t(line.count));
+    }
+}
+
+// The part after the lock: key order, text, file; the counts back when the file refused it.
+RecordWriteResult writeTaken(TagTables& tables, std::vector<TakenLine>& lines,
+                             const EncodedLabels& labels, const QString& path,
+                             const RecordFileWriter::Append& append) {
     sortByKey(lines);
-    const QByteArray block = formatBlock(lines, encoded);
+    RecordWriteResult result = RecordWriteResult::WriteFailed;
+    {
+        const QByteArray block = formatBlock(lines, labels);
+        result = append(path, block);
+    }
+    if (result != RecordWriteResult::Written) {
+        giveBack(tables, lines);
+    }
+    return result;
+}
+
+}  // namespace
+
+RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& block) {
+    TextFile file(path);
+    if (!file.open(TextFile::Mode::ReadWrite)) {
+        return RecordWriteResult::OpenFailed;
+    }
     const bool written = file.seekToEnd() && file.file().write(block) == block.size() &&
                          file.file().flush() && file.close();
     if (!written) {
-        // Put the counts back (adding to what came in meanwhile): a block that did not reach
-        // the file must not lose its reads. Rows of the record table are never removed.
         file.close();
-        std::lock_guard<std::mutex> guard(tables.mutex());
-        for (const TakenLine& line : lines) {
-            line.row->readCount = int32_t(uint32_t(line.row->readCount) + uint32_t(line.count));
-        }
         return RecordWriteResult::WriteFailed;
     }
     return RecordWriteResult::Written;
+}
+
+RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
+                                  const RecordLabels& labels) {
+    const EncodedLabels encoded = encode(labels);
+    std::vector<TakenLine> lines;
+    takeBlock(tables, lines);
+    return writeTaken(tables, lines, encoded, path, appendToRecordFile);
+}
+
+struct RecordFileWriter::State {
+    enum class Phase { Idle, Queued, Running, Ended };
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    Phase phase = Phase::Idle;
+    bool quit = false;
+    bool calling = false;  // the ended call of the last write has not returned yet
+    std::thread thread;    // made with the first block
+
+    // The handed-over block; owned by the writer's thread from Queued to Ended.
+    QString path;
+    EncodedLabels labels;
+    std::vector<TakenLine> lines;
+    RecordWriteResult result = RecordWriteResult::Written;
+};
+
+RecordFileWriter::RecordFileWriter(TagTables& tables, Ended ended, Append append)
+    : m_tables(tables),
+      m_ended(std::move(ended)),
+      m_append(std::move(append)),
+      m_state(std::make_unique<State>()) {}
+
+RecordFileWriter::~RecordFileWriter() {
+    {
+        std::lock_guard<std::mutex> guard(m_state->mutex);
+        m_state->quit = true;
+    }
+    m_state->changed.notify_all();
+    // A queued block is still written before the thread ends.
+    if (m_state->thread.joinable()) {
+        m_state->thread.join();
+    }
+}
+
+bool RecordFileWriter::start(const QString& path, const RecordLabels& labels) {
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        if (s.phase != State::Phase::Idle) {
+            return false;
+        }
+    }
+    // Idle: the writer's thread does not touch the block's members until it is queued.
+    s.path = path;
+    s.labels = encode(labels);
+    takeBlock(m_tables, s.lines);
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        s.phase = State::Phase::Queued;
+        if (!s.thread.joinable()) {
+            s.thread = std::thread([this] { work(); });
+        }
+    }
+    s.changed.notify_all();
+    return true;
+}
+
+bool RecordFileWriter::pending() const {
+    std::lock_guard<std::mutex> guard(m_state->mutex);
+    return m_state->phase != State::Phase::Idle;
+}
+
+std::optional<RecordWriteResult> RecordFileWriter::collect() {
+    std::lock_guard<std::mutex> guard(m_state->mutex);
+    if (m_state->phase != State::Phase::Ended) {
+        return std::nullopt;
+    }
+    m_state->phase = State::Phase::Idle;
+    return m_state->result;
+}
+
+std::optional<RecordWriteResult> RecordFileWriter::finish() {
+    State& s = *m_state;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.phase == State::Phase::Idle) {
+        return std::nullopt;
+    }
+    // Also past the ended call: after this the writer's thread no longer reaches the caller.
+    // That call may have collected the result itself.
+    s.changed.wait(lock, [&s] {
+        return s.phase != State::Phase::Queued && s.phase != State::Phase::Running && !s.calling;
+    });
+    if (s.phase != State::Phase::Ended) {
+        return std::nullopt;
+    }
+    s.phase = State::Phase::Idle;
+    return s.result;
+}
+
+void RecordFileWriter::work() {
+    State& s = *m_state;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    for (;;) {
+        s.changed.wait(lock, [&s] { return s.quit || s.phase == State::Phase::Queued; });
+        if (s.phase != State::Phase::Queued) {
+            return;  // quit with nothing left to write
+        }
+        s.phase = State::Phase::Running;
+        lock.unlock();
+        const RecordWriteResult result = writeTaken(m_tables, s.lines, s.labels, s.path, m_append);
+        lock.lock();
+        s.result = result;
+        s.phase = State::Phase::Ended;
+        // The result is there before the call, so the one called can collect it.
+        s.calling = true;
+        lock.unlock();
+        if (m_ended) {
+            m_ended();
+        }
+        lock.lock();
+        s.calling = false;
+        s.changed.notify_all();
+    }
 }
 
 QString copyCardNumberText(const TagListModel& list, int row) {

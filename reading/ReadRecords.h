@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
@@ -30,10 +33,54 @@ enum class RecordWriteResult {
 // holds the tables lock. Bytes in the locale encoding.
 QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels);
 
-// Timer 6: appends one block to the read-record file at path (created if missing, never
-// truncated), in one write. Takes the tables lock only while the block is built.
+// Appends one block to the read-record file at path (created if missing, never truncated), in
+// one write, all on the calling thread. Takes the tables lock only while the block is taken.
 RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
                                   const RecordLabels& labels = RecordLabels::current());
+
+// Appends bytes at the end of the file at path (created if missing, content kept), in one write.
+RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& block);
+
+// The record writing of timer 6 with the slow part off the window thread. start() takes the
+// block (copy and reset of the counts under the tables lock) on the caller's thread; sorting, the
+// text and the file write run on the writer's own thread. One block at a time: the next one can
+// be taken only once the result of the previous one was collected, so blocks reach the file in
+// the order they were taken. A block that does not reach the file gives its counts back to the
+// rows (under the tables lock) before its result can be collected.
+class RecordFileWriter {
+public:
+    // Called on the writer's thread when a write has ended; collect() then has its result.
+    using Ended = std::function<void()>;
+    using Append = std::function<RecordWriteResult(const QString& path, const QByteArray& block)>;
+
+    explicit RecordFileWriter(TagTables& tables, Ended ended = {},
+                              Append append = appendToRecordFile);
+    // Finishes a block still being written (its result is dropped) and ends the thread.
+    ~RecordFileWriter();
+    RecordFileWriter(const RecordFileWriter&) = delete;
+    RecordFileWriter& operator=(const RecordFileWriter&) = delete;
+
+    // Takes one block and hands it to the writer's thread. False, taking nothing, while an
+    // earlier block's result has not been collected.
+    bool start(const QString& path, const RecordLabels& labels = RecordLabels::current());
+    // A block was handed over and its result not collected yet.
+    bool pending() const;
+    // The result of the handed-over block if its write has ended; nothing while it runs or when
+    // no block is pending.
+    std::optional<RecordWriteResult> collect();
+    // Waits for the handed-over block's write and collects its result; nothing when none is
+    // pending.
+    std::optional<RecordWriteResult> finish();
+
+private:
+    struct State;
+    void work();
+
+    TagTables& m_tables;
+    Ended m_ended;
+    Append m_append;
+    std::unique_ptr<State> m_state;
+};
 
 // The text copied for a row: its key; empty for no row.
 QString copyCardNumberText(const TagListModel& list, int row);

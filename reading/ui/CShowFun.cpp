@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
+#include <optional>
 
 #include "app/Beeper.h"
 #include "app/Clock.h"
@@ -74,6 +75,12 @@ CShowFun::CShowFun(QWidget* parent)
       m_ui(std::make_unique<Ui::CShowFun>()),
       m_tables(std::make_unique<TagTables>()),
       m_loopExited(std::make_unique<Event>(Event::Reset::Auto)) {
+    // The end of a write comes back to the window thread as a queued call, dropped by Qt if
+    // the page is gone by then.
+    m_recordWriter = std::make_unique<RecordFileWriter>(*m_tables, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { onRecordWriteEnded(); }, Qt::QueuedConnection);
+    });
     m_ui->setupUi(this);
     // The numbered controls are looked up often (every enable and caption change): once here.
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -150,6 +157,8 @@ CShowFun::CShowFun(QWidget* parent)
 CShowFun::~CShowFun() {
     // The read loop uses this page: it must be gone before the members are.
     stopAndWait();
+    // Writes the block still in hand; the tables it reads are members and outlive this.
+    m_recordWriter.reset();
     if (s_page == this) {
         s_page = nullptr;
     }
@@ -437,6 +446,7 @@ bool CShowFun::stopSequence() {
     ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
     m_refreshTimer.stop();
     m_recordTimer.stop();
+    finishRecordWrite();
     ReaderConnection::instance().setBusy(0);
     m_readMode = ModeIdle;
     return exited;
@@ -579,12 +589,46 @@ void CShowFun::writeRecordFile() {
     if (m_recordBoxOpen) {
         return;
     }
-    const RecordWriteResult result =
-        ::writeRecordFile(*m_tables, ReaderConnection::instance().recordFilePath());
+    // One block at a time, so blocks cannot overtake each other. Waiting rather than queueing
+    // a second block keeps at most one block's copy in memory however slow the disk is; the
+    // reads of the waiting period stay counted in the rows until it is taken.
+    if (m_recordWriter->pending()) {
+        m_recordDeferred = true;
+        return;
+    }
+    m_recordWriter->start(ReaderConnection::instance().recordFilePath());
+}
+
+void CShowFun::finishRecordWrite() {
+    // A deferred period starts one more block from the handler, finished by the next round.
+    while (const std::optional<RecordWriteResult> result = m_recordWriter->finish()) {
+        handleRecordResult(*result);
+    }
+}
+
+bool CShowFun::recordWritePending() const {
+    return m_recordWriter->pending();
+}
+
+void CShowFun::onRecordWriteEnded() {
+    // Nothing when a stop has already handled this write.
+    if (const std::optional<RecordWriteResult> result = m_recordWriter->collect()) {
+        handleRecordResult(*result);
+    }
+}
+
+void CShowFun::handleRecordResult(RecordWriteResult result) {
     if (result != RecordWriteResult::Written) {
+        // The writer has given the counts back; the next period tries again.
+        m_recordDeferred = false;
         m_recordBoxOpen = true;
         Prompts::instance().message(this, Text(IDS_RECORD_FILE_OPEN_FAILED));
         m_recordBoxOpen = false;
+        return;
+    }
+    if (m_recordDeferred) {
+        m_recordDeferred = false;
+        writeRecordFile();
     }
 }
 

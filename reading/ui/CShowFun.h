@@ -17,6 +17,8 @@ class QMenu;
 class TagTables;
 class TagListModel;
 class Event;
+class RecordFileWriter;
+enum class RecordWriteResult;
 
 namespace Ui {
 class CShowFun;
@@ -54,8 +56,15 @@ public:
     void clearTags();
     // Timer 1: copies the display table into the list.
     void refreshList();
-    // Timer 6: appends one block of the record table to the read-record file.
+    // Timer 6: takes one block of the record table for the read-record file; the file write
+    // runs on the record writer's thread. A period that comes while the previous block is still
+    // being written waits for it: its block is taken as soon as that write has ended.
     void writeRecordFile();
+    // Waits for the block being written (and one that waited for it) and handles the result
+    // now: every stop does this, so no block is left behind.
+    void finishRecordWrite();
+    // A block was taken and its result not handled yet.
+    bool recordWritePending() const;
 
     // The selected row's key, or an empty text when no row is selected.
     QString selectedKey() const;
@@ -109,6 +118,8 @@ private:
     void onEasStartClicked();
     void showContextMenu(const QPoint& pos);
     void widenColumns();
+    void onRecordWriteEnded();
+    void handleRecordResult(RecordWriteResult result);
 
     std::unique_ptr<Ui::CShowFun> m_ui;
     QHash<int, QWidget*> m_controls;  // by controlId
@@ -126,6 +137,9 @@ private:
     QTimer m_recordTimer;   // 6
     // The record file's failure box is open: later periods neither show another nor lose counts.
     bool m_recordBoxOpen = false;
+    // A period came while a block was being written.
+    bool m_recordDeferred = false;
+    std::unique_ptr<RecordFileWriter> m_recordWriter;
     bool m_tempWidened = false;
     bool m_fieldWidened = false;
 };

@@ -684,6 +684,8 @@ private Q_SLOTS:
             file(page, 7);
         }
         page.writeRecordFile();
+        // The write ends on the record writer's thread and comes back as a queued call.
+        QVERIFY(QTest::qWaitFor([&] { return !page.recordWritePending(); }, kWaitMs));
         const QString path = ReaderConnection::instance().recordFilePath();
         const QByteArray first = QStringLiteral(
                                      "卡号：12\t读取次数：5\t最后读取时间：13:14:15\r\n"
@@ -695,6 +697,7 @@ private Q_SLOTS:
         file(page, 7);
         file(page, 7);
         page.writeRecordFile();
+        page.finishRecordWrite();
         const QByteArray second = QStringLiteral(
                                       "卡号：12\t读取次数：0\t最后读取时间：13:14:15\r\n"
                                       "卡号：7\t读取次数：2\t最后读取时间：13:14:15\r\n\r\n")
@@ -718,14 +721,113 @@ private Q_SLOTS:
         file(page, 5);
         file(page, 5);
         page.writeRecordFile();
+        page.finishRecordWrite();
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("打开读卡记录保存文件操作失败")});
         QCOMPARE(periods, 3);
 
         QVERIFY(QDir(path).removeRecursively());
         file(page, 5);
         page.writeRecordFile();
+        page.finishRecordWrite();
         QVERIFY(readFile(path).startsWith(QStringLiteral("卡号：5\t读取次数：3\t").toUtf8()));
         QCOMPARE(prompts.messages().size(), 1);
+    }
+
+    // A period that comes while a block is still being written waits for it: its block follows
+    // in the file with every read since the first block, and nothing is counted twice.
+    void recordPeriodDuringAWriteFollowsIt() {
+        orvel::test::FakeClock clock(1000, QDateTime(QDate(2026, 3, 4), QTime(13, 14, 15)));
+        CShowFun page;
+        file(page, 12);
+        file(page, 12);
+        page.writeRecordFile();
+        // Pending until its result is handled on this thread, however fast the write was.
+        QVERIFY(page.recordWritePending());
+        file(page, 7);
+        page.writeRecordFile();
+        file(page, 7);
+        file(page, 12);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                WindowMessenger::processPending();
+                return !page.recordWritePending();
+            },
+            kWaitMs));
+        const QByteArray expected = QStringLiteral(
+                                        "卡号：12\t读取次数：2\t最后读取时间：13:14:15\r\n\r\n"
+                                        "卡号：12\t读取次数：1\t最后读取时间：13:14:15\r\n"
+                                        "卡号：7\t读取次数：2\t最后读取时间：13:14:15\r\n\r\n")
+                                        .toUtf8();
+        QCOMPARE(readFile(ReaderConnection::instance().recordFilePath()), expected);
+        QCOMPARE(recordSum(page), int64_t(0));
+        QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // A stop, or the page going away, while a block is in hand: the block is written (or, when
+    // the file cannot be opened, the box is shown once and the counts stay) before it returns.
+    // The reads in the file and those still counted add up to every read.
+    void recordWritePendingAtStop_data() {
+        QTest::addColumn<bool>("openable");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stop, written") << true << false;
+        QTest::newRow("stop, cannot open") << false << false;
+        QTest::newRow("destruction, written") << true << true;
+    }
+    void recordWritePendingAtStop() {
+        QFETCH(bool, openable);
+        QFETCH(bool, destroy);
+        const QString path = ReaderConnection::instance().recordFilePath();
+        if (!openable) {
+            QVERIFY(QDir().mkpath(path));  // a folder where the file should be
+        }
+        Reader reader(30, 3000);
+        QVERIFY(reader.connect());
+        auto page = std::make_unique<CShowFun>();
+        page->refreshControls();
+        page->startPassiveReading();
+        QVERIFY(QTest::qWaitFor([&] { return tableTotal(*page) >= 5; }, kWaitMs));
+        page->writeRecordFile();
+        QVERIFY(page->recordWritePending());
+        int64_t total = 0;
+        int64_t counted = 0;
+        if (destroy) {
+            page.reset();
+        } else {
+            page->stopReading();
+            QVERIFY(!page->recordWritePending());
+            total = tableTotal(*page);
+            counted = recordSum(*page);
+        }
+        const QByteArray content = readFile(path);
+        if (!openable) {
+            QCOMPARE(m_prompts->messages(),
+                     QStringList{QStringLiteral("打开读卡记录保存文件操作失败")});
+            QVERIFY(content.isEmpty());
+            QCOMPARE(counted, total);
+            QVERIFY(QDir(path).removeRecursively());
+            return;
+        }
+        QVERIFY(m_prompts->messages().isEmpty());
+        // One block: lines of the emulator's tags, then the empty line.
+        QVERIFY(content.endsWith("\r\n\r\n"));
+        const QList<QByteArray> lines = content.left(content.size() - 4).split('\n');
+        QVERIFY(!lines.isEmpty());
+        const std::set<QString> known = reader.keys();
+        const QByteArray countLabel = QStringLiteral("\t读取次数：").toUtf8();
+        int64_t written = 0;
+        for (const QByteArray& l : lines) {
+            const QByteArray text = l.endsWith('\r') ? l.chopped(1) : l;
+            const QList<QByteArray> parts = text.split('\t');
+            QCOMPARE(parts.size(), 3);
+            QVERIFY(known.count(QString::fromUtf8(parts[0]).mid(3)) == 1);
+            bool ok = false;
+            written += parts[1].mid(countLabel.size() - 1).toLongLong(&ok);
+            QVERIFY(ok);
+        }
+        QVERIFY(written >= 5);
+        if (!destroy) {
+            QCOMPARE(written + counted, total);
+        }
     }
 
     // Exports through the save dialog, from the list as shown.

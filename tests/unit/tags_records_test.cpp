@@ -3,6 +3,11 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app/TextFile.h"
 #include "core/FakeClock.h"
@@ -132,6 +137,174 @@ TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
         QByteArray::fromHex("bfa8bac5a3ba") + "77\t" + QByteArray::fromHex("b6c1c8a1b4cecafda3ba") +
         "1\t" + QByteArray::fromHex("d7eebaf3b6c1c8a1cab1bce4a3ba") + "14:05:09\r\n\r\n";
     EXPECT_EQ(takeRecordBlock(tables.records(), RecordLabels::current()), expected);
+}
+
+// Appends to memory instead of a file, holding each write until the test lets it go.
+class HeldAppend {
+public:
+    RecordWriteResult append(const QByteArray& block) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        m_entered = false;
+        if (result == RecordWriteResult::Written) {
+            m_blocks.push_back(block);
+        }
+        return result;
+    }
+    // Waits (bounded) until a write is held.
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered; });
+    }
+    void open(bool open) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+    std::vector<QByteArray> blocks() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_blocks;
+    }
+    RecordFileWriter::Append function() {
+        return [this](const QString&, const QByteArray& block) { return append(block); };
+    }
+
+    RecordWriteResult result = RecordWriteResult::Written;  // set before writes start
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    bool m_entered = false;
+    std::vector<QByteArray> m_blocks;
+};
+
+class RecordWriterTest : public ReadRecordsTest {
+protected:
+    int32_t countOf(uint32_t tag) {
+        auto guard = tables.lock();
+        const TagRow* row = tables.records().find(TagKey::fromNumber(tag));
+        return row != nullptr ? row->readCount : -1;
+    }
+    HeldAppend held;
+};
+
+// While a block is being written the next one is refused and takes nothing; blocks reach the
+// file in the order they were taken, each with the reads of its own period.
+TEST_F(RecordWriterTest, OneBlockAtATimeInOrder) {
+    RecordFileWriter writer(tables, {}, held.function());
+    EXPECT_FALSE(writer.pending());
+    EXPECT_EQ(writer.finish(), std::nullopt);
+
+    held.open(false);
+    file(9, 3);
+    ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+    ASSERT_TRUE(held.waitEntered());
+    file(9, 2);
+    file(10);
+    EXPECT_FALSE(writer.start(QStringLiteral("unused")));
+    EXPECT_TRUE(writer.pending());
+    EXPECT_EQ(writer.collect(), std::nullopt);  // still being written
+    EXPECT_EQ(countOf(9), 2);                   // the refused start took nothing
+    EXPECT_EQ(countOf(10), 1);
+
+    held.open(true);
+    EXPECT_EQ(writer.finish(), RecordWriteResult::Written);
+    EXPECT_FALSE(writer.pending());
+    ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+    EXPECT_EQ(writer.finish(), RecordWriteResult::Written);
+    EXPECT_EQ(countOf(9), 0);
+    EXPECT_EQ(countOf(10), 0);
+
+    const std::vector<QByteArray> expected{
+        line("9", 3, "14:05:09") + "\r\n",
+        line("10", 1, "14:05:09") + line("9", 2, "14:05:09") + "\r\n"};
+    EXPECT_EQ(held.blocks(), expected);
+}
+
+// A block the file refused gives its counts back before its result can be collected, so the
+// next block has them, added to what came in meanwhile.
+TEST_F(RecordWriterTest, RefusedBlockGivesItsCountsBack) {
+    for (const RecordWriteResult refusal :
+         {RecordWriteResult::OpenFailed, RecordWriteResult::WriteFailed}) {
+        SCOPED_TRACE(int(refusal));
+        TagTables fresh;
+        HeldAppend target;
+        target.result = refusal;
+        RecordFileWriter writer(fresh, {}, target.function());
+        for (int i = 0; i < 4; ++i) {
+            TagReport r;
+            r.reportType = 0;
+            r.tagNumber = 5;
+            fresh.fileReport(r);
+        }
+        target.open(false);
+        ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+        ASSERT_TRUE(target.waitEntered());
+        TagReport r;
+        r.reportType = 0;
+        r.tagNumber = 5;
+        fresh.fileReport(r);  // read while the block is out
+        target.open(true);
+        EXPECT_EQ(writer.finish(), refusal);
+        auto guard = fresh.lock();
+        EXPECT_EQ(fresh.records().find(TagKey::fromNumber(5))->readCount, 5);
+        EXPECT_TRUE(target.blocks().empty());
+    }
+}
+
+// The end of each write is announced once, with its result already there to collect; a block
+// still in hand when the writer goes is written all the same.
+TEST_F(RecordWriterTest, EndAnnouncedWithResultAndLastBlockWrittenAtTheEnd) {
+    std::vector<std::optional<RecordWriteResult>> seen;
+    {
+        RecordFileWriter* self = nullptr;
+        RecordFileWriter writer(
+            tables, [&] { seen.push_back(self->collect()); }, held.function());
+        self = &writer;
+        file(1, 2);
+        held.open(false);
+        ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+        ASSERT_TRUE(held.waitEntered());
+        held.open(true);
+        EXPECT_EQ(writer.finish(), std::nullopt);  // the ended call took it
+        file(1, 3);
+        ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], RecordWriteResult::Written);
+    EXPECT_EQ(seen[1], RecordWriteResult::Written);
+    const std::vector<QByteArray> expected{line("1", 2, "14:05:09") + "\r\n",
+                                           line("1", 3, "14:05:09") + "\r\n"};
+    EXPECT_EQ(held.blocks(), expected);
+    EXPECT_EQ(countOf(1), 0);
+}
+
+// The writer's thread writes the same bytes as the all-at-once write.
+TEST_F(RecordWriterTest, FileContentAsWrittenAtOnce) {
+    const QString once = path("once.txt");
+    const QString later = path("later.txt");
+    TagTables other;
+    for (TagTables* t : {&tables, &other}) {
+        for (uint32_t tag : {300u, 9u, 10u, 4294967295u, 9u}) {
+            TagReport r;
+            r.reportType = 0;
+            r.tagNumber = tag;
+            t->fileReport(r);
+        }
+    }
+    ASSERT_EQ(writeRecordFile(other, once), RecordWriteResult::Written);
+    RecordFileWriter writer(tables);
+    ASSERT_TRUE(writer.start(later));
+    EXPECT_EQ(writer.finish(), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(later), readFile(once));
+    EXPECT_TRUE(readFile(later).startsWith(line("10", 1, "14:05:09")));
+
+    ASSERT_TRUE(writer.start(path("missing/folder/SaveCardRecord.txt")));
+    EXPECT_EQ(writer.finish(), RecordWriteResult::OpenFailed);
+    EXPECT_EQ(countOf(9), 0);  // nothing read since the written block
 }
 
 class ExportTest : public ReadRecordsTest {
