@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -133,9 +134,12 @@ RecordWriteResult writeTaken(TagTables& tables, std::vector<TakenLine>& lines,
                              const RecordFileWriter::Append& append) {
     sortByKey(lines);
     RecordWriteResult result = RecordWriteResult::WriteFailed;
-    {
+    try {
         const QByteArray block = formatBlock(lines, labels);
         result = append(path, block);
+    } catch (const std::bad_alloc&) {
+        // No room for the text of a large block: a failed write, the counts go back.
+        result = RecordWriteResult::WriteFailed;
     }
     if (result != RecordWriteResult::Written) {
         giveBack(tables, lines);
@@ -210,6 +214,10 @@ bool RecordFileWriter::start(const QString& path, const RecordLabels& labels) {
             return false;
         }
     }
+    // The thread before the take: a thread that cannot be made must not cost a block's counts.
+    if (!s.thread.joinable()) {
+        s.thread = std::thread([this] { work(); });
+    }
     // Idle: the writer's thread does not touch the block's members until it is queued.
     s.path = path;
     s.labels = encode(labels);
@@ -217,9 +225,6 @@ bool RecordFileWriter::start(const QString& path, const RecordLabels& labels) {
     {
         std::lock_guard<std::mutex> guard(s.mutex);
         s.phase = State::Phase::Queued;
-        if (!s.thread.joinable()) {
-            s.thread = std::thread([this] { work(); });
-        }
     }
     s.changed.notify_all();
     return true;

@@ -747,12 +747,8 @@ private Q_SLOTS:
         page.writeRecordFile();
         file(page, 7);
         file(page, 12);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                WindowMessenger::processPending();
-                return !page.recordWritePending();
-            },
-            kWaitMs));
+        // Both ends come back as queued calls; the second block is taken by the first's.
+        QVERIFY(QTest::qWaitFor([&] { return !page.recordWritePending(); }, kWaitMs));
         const QByteArray expected = QStringLiteral(
                                         "卡号：12\t读取次数：2\t最后读取时间：13:14:15\r\n\r\n"
                                         "卡号：12\t读取次数：1\t最后读取时间：13:14:15\r\n"
