@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -34,6 +35,8 @@
 
 using orvel::test::findControl;
 using orvel::test::logTexts;
+using orvel::test::recordSum;
+using orvel::test::summarizeRecordFile;
 using orvel::test::tableTotal;
 
 namespace {
@@ -242,6 +245,36 @@ private Q_SLOTS:
         QVERIFY(p.timerActive(6));
         p.stopReading();
         QVERIFY(!p.timerActive(6));
+    }
+
+    // With "读卡记录" ticked, timer 6 appends blocks while reading goes on; after the stop the
+    // reads in the file and those still counted add up to every read, none lost or twice.
+    void recordTimerAppendsBlocksWhileReading() {
+        QVERIFY(openWindow());
+        Settings::Values v = readingValues();
+        v.recordTime = 20;
+        Settings::setValues(v);
+        const QString path = ReaderConnection::instance().recordFilePath();
+        QFile::remove(path);
+        CShowFun& p = page();
+        QTest::mouseClick(findControl<QCheckBox>(m_window.get(), 1074), Qt::LeftButton);
+        QVERIFY(m_window->recordOption());
+        p.startPassiveReading();
+        QVERIFY(p.timerActive(6));
+        const auto blocks = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? summarizeRecordFile(f.readAll()).blocks : 0;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return blocks() >= 3 && tableTotal(p) >= 10; }, kWaitMs));
+        p.stopReading();
+        QVERIFY(!p.recordWritePending());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const orvel::test::RecordFileSummary summary = summarizeRecordFile(f.readAll());
+        QVERIFY(summary.wellFormed);
+        QVERIFY(summary.blocks >= 3);
+        QCOMPARE(summary.reads + recordSum(p), int64_t(tableTotal(p)));
+        QVERIFY(m_prompts->messages().isEmpty());
     }
 
     // Each tag button opens its dialog with the selected key, or an empty one; the EAS flag

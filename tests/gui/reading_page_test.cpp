@@ -40,6 +40,7 @@
 
 using orvel::test::findControl;
 using orvel::test::logTexts;
+using orvel::test::recordSum;
 using orvel::test::tableTotal;
 using namespace std::chrono_literals;
 
@@ -109,15 +110,6 @@ std::set<QString> listKeys(const TagListModel& model) {
         out.insert(model.keyAt(r));
     }
     return out;
-}
-
-int64_t recordSum(CShowFun& page) {
-    auto lock = page.tables().lock();
-    int64_t sum = 0;
-    for (const auto& entry : page.tables().records()) {
-        sum += entry.second.readCount;
-    }
-    return sum;
 }
 
 void file(CShowFun& page, uint32_t tag, uint8_t type = 0, uint8_t a = 0, uint8_t b = 0) {
@@ -721,6 +713,7 @@ private Q_SLOTS:
         file(page, 5);
         file(page, 5);
         page.writeRecordFile();
+        page.writeRecordFile();  // a period while that write is in hand waits for it
         page.finishRecordWrite();
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("打开读卡记录保存文件操作失败")});
         QCOMPARE(periods, 3);
