@@ -13,6 +13,12 @@ namespace {
 
 QMutex g_valuesMutex;
 Settings::Values g_values;
+std::optional<int32_t> g_testLevelOverride;
+
+std::optional<int32_t> testLevelOverride() {
+    QMutexLocker lock(&g_valuesMutex);
+    return g_testLevelOverride;
+}
 
 }  // namespace
 
@@ -102,7 +108,7 @@ Values load(const QString& file) {
     const auto number = [&file](const char* key) {
         return toNumber(readSetting(file, QLatin1String(key)));
     };
-    v.testLevel = number(kTestEnable);
+    v.testLevel = testLevelOverride().value_or(number(kTestEnable));
     v.recordTime = number(kRecordTime);
     v.clearTime = number(kClearTime);
     v.sendHeart = number(kSendHeart);
@@ -134,6 +140,11 @@ Values values() {
 void setValues(const Values& v) {
     QMutexLocker lock(&g_valuesMutex);
     g_values = v;
+}
+
+void setTestLevelOverride(std::optional<int32_t> level) {
+    QMutexLocker lock(&g_valuesMutex);
+    g_testLevelOverride = level;
 }
 
 }  // namespace Settings

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace Settings {
 
@@ -68,5 +69,8 @@ Values load(const QString& path);
 Values values();
 // Replaces the kept values (tests, demo).
 void setValues(const Values& v);
+// A feature level for this run only (orvel --level, and the demo's test mode): load() takes it
+// instead of VELT_TEST_ENABLE and nothing is written. std::nullopt goes back to the file's value.
+void setTestLevelOverride(std::optional<int32_t> level);
 
 }  // namespace Settings

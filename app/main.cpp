@@ -3,12 +3,14 @@
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppFolders.h"
 #include "app/Beeper.h"
 #include "app/DefaultSettingIni.h"
 #include "app/Prompts.h"
+#include "app/Settings.h"
 #include "app/WindowMessenger.h"
 #include "app/ui/DemoMode.h"
 #include "app/ui/QtBeeper.h"
@@ -19,12 +21,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvel [--demo] [--home DIR]\n"
+    "Usage: orvel [--demo] [--home DIR] [--level N]\n"
     "       orvel --help | --version\n"
     "\n"
     "  --demo      start an emulated reader inside the program on 127.0.0.1 (ephemeral TCP\n"
     "              and UDP ports) and prepare the connection panel for it\n"
     "  --home DIR  use DIR as the program folder (Ini/, Doc/, Lang/, Res/, read records)\n"
+    "  --level N   feature level for this run: 0 ordinary, 1 test mode, 2 customer\n"
+    "              demonstration (default: VELT_TEST_ENABLE of the settings; 1 with --demo)\n"
     "  --help      show this text\n"
     "  --version   show the program version\n";
 
@@ -33,6 +37,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     // Options that need no display are answered before the application object exists.
     bool demo = false;
+    std::optional<int32_t> level;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -50,6 +55,14 @@ int main(int argc, char** argv) {
                 std::fputs("orvel: --home needs a folder\n", stderr);
                 return 2;
             }
+            ++i;
+        } else if (arg == "--level") {
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
+            if (value != "0" && value != "1" && value != "2") {
+                std::fputs("orvel: --level takes 0, 1 or 2\n", stderr);
+                return 2;
+            }
+            level = value[0] - '0';
             ++i;
         } else if (arg.rfind("--", 0) == 0 && arg.rfind("--home=", 0) != 0) {
             // Single-dash options and plain words are left to Qt.
@@ -72,6 +85,12 @@ int main(int argc, char** argv) {
     const QString programFolder = AppFolders::get(AppFolders::Program);
     ReaderConnection::instance().setProgramFolder(programFolder);
     DefaultSettingIni::ensure(programFolder);
+
+    // The demo is for trying everything: its page shows the tag operations unless told otherwise.
+    if (demo && !level) {
+        level = 1;
+    }
+    Settings::setTestLevelOverride(level);
 
     std::unique_ptr<DemoMode> demoMode;
     if (demo) {

@@ -90,6 +90,10 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--home DIR";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "";
         QTest::newRow("home without a folder") << QStringList{"--home"} << 2 << "";
+        QTest::newRow("help names the level") << QStringList{"--help"} << 0 << "--level N";
+        QTest::newRow("level without a value") << QStringList{"--level"} << 2 << "";
+        QTest::newRow("level out of range") << QStringList{"--level", "3"} << 2 << "";
+        QTest::newRow("level not a number") << QStringList{"--level", "x"} << 2 << "";
     }
 
     void commandLine() {

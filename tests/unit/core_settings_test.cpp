@@ -206,6 +206,17 @@ TEST_F(CoreSettings, LoadReadsEveryValue) {
     EXPECT_EQ(v.beepDuration, 30);
 }
 
+TEST_F(CoreSettings, RunLevelOverridesTheFileWithoutWritingIt) {
+    const QByteArray content = "[VELT-Q730B Reader]\r\nVELT_TEST_ENABLE=0\r\n";
+    writeBytes(file, content);
+    Settings::setTestLevelOverride(1);
+    EXPECT_EQ(Settings::load(file).testLevel, 1);
+    EXPECT_EQ(Settings::values().testLevel, 1);
+    EXPECT_EQ(readBytes(file), content);
+    Settings::setTestLevelOverride(std::nullopt);
+    EXPECT_EQ(Settings::load(file).testLevel, 0);
+}
+
 TEST_F(CoreSettings, BeepPairRule) {
     struct Case {
         const char* lines;
