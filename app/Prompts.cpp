@@ -10,7 +10,7 @@ namespace {
 class SilentPrompts : public Prompts {
 public:
     void message(QObject*, const QString&, const QString&, Icon) override {}
-    bool question(QObject*, const QString&, const QString&) override { return false; }
+    bool question(QObject*, const QString&, const QString&, Answers) override { return false; }
     QString saveFile(QObject*, const FileDialog&) override { return {}; }
     QString openFile(QObject*, const FileDialog&) override { return {}; }
 };

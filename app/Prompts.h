@@ -9,6 +9,8 @@
 class Prompts {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
+    // The buttons of a question box.
+    enum class Answers { YesNo, OkCancel };
 
     struct FileFilter {
         QString label;    // "txt Files(*.txt)"
@@ -30,8 +32,9 @@ public:
     // the application title.
     virtual void message(QObject* owner, const QString& text, const QString& caption = {},
                          Icon icon = Icon::None) = 0;
-    // A Yes/No box; true for Yes.
-    virtual bool question(QObject* owner, const QString& text, const QString& caption = {}) = 0;
+    // A Yes/No (or OK/Cancel) box; true for Yes (OK).
+    virtual bool question(QObject* owner, const QString& text, const QString& caption = {},
+                          Answers answers = Answers::YesNo) = 0;
     // The chosen path, or empty when cancelled.
     virtual QString saveFile(QObject* owner, const FileDialog& dialog) = 0;
     virtual QString openFile(QObject* owner, const FileDialog& dialog) = 0;

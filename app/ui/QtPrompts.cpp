@@ -77,11 +77,15 @@ void QtPrompts::message(QObject* owner, const QString& text, const QString& capt
     box.exec();
 }
 
-bool QtPrompts::question(QObject* owner, const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Question, captionOr(caption), text,
-                    QMessageBox::Yes | QMessageBox::No, ownerWidget(owner));
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+bool QtPrompts::question(QObject* owner, const QString& text, const QString& caption,
+                         Answers answers) {
+    const bool okCancel = answers == Answers::OkCancel;
+    const QMessageBox::StandardButton accept = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
+    const QMessageBox::StandardButton decline = okCancel ? QMessageBox::Cancel : QMessageBox::No;
+    QMessageBox box(QMessageBox::Question, captionOr(caption), text, accept | decline,
+                    ownerWidget(owner));
+    box.setDefaultButton(accept);
+    return box.exec() == accept;
 }
 
 QString QtPrompts::saveFile(QObject* owner, const FileDialog& options) {

@@ -7,7 +7,8 @@ class QtPrompts : public Prompts {
 public:
     void message(QObject* owner, const QString& text, const QString& caption = {},
                  Icon icon = Icon::None) override;
-    bool question(QObject* owner, const QString& text, const QString& caption = {}) override;
+    bool question(QObject* owner, const QString& text, const QString& caption = {},
+                  Answers answers = Answers::YesNo) override;
     QString saveFile(QObject* owner, const FileDialog& dialog) override;
     QString openFile(QObject* owner, const FileDialog& dialog) override;
 

@@ -142,7 +142,7 @@ void CConnectingDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!Prompts::instance().question(this, Text(IDS_STOP_RECONNECT_QUESTION),
-                                      Text(IDS_CONFIRM_CLOSE))) {
+                                      Text(IDS_CONFIRM_CLOSE), Prompts::Answers::OkCancel)) {
         return;
     }
     if (m_ended) {

@@ -202,6 +202,7 @@ private Q_SLOTS:
         const auto asked = m_env.prompts.asked().front();
         QCOMPARE(asked.text, QStringLiteral("关闭自动重连?"));
         QCOMPARE(asked.caption, QStringLiteral("确定关闭?"));
+        QVERIFY(asked.answers == Prompts::Answers::OkCancel);
         QVERIFY(connectingWindow() == nullptr);
     }
 

@@ -63,9 +63,10 @@ void FakePrompts::message(QObject* owner, const QString& text, const QString& ca
     m_asked.push_back({Kind::Message, owner, text, caption, icon, {}});
 }
 
-bool FakePrompts::question(QObject* owner, const QString& text, const QString& caption) {
+bool FakePrompts::question(QObject* owner, const QString& text, const QString& caption,
+                           Answers answers) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_asked.push_back({Kind::Question, owner, text, caption, Icon::Question, {}});
+    m_asked.push_back({Kind::Question, owner, text, caption, Icon::Question, {}, answers});
     if (m_questions.empty()) {
         return false;
     }

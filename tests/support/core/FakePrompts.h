@@ -23,6 +23,7 @@ public:
         QString caption;
         Icon icon = Icon::None;
         FileDialog dialog;
+        Answers answers = Answers::YesNo;  // questions: the buttons offered
     };
 
     FakePrompts();
@@ -39,7 +40,8 @@ public:
     void clear();
 
     void message(QObject* owner, const QString& text, const QString& caption, Icon icon) override;
-    bool question(QObject* owner, const QString& text, const QString& caption) override;
+    bool question(QObject* owner, const QString& text, const QString& caption = {},
+                  Answers answers = Answers::YesNo) override;
     QString saveFile(QObject* owner, const FileDialog& dialog) override;
     QString openFile(QObject* owner, const FileDialog& dialog) override;
 
