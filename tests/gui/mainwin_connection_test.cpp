@@ -37,6 +37,17 @@ public:
     std::vector<int> codes;
 };
 
+// The real library, except that closing a handle is refused while refuseClose is set.
+class CloseRefusingLibrary : public RfidApiLibrary {
+public:
+    CloseRefusingLibrary() { ReaderLibrary::setInstance(this); }
+    ~CloseRefusingLibrary() override { ReaderLibrary::setInstance(nullptr); }
+    uint8_t close(ReaderHandle handle) override {
+        return refuseClose ? 0 : RfidApiLibrary::close(handle);
+    }
+    bool refuseClose = true;
+};
+
 }  // namespace
 
 class MainWinConnectionTest : public QObject {
@@ -253,6 +264,27 @@ private Q_SLOTS:
         QCOMPARE(ReaderConnection::instance().handle(), VELT_INVALID_HANDLE);
         verifyPanelEnabled(true);
         QCOMPARE(w()->windowTitle(), plain);
+    }
+
+    void refusedCloseKeepsTheConnection() {
+        CloseRefusingLibrary library;
+        openOverTcp();
+        const ReaderHandle handle = ReaderConnection::instance().handle();
+        const int rows = logTexts().size();
+
+        click(w(), kClose);
+        // One failure line, and the connection and its buttons as they were.
+        QCOMPARE(logTexts().size(), rows + 1);
+        QVERIFY(logTexts().last().startsWith(QStringLiteral("关闭连接操作失败")));
+        QVERIFY(rowColoured(rows));
+        QCOMPARE(ReaderConnection::instance().handle(), handle);
+        verifyPanelEnabled(false);
+
+        library.refuseClose = false;
+        click(w(), kClose);
+        QCOMPARE(logTexts().last(), QStringLiteral("关闭连接成功"));
+        QCOMPARE(ReaderConnection::instance().handle(), VELT_INVALID_HANDLE);
+        verifyPanelEnabled(true);
     }
 
     void exitAsksFirst() {
