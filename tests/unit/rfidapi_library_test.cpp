@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -471,11 +472,6 @@ TEST(RfidapiLibrary, LostLinkFailsPromptlyWithLinkError) {
 }
 
 TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
-    Connected c([](const Frame& f) { return ScriptedReader::reply(f, Status::Ok, {0x42}); });
-    uint8_t type = 0, status = 0, a = 0, b = 0;
-    uint32_t tagNo = 0;
-    EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
-
     constexpr uint32_t kCapacity = 1 << 20;
     constexpr uint32_t kExtra = 100;
     Bytes flood;
@@ -486,17 +482,27 @@ TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     const Bytes done = orvel::protocol::encode(
         Frame{0, static_cast<uint8_t>(Command::SingleReadComplete), 0, 0, {}});
     flood.insert(flood.end(), done.begin(), done.end());
-    // Nobody takes reports while the flood arrives, but a call waits for its reply behind it
-    // (the user-data call, for its long time-out): the library must read on and drop what does
-    // not fit, counting it.
-    std::atomic<bool> sent{false};
-    std::thread sender([&] { sent = c.reader.send(flood); });
+    // The flood goes out ahead of the user-data reply, on the same stream, so the call is still
+    // waiting for its reply while every report arrives: the library must read on and drop what
+    // does not fit, counting it. (Sent from another thread, the reply could overtake the flood,
+    // and the library rightly stops reading once nothing is awaited.)
+    Connected c([&flood](const Frame& f) {
+        if (f.command == static_cast<uint8_t>(Command::ReadUserData)) {
+            Bytes out = flood;
+            const Bytes r = ScriptedReader::reply(f, Status::Ok, {0x42});
+            out.insert(out.end(), r.begin(), r.end());
+            return out;
+        }
+        return ScriptedReader::reply(f, Status::Ok, {0x42});
+    });
+    uint8_t type = 0, status = 0, a = 0, b = 0;
+    uint32_t tagNo = 0;
+    EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
+
     uint8_t data[1020];
     int32_t dataLen = 1;
     const bool replied =
         VELT_YReadUserData(c.handle, 0, 1, kTag, kPwd, 0, 0, data, &dataLen, 60000);
-    sender.join();
-    ASSERT_TRUE(sent.load());
     ASSERT_TRUE(replied) << errorCode(c.handle);
 
     EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 2);
@@ -531,7 +537,11 @@ TEST(RfidapiLibrary, FullQueueHoldsTheStreamBackInsteadOfDropping) {
     uint32_t received = 0;
     int lostSignals = 0;
     bool inOrder = true;
-    for (int call = 0; call < 4000000 && received < kReports; ++call) {
+    // Bounded by time as well as by calls: a library that stalls fails here instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int call = 0;
+         call < 4000000 && received < kReports && std::chrono::steady_clock::now() < deadline;
+         ++call) {
         uint8_t type, status, a, b;
         uint32_t tagNo;
         const int r = VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b);
@@ -544,8 +554,13 @@ TEST(RfidapiLibrary, FullQueueHoldsTheStreamBackInsteadOfDropping) {
             break;  // everything sent and nothing more within 100 ms
         }
     }
+    if (!sent.load()) {
+        // A sender still blocked on a full socket is released by closing our end.
+        VELT_Close(c.handle);
+        c.handle = VELT_INVALID_HANDLE;
+    }
     sender.join();
-    EXPECT_TRUE(sent.load());
+    EXPECT_TRUE(sent.load()) << "the flood was still being sent when the reading stopped";
     EXPECT_EQ(received, kReports);
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(lostSignals, 0);
