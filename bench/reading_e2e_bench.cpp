@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "app/Settings.h"
-#include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "foundation/Settings.h"
+#include "foundation/WindowMessenger.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"

@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/TextFile.h"
+#include "foundation/TextFile.h"
 #include "reading/ReadRecords.h"
 #include "reading/TagTables.h"
 

@@ -5,11 +5,11 @@
 #include <QMutexLocker>
 #include <array>
 
-#include "app/Settings.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Settings.h"
+#include "foundation/Texts.h"
 
 namespace orvel {
 

@@ -1,8 +1,8 @@
 #include "connection/OperationLock.h"
 
-#include "app/WindowMessenger.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 
 OperationLock& OperationLock::instance() {
     static OperationLock* lock = new OperationLock;  // never destroyed: workers may hold it

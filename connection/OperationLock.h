@@ -3,7 +3,7 @@
 // keeps serving window messages meanwhile.
 #pragma once
 
-#include "app/Event.h"
+#include "foundation/Event.h"
 
 class OperationLock {
 public:

@@ -1,8 +1,8 @@
 #include "connection/ReaderConnection.h"
 
-#include "app/AppFolders.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/AppFolders.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
 
 ReaderConnection& ReaderConnection::instance() {
     static ReaderConnection* connection = new ReaderConnection;  // never destroyed

@@ -2,7 +2,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace ReaderError {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/TextFile.h"
-#include "mainwindow/Texts.h"
+#include "foundation/TextFile.h"
+#include "foundation/Texts.h"
 
 RecordLabels RecordLabels::current() {
     return {Text(IDS_RECORD_CARD_NUMBER), Text(IDS_RECORD_READ_COUNT),

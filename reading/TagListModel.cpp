@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace {
 

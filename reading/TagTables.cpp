@@ -1,6 +1,6 @@
 #include "reading/TagTables.h"
 
-#include "app/Clock.h"
+#include "foundation/Clock.h"
 
 void TagRow::assign(const TagTexts& texts) {
     lastReadTime = texts.lastReadTime;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/Settings.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Settings.h"
+#include "foundation/Texts.h"
 
 TagNumber ParseTagNumber(const QString& text) {
     qsizetype i = 0;

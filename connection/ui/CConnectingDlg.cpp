@@ -5,12 +5,12 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "app/Prompts.h"
-#include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
 #include "connection/ui/WaitBar.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Prompts.h"
+#include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 #include "widgets/CGradientProgressCtrl.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/Event.h"
+#include "foundation/Event.h"
 
 class CGradientProgressCtrl;
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "connection/ui/WaitBar.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 #include "widgets/CGradientProgressCtrl.h"
 
 CWaitingDlg::CWaitingDlg(QWidget* parent)

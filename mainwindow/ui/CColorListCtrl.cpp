@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
 
 namespace {
 

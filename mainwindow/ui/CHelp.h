@@ -1,8 +1,8 @@
 // The help page (tab 7): program and library versions and the help file.
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CHelp : public PlaceholderPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 // The application page (tab 6): IO ports and buzzer.
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class COtherTestDlg : public PlaceholderPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 // The system configuration page (tab 1): reader identity and system settings.
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CPara1 : public PlaceholderPage {
     Q_OBJECT

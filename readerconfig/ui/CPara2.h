@@ -1,8 +1,8 @@
 // The RF parameters page (tab 2).
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CPara2 : public PlaceholderPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 // The communication parameters page (tab 3).
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CPara3 : public PlaceholderPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 // The WiFi module page (tab 5).
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CWiFiDlg : public PlaceholderPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 // The read parameters page (tab 4): reader clock, tag filter and stored records.
 #pragma once
 
-#include "mainwindow/Texts.h"
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "foundation/Texts.h"
+#include "widgets/PlaceholderPage.h"
 
 class CFlash : public PlaceholderPage {
     Q_OBJECT

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <memory>
 
-#include "app/CThread.h"
-#include "mainwindow/ui/PageBase.h"
+#include "foundation/CThread.h"
+#include "widgets/PageBase.h"
 
 class QKeyEvent;
 class QTableView;

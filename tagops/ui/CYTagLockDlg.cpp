@@ -5,7 +5,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CYTagLockDlg.h"

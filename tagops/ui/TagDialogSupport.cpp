@@ -6,9 +6,9 @@
 #include <QRegularExpressionValidator>
 #include <cstdio>
 
-#include "app/Prompts.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Prompts.h"
+#include "foundation/Texts.h"
 
 namespace tagdialog {
 

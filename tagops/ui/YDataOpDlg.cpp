@@ -11,11 +11,11 @@
 #include <array>
 #include <vector>
 
-#include "app/Clock.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Clock.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_YDataOpDlg.h"
 

@@ -2,8 +2,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include "app/WindowMessenger.h"
-#include "app/ui/QtBeeper.h"
+#include "foundation/WindowMessenger.h"
+#include "foundation/ui/QtBeeper.h"
 
 class MainWinBeeperTest : public QObject {
     Q_OBJECT

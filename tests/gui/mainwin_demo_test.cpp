@@ -2,9 +2,9 @@
 // command-line options, and the name filters the real file dialogs get.
 #include <QProcess>
 
-#include "app/ui/DemoMode.h"
-#include "app/ui/QtPrompts.h"
+#include "foundation/ui/QtPrompts.h"
 #include "mainwin_fixture.h"
+#include "program/ui/DemoMode.h"
 
 using namespace mainwin_test;
 

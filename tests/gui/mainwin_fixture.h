@@ -17,9 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFolders.h"
-#include "app/Settings.h"
-#include "app/WindowMessenger.h"
 #include "connection/ConnectProcedure.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
@@ -28,9 +25,12 @@
 #include "core/FakePrompts.h"
 #include "core/RecordingBeeper.h"
 #include "core/ScopedTempDir.h"
+#include "foundation/AppFolders.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Settings.h"
+#include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 #include "gui/GuiTestSupport.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
 #include "mainwindow/ui/COrvelDlg.h"
 #include "sim/Emulator.h"
 

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 
-#include "app/TextFile.h"
 #include "core/FakeClock.h"
+#include "foundation/TextFile.h"
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CColorListCtrl.h"
 

@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "mainwin_fixture.h"
-#include "mainwindow/ui/PlaceholderPage.h"
 #include "reading/ui/CShowFun.h"
+#include "widgets/PlaceholderPage.h"
 
 using namespace mainwin_test;
 

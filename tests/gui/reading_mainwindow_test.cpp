@@ -13,10 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppFolders.h"
-#include "app/Settings.h"
-#include "app/TextFile.h"
-#include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
 #include "connection/ui/CConnectingDlg.h"
@@ -24,9 +20,13 @@
 #include "core/FakePrompts.h"
 #include "core/RecordingBeeper.h"
 #include "core/ScopedTempDir.h"
+#include "foundation/AppFolders.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Settings.h"
+#include "foundation/TextFile.h"
+#include "foundation/WindowMessenger.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ReadingTestSupport.h"
-#include "mainwindow/OperationLog.h"
 #include "mainwindow/ui/COrvelDlg.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"

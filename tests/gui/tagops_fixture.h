@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
 #include "core/FakeClock.h"
 #include "core/FakePrompts.h"
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 #include "sim/Emulator.h"
 
 namespace tagops_test {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/FakePrompts.h"
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
 #include "tagops_fixture.h"
 
 namespace tagops_test {

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <thread>
 
-#include "app/WindowMessenger.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
+#include "foundation/WindowMessenger.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/CThread.h"
-#include "app/Event.h"
+#include "foundation/CThread.h"
+#include "foundation/Event.h"
 
 namespace {
 

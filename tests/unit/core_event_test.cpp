@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Event.h"
+#include "foundation/Event.h"
 
 TEST(CoreEvent, AutoResetIsConsumedByOneWait) {
     Event e(Event::Reset::Auto);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mainwindow/FileVersion.h"
+#include "foundation/FileVersion.h"
 
 namespace {
 

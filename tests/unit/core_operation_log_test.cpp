@@ -7,15 +7,15 @@
 #include <cstring>
 #include <thread>
 
-#include "app/TextFile.h"
-#include "app/WindowMessenger.h"
 #include "connection/ReaderConnection.h"
 #include "core/FakeClock.h"
 #include "core/FakePrompts.h"
 #include "core/MockReaderLibrary.h"
 #include "core/RecordingBeeper.h"
 #include "core/ScopedTempDir.h"
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
+#include "foundation/TextFile.h"
+#include "foundation/WindowMessenger.h"
 
 using orvel::test::FakePrompts;
 using orvel::test::RecordingBeeper;

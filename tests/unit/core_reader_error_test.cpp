@@ -6,7 +6,7 @@
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderError.h"
 #include "core/MockReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 using ::testing::_;
 using ::testing::DoAll;

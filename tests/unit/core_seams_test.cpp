@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/Beeper.h"
-#include "app/Clock.h"
-#include "app/Prompts.h"
 #include "core/FakeClock.h"
 #include "core/FakePrompts.h"
 #include "core/RecordingBeeper.h"
+#include "foundation/Beeper.h"
+#include "foundation/Clock.h"
+#include "foundation/Prompts.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <thread>
 
-#include "app/AppFolders.h"
-#include "app/DefaultSettingIni.h"
-#include "app/IniFile.h"
-#include "app/Settings.h"
-#include "app/TextFile.h"
 #include "connection/ReaderConnection.h"
 #include "core/ScopedTempDir.h"
+#include "foundation/AppFolders.h"
+#include "foundation/DefaultSettingIni.h"
+#include "foundation/IniFile.h"
+#include "foundation/Settings.h"
+#include "foundation/TextFile.h"
 
 using orvel::test::ScopedTempDir;
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/Settings.h"
+#include "foundation/Settings.h"
 #include "sim/Emulator.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "app/Settings.h"
 #include "connection/ReaderConnection.h"
 #include "core/ScopedTempDir.h"
+#include "foundation/Settings.h"
 #include "tagops/TagAddressing.h"
 
 namespace {

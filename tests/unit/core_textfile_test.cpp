@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/TextFile.h"
 #include "core/ScopedTempDir.h"
+#include "foundation/TextFile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/WindowMessenger.h"
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
+#include "foundation/WindowMessenger.h"
 
 namespace {
 

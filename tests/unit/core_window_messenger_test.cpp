@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Event.h"
-#include "app/WindowMessenger.h"
+#include "foundation/Event.h"
+#include "foundation/WindowMessenger.h"
 
 namespace {
 

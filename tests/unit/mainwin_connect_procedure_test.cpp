@@ -6,13 +6,13 @@
 #include <QDir>
 #include <cstring>
 
-#include "app/Settings.h"
-#include "app/WindowMessenger.h"
 #include "connection/ConnectProcedure.h"
 #include "connection/ReaderConnection.h"
 #include "core/MockReaderLibrary.h"
 #include "core/ScopedTempDir.h"
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Settings.h"
+#include "foundation/WindowMessenger.h"
 
 namespace {
 

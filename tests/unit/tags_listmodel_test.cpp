@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "app/Clock.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Clock.h"
+#include "foundation/Texts.h"
 #include "reading/TagListModel.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/TextFile.h"
 #include "core/FakeClock.h"
 #include "core/ScopedTempDir.h"
-#include "mainwindow/Texts.h"
+#include "foundation/TextFile.h"
+#include "foundation/Texts.h"
 #include "reading/ReadRecords.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Clock.h"
+#include "foundation/Clock.h"
 #include "reading/TagTables.h"
 
 // Counting allocations of this thread, to show that filing a known key does not allocate.

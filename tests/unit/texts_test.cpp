@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/ScopedTempDir.h"
-#include "mainwindow/Texts.h"
-#include "resources/TextIds.h"
+#include "foundation/TextIds.h"
+#include "foundation/Texts.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ protected:
     void TearDown() override { clearLanguageTable(); }
 };
 
-// The enumerators of resources/TextIds.h as written in the source: name -> number, in order.
+// The enumerators of foundation/TextIds.h as written in the source: name -> number, in order.
 std::vector<std::pair<std::string, int>> declaredIds() {
     const auto header =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "resources" / "TextIds.h";
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "foundation" / "TextIds.h";
     std::ifstream in(header);
     EXPECT_TRUE(in.is_open()) << header;
     std::stringstream buffer;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/Clock.h"
+#include "foundation/Clock.h"
 
 namespace orvel::test {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Prompts.h"
+#include "foundation/Prompts.h"
 
 namespace orvel::test {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Beeper.h"
+#include "foundation/Beeper.h"
 
 namespace orvel::test {
 

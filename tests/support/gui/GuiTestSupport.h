@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
 
 namespace orvel::test {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/Settings.h"
+#include "foundation/Settings.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
 

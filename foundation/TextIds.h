@@ -3,12 +3,12 @@
 #include <span>
 
 // Numbers of the interface texts. Every caption, list item, column header, message and title the
-// program shows has one; Text(number) (mainwindow/Texts.h) fetches it. Language tables carry the
+// program shows has one; Text(number) (foundation/Texts.h) fetches it. Language tables carry the
 // same numbers, so a number never changes once given out: add new ones at the end of their
 // block, never renumber.
 //   1000-1999  shell and connection      2000-2999  tag reading and records
 //   3000-3999  tag operations            4000-4999  reader configuration
-// The simplified-Chinese texts are in resources/BuiltinTexts.cpp.
+// The simplified-Chinese texts are in foundation/BuiltinTexts.cpp.
 enum TextId : int {
     // ---- 1000-1999: shell and connection
     IDS_OPEN_CONNECTION = 1000,

@@ -6,17 +6,17 @@
 #include <optional>
 #include <string>
 
-#include "app/AppFolders.h"
-#include "app/Beeper.h"
-#include "app/DefaultSettingIni.h"
-#include "app/Prompts.h"
-#include "app/Settings.h"
-#include "app/WindowMessenger.h"
-#include "app/ui/DemoMode.h"
-#include "app/ui/QtBeeper.h"
-#include "app/ui/QtPrompts.h"
 #include "connection/ReaderConnection.h"
+#include "foundation/AppFolders.h"
+#include "foundation/Beeper.h"
+#include "foundation/DefaultSettingIni.h"
+#include "foundation/Prompts.h"
+#include "foundation/Settings.h"
+#include "foundation/WindowMessenger.h"
+#include "foundation/ui/QtBeeper.h"
+#include "foundation/ui/QtPrompts.h"
 #include "mainwindow/ui/COrvelDlg.h"
+#include "program/ui/DemoMode.h"
 
 namespace {
 

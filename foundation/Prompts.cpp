@@ -1,8 +1,8 @@
-#include "app/Prompts.h"
+#include "foundation/Prompts.h"
 
 #include <atomic>
 
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/CThread.h"
+#include "foundation/CThread.h"
 
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "app/Event.h"
-#include "app/WindowMessenger.h"
+#include "foundation/Event.h"
+#include "foundation/WindowMessenger.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/IniFile.h"
+#include "foundation/IniFile.h"
 
 #include <QFile>
 #include <QStringList>
 #include <mutex>
 
-#include "app/TextFile.h"
+#include "foundation/TextFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/FileVersion.h"
+#include "foundation/FileVersion.h"
 
 QString FileVersionOf(const QString& version, int n) {
     if (n < 1 || n > 4) {

@@ -2,7 +2,7 @@
 // hands it through the page hooks.
 #pragma once
 
-#include "mainwindow/ui/PageBase.h"
+#include "widgets/PageBase.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "foundation/Clock.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "foundation/Settings.h"
 
 #include <arpa/inet.h>
 
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/IniFile.h"
 #include "connection/ReaderConnection.h"
+#include "foundation/IniFile.h"
 
 namespace {
 

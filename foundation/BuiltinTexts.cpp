@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <unordered_map>
 
-#include "resources/TextIds.h"
+#include "foundation/TextIds.h"
 
 // The built-in simplified-Chinese table (UTF-8). To add a text: append its number to TextIds.h
 // and a row here, in the same block.

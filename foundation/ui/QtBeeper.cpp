@@ -1,10 +1,10 @@
-#include "app/ui/QtBeeper.h"
+#include "foundation/ui/QtBeeper.h"
 
 #include <dlfcn.h>
 
 #include <QApplication>
 
-#include "app/WindowMessenger.h"
+#include "foundation/WindowMessenger.h"
 
 // The few ALSA calls a tone needs, taken from the library at run time so that the program runs
 // (with the bell) on machines without it.

@@ -1,7 +1,7 @@
 // The real prompts: Qt message boxes and file dialogs.
 #pragma once
 
-#include "app/Prompts.h"
+#include "foundation/Prompts.h"
 
 class QtPrompts : public Prompts {
 public:

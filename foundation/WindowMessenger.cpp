@@ -1,4 +1,4 @@
-#include "app/WindowMessenger.h"
+#include "foundation/WindowMessenger.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Event.h"
+#include "foundation/Event.h"
 
 namespace {
 

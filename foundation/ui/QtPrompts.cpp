@@ -1,4 +1,4 @@
-#include "app/ui/QtPrompts.h"
+#include "foundation/ui/QtPrompts.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace {
 

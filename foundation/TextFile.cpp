@@ -1,4 +1,4 @@
-#include "app/TextFile.h"
+#include "foundation/TextFile.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "app/Event.h"
+#include "foundation/Event.h"
 
 #include <chrono>
 

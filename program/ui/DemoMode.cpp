@@ -1,7 +1,7 @@
-#include "app/ui/DemoMode.h"
+#include "program/ui/DemoMode.h"
 
-#include "mainwindow/OperationLog.h"
-#include "mainwindow/Texts.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
 #include "mainwindow/ui/COrvelDlg.h"
 #include "sim/Emulator.h"
 

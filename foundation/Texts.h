@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include "resources/TextIds.h"
+#include "foundation/TextIds.h"
 
 // Interface texts by number. A loaded language table (English, traditional Chinese) is asked
 // first; where it has no entry for a number, or an empty one, the built-in simplified-Chinese

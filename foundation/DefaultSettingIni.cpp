@@ -1,4 +1,4 @@
-#include "app/DefaultSettingIni.h"
+#include "foundation/DefaultSettingIni.h"
 
 #include <QFile>
 

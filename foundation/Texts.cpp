@@ -1,4 +1,4 @@
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 #include <QFile>
 #include <QTranslator>

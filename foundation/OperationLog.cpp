@@ -1,12 +1,12 @@
-#include "mainwindow/OperationLog.h"
+#include "foundation/OperationLog.h"
 
-#include "app/Beeper.h"
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "app/TextFile.h"
-#include "app/WindowMessenger.h"
 #include "connection/ReaderError.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Beeper.h"
+#include "foundation/Clock.h"
+#include "foundation/Prompts.h"
+#include "foundation/TextFile.h"
+#include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 
 OperationLog& OperationLog::instance() {
     static OperationLog* log = new OperationLog;  // never destroyed: workers may still log at exit

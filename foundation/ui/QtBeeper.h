@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/Beeper.h"
+#include "foundation/Beeper.h"
 
 class QtBeeper : public Beeper {
 public:

@@ -1,4 +1,4 @@
-#include "app/Beeper.h"
+#include "foundation/Beeper.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "mainwindow/ui/PlaceholderPage.h"
+#include "widgets/PlaceholderPage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 PlaceholderPage::PlaceholderPage(int nameTextId, QWidget* parent)
     : PageBase(parent), m_nameTextId(nameTextId), m_label(new QLabel(this)) {
