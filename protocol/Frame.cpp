@@ -1,18 +1,36 @@
 #include "protocol/Frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace orvel::protocol {
 
-uint16_t crc16(std::span<const uint8_t> data) {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t byte : data) {
-        crc ^= static_cast<uint16_t>(byte) << 8;
+namespace {
+
+// One entry per value of the top byte: the remainder of that byte shifted through the
+// polynomial 0x1021, eight bit steps at once. A frame costs a table look-up per byte.
+constexpr std::array<uint16_t, 256> makeCrcTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        uint16_t crc = static_cast<uint16_t>(value << 8);
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
                                  : static_cast<uint16_t>(crc << 1);
         }
+        table[value] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
+
+}  // namespace
+
+uint16_t crc16(std::span<const uint8_t> data) {
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : data) {
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[(crc >> 8) ^ byte]);
     }
     return crc;
 }

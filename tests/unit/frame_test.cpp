@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,39 @@ TEST(Frame, CrcIsCcittFalse) {
     EXPECT_EQ(orvel::protocol::crc16(std::span<const uint8_t>(
                   reinterpret_cast<const uint8_t*>(check.data()), check.size())),
               0x29B1);
+}
+
+// The codec's CRC is table driven; it must give what the plain bit-by-bit division gives, for
+// every length (including none) and every byte value.
+TEST(Frame, CrcMatchesBitwiseDivision) {
+    const auto bitwise = [](const std::vector<uint8_t>& data) {
+        uint16_t crc = 0xFFFF;
+        for (uint8_t byte : data) {
+            crc ^= static_cast<uint16_t>(byte) << 8;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                     : static_cast<uint16_t>(crc << 1);
+            }
+        }
+        return crc;
+    };
+    std::mt19937 random(20261218);
+    std::vector<std::vector<uint8_t>> inputs = {{}, {0x00}, {0xFF}, std::vector<uint8_t>(64, 0xFF)};
+    std::vector<uint8_t> everyByte(256);
+    for (int i = 0; i < 256; ++i) {
+        everyByte[size_t(i)] = uint8_t(i);
+    }
+    inputs.push_back(everyByte);
+    for (int n = 0; n < 2000; ++n) {
+        std::vector<uint8_t> data(random() % (kMaxPayload + 12));
+        for (uint8_t& b : data) {
+            b = uint8_t(random());
+        }
+        inputs.push_back(std::move(data));
+    }
+    for (const auto& data : inputs) {
+        ASSERT_EQ(orvel::protocol::crc16(data), bitwise(data)) << "length " << data.size();
+    }
 }
 
 TEST(Frame, LayoutIsBigEndianWithTrailingCrc) {
