@@ -103,7 +103,7 @@ QString QtPrompts::saveFile(QObject* owner, const FileDialog& options) {
         }
         const QString path = dialog.selectedFiles().constFirst();
         if (options.promptCreate && !QFileInfo::exists(path) &&
-            !question(parent, Text(IDS_CREATE_FILE_QUESTION).arg(path), options.title)) {
+            !question(parent, FormatText(IDS_CREATE_FILE_QUESTION, {path}), options.title)) {
             continue;  // back to the dialog, as a declined creation does
         }
         return path;

@@ -575,7 +575,7 @@ void COrvelDlg::prepareDemo(const QString& host, int tcpPort, int udpPort) {
     updateData(false);
     m_ui->ipEdit->setText(host);
     OperationLog& log = OperationLog::instance();
-    log.appendLog(Text(IDS_DEMO_READER_STARTED).arg(host).arg(tcpPort).arg(udpPort));
+    log.appendLog(FormatText(IDS_DEMO_READER_STARTED, {host, tcpPort, udpPort}));
     log.appendLog(Text(IDS_DEMO_HOW_TO_CONNECT));
 }
 

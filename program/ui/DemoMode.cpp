@@ -30,7 +30,7 @@ bool DemoMode::start() {
 void DemoMode::prepare(COrvelDlg& window) const {
     if (!m_emulator) {
         OperationLog::instance().alert(
-            Text(IDS_DEMO_START_FAILED).arg(QString::fromStdString(m_error)), false);
+            FormatText(IDS_DEMO_START_FAILED, {QString::fromStdString(m_error)}), false);
         return;
     }
     window.prepareDemo(QString::fromLatin1(kHost), m_emulator->tcpPort(), m_emulator->udpPort());

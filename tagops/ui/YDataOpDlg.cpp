@@ -19,12 +19,6 @@
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_YDataOpDlg.h"
 
-namespace {
-QString formatCounted(int textId, int count, int ms) {
-    return QString::asprintf(Text(textId).toUtf8().constData(), count, ms);
-}
-}  // namespace
-
 YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::YDataOpDlg>()) {
     m_ui->setupUi(this);
@@ -158,9 +152,7 @@ void YDataOpDlg::onOk() {
     const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
     const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
     if (start + length > kBlockSize) {
-        tagdialog::showMessage(
-            this,
-            QString::asprintf(Text(IDS_ADDRESS_LENGTH_LIMIT).toUtf8().constData(), kBlockSize));
+        tagdialog::showMessage(this, FormatText(IDS_ADDRESS_LENGTH_LIMIT, {kBlockSize}));
         return;
     }
     const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
@@ -194,7 +186,7 @@ void YDataOpDlg::doRead(uint8_t idType, const TagId& tagId, const TagPassword& p
     const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
     // Never show more than the buffer holds, whatever count comes back.
     const int shown = std::clamp<int32_t>(delivered, 0, kReadBufferSize);
-    m_ui->timeLabel->setText(formatCounted(IDS_READ_DATA_TIME, shown, elapsed));
+    m_ui->timeLabel->setText(FormatText(IDS_READ_DATA_TIME, {shown, elapsed}));
     QString text;
     text.reserve(shown * 3);
     for (int i = 0; i < shown; ++i) {
@@ -225,6 +217,6 @@ void YDataOpDlg::doWrite(uint8_t idType, const TagId& tagId, const TagPassword& 
         return;
     }
     const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
-    m_ui->timeLabel->setText(formatCounted(IDS_WRITE_DATA_TIME, length, elapsed));
+    m_ui->timeLabel->setText(FormatText(IDS_WRITE_DATA_TIME, {length, elapsed}));
     OperationLog::instance().appendLog(Text(IDS_WRITE_USER_DATA_DONE), false);
 }

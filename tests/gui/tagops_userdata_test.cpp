@@ -50,6 +50,7 @@ private Q_SLOTS:
     void dataBoxLimitAndCounter_data();
     void dataBoxLimitAndCounter();
     void enterPressesOkEscapeCloses();
+    void translatedFormatsFillOnlyTheBuiltInValues();
 
 private:
     std::unique_ptr<EmulatorLink> m_link;
@@ -472,6 +473,35 @@ void TagUserDataTest::enterPressesOkEscapeCloses() {
     QCOMPARE(rejected.count(), 1);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(m_lib->calls.size(), size_t(1));
+}
+
+// A language file is data: a translated time or limit text with other conversions than the
+// built-in one is not used (it would read values that are not there); one with the same
+// conversions is.
+void TagUserDataTest::translatedFormatsFillOnlyTheBuiltInValues() {
+    struct Cleared {
+        ~Cleared() { clearLanguageTable(); }
+    } cleared;
+    setLanguageTable({
+        {IDS_READ_DATA_TIME, QStringLiteral("read %s bytes in %s ms %s%s%s%n")},
+        {IDS_WRITE_DATA_TIME, QStringLiteral("wrote %d bytes in %d ms")},
+        {IDS_ADDRESS_LENGTH_LIMIT, QStringLiteral("%s%s%s%s%s%s%s%s")},
+    });
+    m_lib->duringCall = [this] { m_clock->advance(7); };
+    YDataOpDlg dlg(QString::number(m_link->firstBid()));
+    auto* time = child<QLabel>(&dlg, "timeLabel");
+    child<QLineEdit>(&dlg, "lengthEdit")->setText("2");
+    click(&dlg, "okButton");
+    QCOMPARE(time->text(), QStringLiteral("读2数据所用时间:7毫秒"));
+
+    child<QRadioButton>(&dlg, "writeRadio")->setChecked(true);
+    QTest::keyClicks(child<CHexTextEdit>(&dlg, "dataEdit"), "a1b2");
+    click(&dlg, "okButton");
+    QCOMPARE(time->text(), QStringLiteral("wrote 2 bytes in 7 ms"));
+
+    child<QLineEdit>(&dlg, "startEdit")->setText("63");
+    click(&dlg, "okButton");
+    QCOMPARE(m_prompts->messages(), QStringList{QStringLiteral("初始地址加长度的和不能大于64")});
 }
 
 QTEST_MAIN(TagUserDataTest)

@@ -214,3 +214,93 @@ TEST_F(Texts, LookupsWhileTheLanguageChangesSeeOneTableOrTheOther) {
     }
     EXPECT_EQ(bad.load(), 0);
 }
+
+// A language text is used as a format only where it has the built-in text's conversions; it
+// can never make the formatting read a value that is not there or read one as another kind.
+TEST_F(Texts, FormatTextFillsOnlyTheBuiltInValues) {
+    const struct {
+        int id;
+        const char* translated;  // nullptr: no language table
+        std::vector<TextValue> values;
+        const char* expected;
+    } cases[] = {
+        {IDS_READ_DATA_TIME, nullptr, {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "Read %d bytes: %d ms", {3, 25}, "Read 3 bytes: 25 ms"},
+        // Other conversions than the built-in's: the built-in text.
+        {IDS_READ_DATA_TIME, "Read %s bytes: %s ms", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d %d %d", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d only", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d %d %n", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d %*d", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d %.99999d", {3, 25}, "读3数据所用时间:25毫秒"},
+        {IDS_READ_DATA_TIME, "%d %99999d", {3, 25}, "读3数据所用时间:25毫秒"},
+        // The same conversions with literal percent signs around them.
+        {IDS_READ_DATA_TIME, "100%% %d, %d ms%%", {3, 25}, "100% 3, 25 ms%"},
+        {IDS_ADDRESS_LENGTH_LIMIT, "at most %d", {64}, "at most 64"},
+        {IDS_ADDRESS_LENGTH_LIMIT, "at most %x", {64}, "初始地址加长度的和不能大于64"},
+        // Numbered values: any order, any repeat, but no number the built-in text lacks.
+        {IDS_DEMO_READER_STARTED,
+         "UDP %3, TCP %2 on %1 (%1)",
+         {"127.0.0.1", 4001, 4002},
+         "UDP 4002, TCP 4001 on 127.0.0.1 (127.0.0.1)"},
+        {IDS_DEMO_READER_STARTED,
+         "%1 %2 %3 %4",
+         {"h", 1, 2},
+         "演示模式:模拟读写器已在 h 启动,TCP 端口 1,UDP 端口 2"},
+        {IDS_DEMO_READER_STARTED,
+         "%1 %2",
+         {"h", 1, 2},
+         "演示模式:模拟读写器已在 h 启动,TCP 端口 1,UDP 端口 2"},
+        // A value is filled in once: a value holding a placeholder is not formatted again.
+        {IDS_DEMO_START_FAILED,
+         nullptr,
+         {"port %1 %2 %d"},
+         "演示模式:模拟读写器启动失败(port %1 %2 %d)"},
+        // The failure text's conversions: flags and width as written.
+        {IDS_FAILURE_FORMAT, nullptr, {"m", 0x1b, "t"}, "m,[错误代码0x1b,t]"},
+        {IDS_FAILURE_FORMAT, "%s (0x%02x: %s)", {"m", 7, "t"}, "m (0x07: t)"},
+        {IDS_FAILURE_FORMAT, "%s (0x%02X: %s)", {"m", 0xab, "t"}, "m,[错误代码0xab,t]"},
+    };
+    for (const auto& c : cases) {
+        if (c.translated != nullptr) {
+            setLanguageTable({{c.id, QString::fromUtf8(c.translated)}});
+        } else {
+            clearLanguageTable();
+        }
+        // The values as a call site gives them.
+        QString got;
+        switch (c.values.size()) {
+            case 1:
+                got = FormatText(c.id, {c.values[0]});
+                break;
+            case 2:
+                got = FormatText(c.id, {c.values[0], c.values[1]});
+                break;
+            default:
+                got = FormatText(c.id, {c.values[0], c.values[1], c.values[2]});
+                break;
+        }
+        EXPECT_EQ(got, QString::fromUtf8(c.expected))
+            << c.id << " " << (c.translated ? c.translated : "(built-in)");
+    }
+}
+
+// The conversions as compared, and what a conversion without a fitting value shows.
+TEST_F(Texts, FormatTextConversionsAndMissingValues) {
+    EXPECT_EQ(TextConversions(QStringLiteral("%s,[x0x%02x,%s] %% %n %2 %1 %1")),
+              (QStringList{"%s", "%02x", "%s", "%1", "%2", "%n"}));
+    EXPECT_TRUE(TextConversions(QStringLiteral("100%% plain")).isEmpty());
+    // A width or flag the built-in text does not have makes another conversion.
+    setLanguageTable({{IDS_READ_DATA_TIME, QStringLiteral("[%-4d][%04d]")}});
+    EXPECT_EQ(FormatText(IDS_READ_DATA_TIME, {7, -5}), QString::fromUtf8("读7数据所用时间:-5毫秒"));
+    // A negative number through %x: its 32-bit pattern, as printf shows it.
+    setLanguageTable({{IDS_FAILURE_FORMAT, QStringLiteral("%s|%02x|%s")}});
+    EXPECT_EQ(FormatText(IDS_FAILURE_FORMAT, {"m", -1, "t"}), QStringLiteral("m|ffffffff|t"));
+    // A number where a text is asked for is shown as a number; a text where a number is asked
+    // for, or no value at all, leaves the conversion as written.
+    EXPECT_EQ(FormatText(IDS_FAILURE_FORMAT, {1, "x", "t"}), QStringLiteral("1|%02x|t"));
+    EXPECT_EQ(FormatText(IDS_FAILURE_FORMAT, {"m"}), QStringLiteral("m|%02x|%s"));
+    clearLanguageTable();
+    EXPECT_EQ(FormatText(IDS_DEMO_READER_STARTED, {"h"}),
+              QString::fromUtf8("演示模式:模拟读写器已在 h 启动,TCP 端口 %2,UDP 端口 %3"));
+}
