@@ -1,7 +1,6 @@
 #include "mainwindow/ui/COrvelDlg.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -17,12 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "connection/ui/CConnectingDlg.h"
 #include "foundation/AppFolders.h"
 #include "foundation/Clock.h"
@@ -89,36 +87,6 @@ u8 libraryLanguageCode(int language) {
         return 1;
     }
     return language == kEnglish ? 2 : 0;
-}
-
-// Runs work on a helper thread while the window thread keeps painting and serving sent calls;
-// the operator's input waits until it is done.
-template <typename Work>
-bool runAside(Work work) {
-    QEventLoop loop;
-    bool result = false;
-    bool done = false;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            const bool r = work();
-            QMetaObject::invokeMethod(
-                &loop,
-                [&, r] {
-                    result = r;
-                    done = true;
-                    loop.quit();
-                },
-                Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        return work();  // no thread to be had: do the work here, as the plain call would
-    }
-    while (!done) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    worker.join();
-    return result;
 }
 
 }  // namespace
@@ -465,9 +433,7 @@ void COrvelDlg::onOpen() {
     const orvel::ConnectPanel panel = panelValues();
     int code = orvel::kUnknownModel;
     // The reader work runs aside so that a port that does not answer leaves the window alive.
-    m_opening = true;
-    const bool ok = runAside([&] { return orvel::connectReader(panel, &code); });
-    m_opening = false;
+    const bool ok = orvel::runAside([&] { return orvel::connectReader(panel, &code); });
     ReaderConnection& connection = ReaderConnection::instance();
     if (ok) {
         m_modelCode = code;
@@ -680,7 +646,7 @@ void COrvelDlg::logContextMenu(const QPoint& pos) {
 
 void COrvelDlg::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
-        if (m_opening || !askExit()) {
+        if (orvel::runAsideActive() || !askExit()) {
             event->ignore();
             return;
         }

@@ -121,7 +121,6 @@ private:
     bool m_recordOption = false;
     int m_language = 0x0804;
     int m_shownTab = TabReading;
-    bool m_opening = false;
     bool m_refusingSwitch = false;
     bool m_closing = false;
 };

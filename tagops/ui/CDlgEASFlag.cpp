@@ -5,6 +5,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -63,8 +64,11 @@ void CDlgEASFlag::onAction() {
 
     if (!m_queryForm) {
         const auto mode = static_cast<uint8_t>(m_ui->setModeCombo->currentIndex());
-        const bool ok = lib.yEASRegSet(handle, kEasFixed, idType, tagId->data(), pwd.data(), mode,
-                                       tagdialog::easFlagsOf(m_boxes)) != 0;
+        const uint8_t flags = tagdialog::easFlagsOf(m_boxes);
+        const bool ok = orvel::runAside([&] {
+            return lib.yEASRegSet(handle, kEasFixed, idType, tagId->data(), pwd.data(), mode,
+                                  flags) != 0;
+        });
         tagdialog::logOutcome(ok, IDS_EAS_FLAG_SET_DONE, IDS_EAS_FLAG_SET_FAILED);
         return;
     }
@@ -72,8 +76,10 @@ void CDlgEASFlag::onAction() {
     uint8_t outIdType = 0;
     TagId outTagId{};
     uint8_t outFlags = 0;
-    const bool ok = lib.yEASRegQuery(handle, kEasFixed, idType, tagId->data(), pwd.data(),
-                                     &outIdType, outTagId.data(), &outFlags) != 0;
+    const bool ok = orvel::runAside([&] {
+        return lib.yEASRegQuery(handle, kEasFixed, idType, tagId->data(), pwd.data(), &outIdType,
+                                outTagId.data(), &outFlags) != 0;
+    });
     tagdialog::logOutcome(ok, IDS_EAS_FLAG_QUERY_DONE, IDS_EAS_FLAG_QUERY_FAILED);
     if (!ok) {
         return;

@@ -5,6 +5,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CEASStartDlg.h"
@@ -36,10 +37,12 @@ void CEASStartDlg::reloadTexts() {
 }
 
 void CEASStartDlg::onOk() {
-    const bool ok =
-        ReaderLibrary::instance().yEASMonitorEnable(
-            ReaderConnection::instance().handle(), kEasFixed,
-            tagdialog::idTypeOf(m_ui->idTypeCombo), tagdialog::easFlagsOf(m_boxes)) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    const uint8_t flags = tagdialog::easFlagsOf(m_boxes);
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yEASMonitorEnable(handle, kEasFixed, idType, flags) != 0;
+    });
     tagdialog::logOutcome(ok, IDS_START_EAS_MONITOR_DONE, IDS_START_EAS_MONITOR_FAILED);
     if (ok) {
         accept();

@@ -5,6 +5,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -54,13 +55,17 @@ void CTagSearch::onSearch() {
         return;
     }
     const ShortTagId shortId = MakeShortTagId(*number);
-    const bool ok = ReaderLibrary::instance().yTagSelect(ReaderConnection::instance().handle(),
-                                                         signal, kSelectFixed, shortId.data(),
-                                                         static_cast<uint8_t>(shortId.size())) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yTagSelect(handle, signal, kSelectFixed, shortId.data(),
+                                                    static_cast<uint8_t>(shortId.size())) != 0;
+    });
     tagdialog::logOutcome(ok, IDS_TAG_SEARCH_SET_DONE, IDS_TAG_SEARCH_SET_FAILED);
 }
 
 void CTagSearch::onStop() {
-    const bool ok = ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle()) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const bool ok =
+        orvel::runAside([&] { return ReaderLibrary::instance().powerOff(handle) != 0; });
     tagdialog::logOutcome(ok, IDS_STOP_SEARCH_DONE, IDS_STOP_SEARCH_FAILED);
 }

@@ -4,6 +4,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -55,8 +56,10 @@ void CWriteEID::onOk() {
     const TagId tagId = MakeTagId(tag.number());
     const TagId newEid = MakeTagId(eid.number());
     const TagPassword pwd = ParsePassword(password);
-    const bool ok =
-        ReaderLibrary::instance().yWriteEIDCode(ReaderConnection::instance().handle(), 0,
-                                                tagId.data(), pwd.data(), newEid.data()) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yWriteEIDCode(handle, 0, tagId.data(), pwd.data(),
+                                                       newEid.data()) != 0;
+    });
     tagdialog::logOutcome(ok, IDS_WRITE_EID_DONE, IDS_WRITE_EID_FAILED);
 }

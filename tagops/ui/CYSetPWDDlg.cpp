@@ -4,6 +4,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -57,12 +58,16 @@ void CYSetPWDDlg::onOk() {
     ReaderLibrary& lib = ReaderLibrary::instance();
 
     if (m_ui->accessRadio->isChecked()) {
-        const bool ok =
-            lib.yAccessPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(), newPwd.data()) != 0;
+        const bool ok = orvel::runAside([&] {
+            return lib.yAccessPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(),
+                                     newPwd.data()) != 0;
+        });
         tagdialog::logOutcome(ok, IDS_SET_ACCESS_PASSWORD_DONE, IDS_SET_ACCESS_PASSWORD_FAILED);
     } else {
-        const bool ok =
-            lib.yCFGPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(), newPwd.data()) != 0;
+        const bool ok = orvel::runAside([&] {
+            return lib.yCFGPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(), newPwd.data()) !=
+                   0;
+        });
         tagdialog::logOutcome(ok, IDS_SET_CONFIG_PASSWORD_DONE, IDS_SET_CONFIG_PASSWORD_FAILED);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -83,11 +84,13 @@ void CYTagLockDlg::onOk() {
     }
     const TagPassword pwd = ParsePassword(password);
     const bool unlock = m_ui->operationCombo->currentIndex() == 1;
-    const bool ok =
-        ReaderLibrary::instance().yTagOp(
-            ReaderConnection::instance().handle(), 0, tagdialog::idTypeOf(m_ui->idTypeCombo),
-            tagId->data(), pwd.data(), unlock ? kOpUnlock : kOpLock, static_cast<int32_t>(start),
-            static_cast<int32_t>(length)) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yTagOp(
+                   handle, 0, idType, tagId->data(), pwd.data(), unlock ? kOpUnlock : kOpLock,
+                   static_cast<int32_t>(start), static_cast<int32_t>(length)) != 0;
+    });
     tagdialog::logOutcome(ok, unlock ? IDS_TAG_UNLOCK_DONE : IDS_TAG_LOCK_DONE,
                           IDS_TAG_OPERATION_FAILED);
 }

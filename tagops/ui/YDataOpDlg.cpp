@@ -13,6 +13,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Clock.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Texts.h"
@@ -176,9 +177,12 @@ void YDataOpDlg::doRead(uint8_t idType, const TagId& tagId, const TagPassword& p
     std::array<uint8_t, kReadBufferSize> buffer{};
     int32_t delivered = length;
     const uint32_t before = Clock::instance().tickCount();
-    const bool ok = ReaderLibrary::instance().yReadUserData(
-                        ReaderConnection::instance().handle(), 0, idType, tagId.data(), pwd.data(),
-                        block, start, buffer.data(), &delivered, kCallTimeout) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yReadUserData(handle, 0, idType, tagId.data(), pwd.data(),
+                                                       block, start, buffer.data(), &delivered,
+                                                       kCallTimeout) != 0;
+    });
     if (!ok) {
         tagdialog::logOutcome(false, IDS_READ_TAG_DATA_DONE, IDS_READ_TAG_DATA_FAILED);
         return;
@@ -209,9 +213,12 @@ void YDataOpDlg::doWrite(uint8_t idType, const TagId& tagId, const TagPassword& 
         data[static_cast<size_t>(i)] = tagdialog::hexPiece(text.mid(2 * i, 2));
     }
     const uint32_t before = Clock::instance().tickCount();
-    const bool ok = ReaderLibrary::instance().yWriteUserData(
-                        ReaderConnection::instance().handle(), 0, idType, tagId.data(), pwd.data(),
-                        block, start, data.data(), length, kCallTimeout) != 0;
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const bool ok = orvel::runAside([&] {
+        return ReaderLibrary::instance().yWriteUserData(handle, 0, idType, tagId.data(), pwd.data(),
+                                                        block, start, data.data(), length,
+                                                        kCallTimeout) != 0;
+    });
     if (!ok) {
         tagdialog::logOutcome(false, IDS_WRITE_USER_DATA_DONE, IDS_WRITE_USER_DATA_FAILED);
         return;
