@@ -124,13 +124,10 @@ void DisplayTable::takeChanged() {
 
 TagTables::TagTables() = default;
 
-TimeText TagTables::now() {
-    Clock& clock = Clock::instance();
-    std::lock_guard<std::mutex> guard(m_timeMutex);
-    const uint32_t tick = clock.tickCount();
+TimeText TagTables::timeTextAt(uint32_t tick) {
     // Signed distance so that the check stays right across the tick counter's wrap.
     if (!m_timeValid || int32_t(tick - m_timeValidUntil) >= 0) {
-        const QTime time = clock.localTime().time();
+        const QTime time = Clock::instance().localTime().time();
         m_timeText = TimeText::fromClock(time.hour(), time.minute(), time.second());
         // Valid until the next whole second of the local time.
         m_timeValidUntil = tick + uint32_t(1000 - time.msec());
@@ -139,9 +136,21 @@ TimeText TagTables::now() {
     return m_timeText;
 }
 
-void TagTables::fileReport(const TagReport& report) {
-    const TagTexts texts = makeTexts(report, now());
+TimeText TagTables::now() {
+    const uint32_t tick = Clock::instance().tickCount();
     std::lock_guard<std::mutex> guard(m_mutex);
+    return timeTextAt(tick);
+}
+
+void TagTables::fileReport(const TagReport& report) {
+    fileReport(report, Clock::instance().tickCount());
+}
+
+void TagTables::fileReport(const TagReport& report, uint32_t tick) {
+    TagTexts texts = makeTexts(report, TimeText{});
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // The time under the tables lock: no second lock per report.
+    texts.lastReadTime = timeTextAt(tick);
     if (m_display.upsert(texts)) {
         m_distinctTags = int32_t(uint32_t(m_distinctTags) + 1u);
     }

@@ -100,8 +100,10 @@ public:
     TagTables& operator=(const TagTables&) = delete;
 
     // Files one report: texts made outside the lock, then both upserts and both counters under
-    // it. Called by the read loop.
+    // it. The second form takes the tick count the caller has just read (the read loop reads
+    // it once a pass for its heartbeat too), the first reads it.
     void fileReport(const TagReport& report);
+    void fileReport(const TagReport& report, uint32_t tick);
 
     // The tables lock: guards both tables and both counters.
     std::mutex& mutex() { return m_mutex; }
@@ -127,7 +129,9 @@ private:
     int32_t m_distinctTags = 0;
     int32_t m_totalReads = 0;
 
-    std::mutex m_timeMutex;  // the read loop and a test thread may both file
+    // The time text of tick; the caller holds the tables lock, which guards the text too.
+    TimeText timeTextAt(uint32_t tick);
+
     TimeText m_timeText;
     uint32_t m_timeValidUntil = 0;
     bool m_timeValid = false;

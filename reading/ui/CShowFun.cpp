@@ -520,8 +520,10 @@ void CShowFun::run() {
                 lib.yRevIDMsgDecExpand(conn.handle(), &report.reportType, &report.tagNumber,
                                        &report.status, &report.valueA, &report.valueB);
 
+            // One clock read a pass, for the heartbeat and the report's time text alike.
+            uint32_t tick = clock.tickCount();
             // Unsigned difference: right across the tick counter's wrap.
-            if (settings.sendHeart != 0 && uint32_t(clock.tickCount() - lastHeartbeat) > interval) {
+            if (settings.sendHeart != 0 && uint32_t(tick - lastHeartbeat) > interval) {
                 if (!lib.heartSend(conn.handle())) {
                     if (!reconnect()) {
                         abandoned = true;
@@ -530,7 +532,8 @@ void CShowFun::run() {
                     const int mode = m_readMode.load();
                     WindowMessenger::send([this, mode] { onReissueRead(mode); });
                 }
-                lastHeartbeat = clock.tickCount();
+                // The exchange took time: the report's time is after it.
+                tick = lastHeartbeat = clock.tickCount();
             }
 
             if (result == -1) {
@@ -540,8 +543,9 @@ void CShowFun::run() {
             if (result != 0 && result != 2) {
                 if (OperationLog::instance().beepOption()) {
                     Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
+                    tick = clock.tickCount();  // the beep blocked this thread
                 }
-                m_tables->fileReport(report);
+                m_tables->fileReport(report, tick);
             }
             if (shouldStop()) {
                 break;

@@ -49,7 +49,10 @@ namespace {
 class ManualClock : public Clock {
 public:
     explicit ManualClock(QTime start) : m_time(QDate(2026, 12, 18), start) {}
-    uint32_t tickCount() const override { return m_tick; }
+    uint32_t tickCount() const override {
+        ++m_tickCalls;
+        return m_tick;
+    }
     QDateTime localTime() const override {
         ++m_localTimeCalls;
         return m_time;
@@ -61,11 +64,13 @@ public:
     void setTick(uint32_t tick) { m_tick = tick; }
     void setTime(QTime time) { m_time = QDateTime(m_time.date(), time); }
     int localTimeCalls() const { return m_localTimeCalls; }
+    int tickCalls() const { return m_tickCalls; }
 
 private:
     std::atomic<uint32_t> m_tick{1000};
     QDateTime m_time;
     mutable std::atomic<int> m_localTimeCalls{0};
+    mutable std::atomic<int> m_tickCalls{0};
 };
 
 class TagTablesTest : public ::testing::Test {
@@ -293,6 +298,30 @@ TEST_F(TagTablesTest, TimeTextIsFormattedAtMostOnceASecond) {
     clock.advance(50);  // 12:34:57.000
     tables.fileReport(report(1));
     EXPECT_EQ(clock.localTimeCalls(), calls + 1);
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(tables.records().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+}
+
+// The read loop reads the tick once a pass and hands it in: filing then reads no clock of its
+// own, and the tick handed in decides when the text turns.
+TEST_F(TagTablesTest, FilingWithTheLoopsTickReadsNoTick) {
+    clock.setTime(QTime(12, 34, 56, 900));
+    const uint32_t tick = clock.tickCount();
+    const int tickCalls = clock.tickCalls();
+    for (int i = 0; i < 100; ++i) {
+        tables.fileReport(report(uint32_t(i % 7)), tick + uint32_t(i));
+    }
+    EXPECT_EQ(clock.tickCalls(), tickCalls);
+    EXPECT_EQ(clock.localTimeCalls(), 1);  // all within the second
+    {
+        auto guard = tables.lock();
+        EXPECT_EQ(tables.totalReads(), 100);
+        EXPECT_EQ(tables.display().find(TagKey::fromNumber(0))->lastReadTime.view(), "12:34:56");
+    }
+    clock.advance(100);  // 12:34:57.000: the text turns at the tick handed in
+    tables.fileReport(report(1), tick + 100);
+    EXPECT_EQ(clock.localTimeCalls(), 2);
     auto guard = tables.lock();
     EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
     EXPECT_EQ(tables.records().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
