@@ -799,6 +799,12 @@ void Emulator::failNextCommand(protocol::Command command, protocol::Status statu
     m_impl->state.failNext(command, status);
 }
 
+void Emulator::failNextCommandFor(protocol::Command command, uint8_t firstByte,
+                                  protocol::Status status) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.failNextFor(command, firstByte, status);
+}
+
 void Emulator::answerNextCommand(protocol::Command command, std::vector<uint8_t> payload) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->state.answerNext(command, std::move(payload));
@@ -908,6 +914,16 @@ std::vector<uint8_t> Emulator::parameterTable() const {
 bool Emulator::carrierOn() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->state.carrierOn();
+}
+
+std::string Emulator::systemInfo(uint8_t item) const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.systemInfo(item);
+}
+
+RfSettings Emulator::rfSettings() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.rfSettings();
 }
 
 bool Emulator::buzzerOn() const {

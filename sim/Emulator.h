@@ -56,6 +56,14 @@ struct TagSnapshot {
     std::vector<bool> locked;       // one flag per user-data byte
 };
 
+// The RF front end as the reader keeps it.
+struct RfSettings {
+    uint8_t gain = 2;     // 2 high, 3 low
+    uint8_t power = 3;    // send power index 0..3
+    uint8_t atten = 0;    // attenuator index
+    uint8_t channel = 0;  // carrier channel 0..23
+};
+
 class Emulator {
 public:
     explicit Emulator(EmulatorOptions options = {});
@@ -79,6 +87,10 @@ public:
     void dropConnections();             // closes every TCP connection
     void corruptNextFrames(int count);  // damages the CRC of the next frames sent
     void failNextCommand(orvel::protocol::Command command, orvel::protocol::Status status);
+    // As failNextCommand, for the next request of the command whose payload starts with
+    // firstByte: one identity item, one parameter code, one table operation.
+    void failNextCommandFor(orvel::protocol::Command command, uint8_t firstByte,
+                            orvel::protocol::Status status);
     // The next request of the command is answered Ok with exactly this payload (malformed or
     // unusual replies a real reader might give) and changes nothing.
     void answerNextCommand(orvel::protocol::Command command, std::vector<uint8_t> payload);
@@ -102,6 +114,8 @@ public:
     uint8_t serialRateIndex() const;
     std::vector<uint8_t> parameterTable() const;  // 256 bytes
     bool carrierOn() const;
+    std::string systemInfo(uint8_t item) const;  // identity item as stored (0 name, 2 serial, ...)
+    RfSettings rfSettings() const;
     bool buzzerOn() const;
     uint8_t outputs() const;  // bit 0 output 1, bit 1 output 2
     bool passThrough() const;

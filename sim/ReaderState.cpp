@@ -190,6 +190,10 @@ void ReaderState::failNext(Command command, Status status) {
     m_scripted[static_cast<uint8_t>(command)] = Reply{status, {}};
 }
 
+void ReaderState::failNextFor(Command command, uint8_t firstByte, Status status) {
+    m_scriptedFor[{static_cast<uint8_t>(command), firstByte}] = Reply{status, {}};
+}
+
 void ReaderState::answerNext(Command command, std::vector<uint8_t> payload) {
     m_scripted[static_cast<uint8_t>(command)] = Reply{Status::Ok, std::move(payload)};
 }
@@ -242,7 +246,13 @@ std::vector<Frame> ReaderState::handle(const Frame& request, int link, bool seri
     std::vector<Frame> extra;
     Reply reply;
     auto scripted = m_scripted.find(request.command);
-    if (scripted != m_scripted.end()) {
+    auto scriptedFor = request.payload.empty()
+                           ? m_scriptedFor.end()
+                           : m_scriptedFor.find({request.command, request.payload.front()});
+    if (scriptedFor != m_scriptedFor.end()) {
+        reply = std::move(scriptedFor->second);
+        m_scriptedFor.erase(scriptedFor);
+    } else if (scripted != m_scripted.end()) {
         reply = std::move(scripted->second);
         m_scripted.erase(scripted);
     } else {

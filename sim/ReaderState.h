@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/Commands.h"
@@ -93,6 +94,8 @@ public:
 
     // Fault injection.
     void failNext(protocol::Command command, protocol::Status status);
+    // As failNext, for the next request of the command whose payload starts with firstByte.
+    void failNextFor(protocol::Command command, uint8_t firstByte, protocol::Status status);
     void answerNext(protocol::Command command, std::vector<uint8_t> payload);
     void corruptNext(int count) { m_corrupt = count < 0 ? 0 : count; }
 
@@ -109,6 +112,11 @@ public:
     uint8_t rateIndex() const { return m_rateIndex; }
     const std::array<uint8_t, 256>& table() const { return m_table; }
     bool carrierOn() const { return m_carrier; }
+    // Identity item 0..6 as the reader keeps it (4 and 6 empty).
+    std::string systemInfo(uint8_t item) const {
+        return item < 6 ? m_identity[item] : std::string();
+    }
+    RfSettings rfSettings() const { return {m_gain, m_power, m_atten, m_carrierChannel}; }
     bool buzzerOn() const { return m_buzzer; }
     bool passThrough() const { return m_passThrough; }
     size_t storedRecordCount() const { return m_records.size(); }
@@ -197,6 +205,8 @@ private:
     uint32_t m_preRead = 1;
 
     std::map<uint8_t, Reply> m_scripted;  // one-shot answers by command
+    // One-shot answers by command and first payload byte (item or parameter code).
+    std::map<std::pair<uint8_t, uint8_t>, Reply> m_scriptedFor;
     int m_corrupt = 0;
     uint64_t m_reportsSent = 0;
     uint64_t m_requestsAnswered = 0;
