@@ -307,6 +307,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_RESTORE_FACTORY_FAILED, "恢复系统参数表为出厂设置操作失败"},
     {IDS_REBOOT_DONE, "设备重启操作成功"},
     {IDS_REBOOT_FAILED, "重启设备失败"},
+    {IDS_RESTORE_FACTORY_QUESTION,
+     "恢复出厂设置将清除读写器的全部系统参数(可能包括其网络地址),确定恢复吗?"},
     {IDS_POWER_CONFIG, "功率配置"},
     {IDS_CHANGE_ALL_PARAMS, "修改所有参数"},
     {IDS_CHANGE_PA_GAIN, "修改功放接收增益"},
@@ -518,6 +520,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_PT_IMPORT_FILE_TOO_SHORT, "导入的文件长度不足%d"},
     {IDS_PT_IMPORT_DONE, "导入数据操作成功"},
     {IDS_PT_IMPORT_FAILED, "导入数据操作失败"},
+    {IDS_PT_IMPORT_NOT_HEX, "导入的文件含有非十六进制字符,未写入任何数据"},
 };
 
 constexpr bool idsAreUnique() {

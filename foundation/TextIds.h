@@ -309,6 +309,7 @@ enum TextId : int {
     IDS_RESTORE_FACTORY_FAILED = 4035,
     IDS_REBOOT_DONE = 4036,
     IDS_REBOOT_FAILED = 4037,
+    IDS_RESTORE_FACTORY_QUESTION = 4038,  // asked before the table is restored
     IDS_POWER_CONFIG = 4100,
     IDS_CHANGE_ALL_PARAMS = 4101,
     IDS_CHANGE_PA_GAIN = 4102,
@@ -521,6 +522,7 @@ enum TextId : int {
     IDS_PT_IMPORT_FILE_TOO_SHORT = 4615,  // %d: the length asked for
     IDS_PT_IMPORT_DONE = 4616,
     IDS_PT_IMPORT_FAILED = 4617,
+    IDS_PT_IMPORT_NOT_HEX = 4618,  // the file's characters are not all hexadecimal digits
 };
 
 // One row of the built-in table.

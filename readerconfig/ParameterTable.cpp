@@ -1,0 +1,138 @@
+#include "readerconfig/ParameterTable.h"
+
+#include <algorithm>
+
+#include "connection/ReaderLibrary.h"
+#include "mainwindow/Texts.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr int kBufferSize = 255;
+constexpr uint8_t kRestore = 0;
+constexpr uint8_t kWrite = 1;
+constexpr uint8_t kRead = 2;
+
+constexpr TableRuleRow kRules[] = {
+    {TableRule::StartEmpty, IDS_PT_START_ADDRESS_EMPTY, IDS_PT_START_ADDRESS_EMPTY},
+    {TableRule::LengthEmpty, IDS_PT_EXPORT_LENGTH_EMPTY, IDS_PT_IMPORT_LENGTH_EMPTY},
+    {TableRule::StartTooBig, IDS_PT_START_ADDRESS_TOO_BIG, IDS_PT_START_ADDRESS_TOO_BIG},
+    {TableRule::LengthTooBig, IDS_PT_EXPORT_LENGTH_TOO_BIG, IDS_PT_LENGTH_TOO_BIG},
+    {TableRule::RangeTooBig, IDS_PT_EXPORT_RANGE_TOO_BIG, IDS_PT_IMPORT_RANGE_TOO_BIG},
+};
+
+// The decimal value of a box; nullopt when it holds no decimal number. Values past any limit
+// are kept past it.
+std::optional<int> decimal(const QString& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
+    }
+    return value;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+bool broken(TableRule rule, const std::optional<int>& start, const std::optional<int>& length) {
+    switch (rule) {
+        case TableRule::StartEmpty:
+            return !start;
+        case TableRule::LengthEmpty:
+            return !length || *length == 0;
+        case TableRule::StartTooBig:
+            return *start > kTableMaxStart;
+        case TableRule::LengthTooBig:
+            return *length > kTableMaxLength;
+        case TableRule::RangeTooBig:
+            return *start + *length > kTableEnd;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::span<const TableRuleRow> tableRules() {
+    return kRules;
+}
+
+TableCheck checkTableRange(TableDirection direction, const QString& startText,
+                           const QString& lengthText) {
+    const std::optional<int> start = decimal(startText);
+    const std::optional<int> length = decimal(lengthText);
+    for (const TableRuleRow& row : kRules) {
+        if (broken(row.rule, start, length)) {
+            return {std::nullopt,
+                    direction == TableDirection::Export ? row.exportText : row.importText};
+        }
+    }
+    return {TableRange{static_cast<uint8_t>(*start), static_cast<uint8_t>(*length)}, 0};
+}
+
+QByteArray tableFileText(const QByteArray& bytes) {
+    return bytes.toHex();
+}
+
+TableImport parseTableFile(const QByteArray& fileStart, int length) {
+    TableImport result;
+    if (length < 0 || fileStart.size() / 2 < length) {
+        result.outcome = TableImport::Outcome::TooShort;
+        return result;
+    }
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i) {
+        const int hi = hexDigit(fileStart[2 * i]);
+        const int lo = hexDigit(fileStart[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            result.outcome = TableImport::Outcome::NotHex;
+            return result;
+        }
+        bytes[i] = static_cast<char>((hi << 4) | lo);
+    }
+    result.bytes = bytes;
+    return result;
+}
+
+bool readTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range, QByteArray* bytes) {
+    uint8_t buffer[kBufferSize] = {};
+    uint8_t bufferLength = kBufferSize;
+    if (!lib.parmOp(handle, kRead, range.start, range.length, buffer, &bufferLength)) {
+        return false;
+    }
+    *bytes = QByteArray(reinterpret_cast<const char*>(buffer), range.length);
+    return true;
+}
+
+bool writeTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range,
+                const QByteArray& bytes) {
+    uint8_t buffer[kBufferSize] = {};
+    std::copy_n(bytes.constData(), std::min<qsizetype>(bytes.size(), range.length),
+                reinterpret_cast<char*>(buffer));
+    uint8_t bufferLength = kBufferSize;
+    return lib.parmOp(handle, kWrite, range.start, range.length, buffer, &bufferLength) != 0;
+}
+
+bool restoreFactoryTable(ReaderLibrary& lib, ReaderHandle handle) {
+    uint8_t buffer[kBufferSize] = {};
+    uint8_t bufferLength = 1;
+    return lib.parmOp(handle, kRestore, 0, 0, buffer, &bufferLength) != 0;
+}
+
+}  // namespace orvel

@@ -1,0 +1,64 @@
+// The reader's system parameter table as the parameter table dialog handles it: the checks of a
+// stretch, the text file form (two hexadecimal digits a byte, nothing else) and the table
+// operation of the reader library. Shared with the command-line tool.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "rfidapi/rfidapi.h"
+
+class ReaderLibrary;
+
+namespace orvel {
+
+inline constexpr int kTableMaxStart = 246;
+inline constexpr int kTableMaxLength = 247;
+inline constexpr int kTableEnd = 247;  // start + length may not pass it
+
+enum class TableDirection { Export, Import };
+
+// The checks of both commands, in the order they are made, with the message of each direction.
+enum class TableRule { StartEmpty, LengthEmpty, StartTooBig, LengthTooBig, RangeTooBig };
+struct TableRuleRow {
+    TableRule rule;
+    int exportText;
+    int importText;
+};
+std::span<const TableRuleRow> tableRules();
+
+struct TableRange {
+    uint8_t start = 0;
+    uint8_t length = 0;
+};
+
+// The range of the two boxes' decimal texts, or the message of the first rule it breaks. A text
+// that is not a decimal number counts as empty.
+struct TableCheck {
+    std::optional<TableRange> range;
+    int refusal = 0;  // text number
+};
+TableCheck checkTableRange(TableDirection direction, const QString& startText,
+                           const QString& lengthText);
+
+// The file text of table bytes: two lower-case hexadecimal digits a byte.
+QByteArray tableFileText(const QByteArray& bytes);
+
+// The bytes of the first 2 x length characters of a file. Upper and lower case alike.
+struct TableImport {
+    enum class Outcome { Ok, TooShort, NotHex } outcome = Outcome::Ok;
+    QByteArray bytes;
+};
+TableImport parseTableFile(const QByteArray& fileStart, int length);
+
+// The reader library's table operation (255-byte buffer, length byte 255): read the stretch into
+// bytes, or write bytes (as many as the range's length) into it.
+bool readTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range, QByteArray* bytes);
+bool writeTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range, const QByteArray& bytes);
+// Operation 0: start 0, length 0, length byte 1.
+bool restoreFactoryTable(ReaderLibrary& lib, ReaderHandle handle);
+
+}  // namespace orvel

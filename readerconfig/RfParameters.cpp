@@ -1,0 +1,189 @@
+#include "readerconfig/RfParameters.h"
+
+#include "app/TextFile.h"
+#include "mainwindow/Texts.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr int kAttenuatorEntriesA = 8;
+constexpr int kAttenuatorEntriesB = 16;
+
+int attenuatorEntries(RfFamily family) {
+    return family == RfFamily::A ? kAttenuatorEntriesA : kAttenuatorEntriesB;
+}
+
+std::optional<int> indexIn(int value, int entries) {
+    if (value < 0 || value >= entries) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// UTF-16 after the mark: lines end at CR, the unit after a CR is skipped, the rest after the last
+// CR is dropped.
+QStringList utf16Lines(const QByteArray& bytes, bool bigEndian) {
+    QStringList lines;
+    QString line;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype units = (bytes.size() - 2) / 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const uint8_t lo = data[2 + 2 * i];
+        const uint8_t hi = data[3 + 2 * i];
+        const char16_t unit = bigEndian ? char16_t((lo << 8) | hi) : char16_t((hi << 8) | lo);
+        if (unit == u'\r') {
+            lines.append(line);
+            line.clear();
+            ++i;  // the line feed
+            continue;
+        }
+        line.append(QChar(unit));
+    }
+    return lines;
+}
+
+}  // namespace
+
+RfFamily rfFamilyOf(int modelCode) {
+    switch (modelCode) {
+        case 0:  // Q730A
+        case 3:  // Q730AG
+        case 4:  // Q730AC
+        case 5:  // Q730AW
+            return RfFamily::A;
+        default:
+            return RfFamily::B;
+    }
+}
+
+RfParts rfPartsOf(int mode) {
+    switch (mode) {
+        case RfChangeAll:
+            return {true, true, true};
+        case RfChangeGain:
+            return {true, false, false};
+        case RfChangePower:
+            return {false, true, false};
+        case RfChangeAttenuator:
+            return {false, false, true};
+        default:
+            return {};
+    }
+}
+
+RfBlock makeRfBlock(int mode, int gainIndex, int powerIndex, int attenuatorIndex) {
+    const RfParts parts = rfPartsOf(mode);
+    RfBlock block{};
+    if (parts.gain) {
+        block[0] = kRfChange;
+        block[4] = static_cast<uint8_t>(gainIndex + kGainCodeHigh);
+    }
+    if (parts.power) {
+        block[1] = kRfChange;
+        block[5] = static_cast<uint8_t>(powerIndex);
+    }
+    if (parts.attenuator) {
+        block[2] = kRfChange;
+        block[6] = static_cast<uint8_t>(attenuatorIndex);
+    }
+    return block;
+}
+
+int rfSetMode(int testLevel, int listMode) {
+    return testLevel == 0 || testLevel == 2 ? RfChangeAttenuator : listMode;
+}
+
+bool rfQueriesCarrier(int testLevel) {
+    return testLevel == 1 || testLevel == 2;
+}
+
+std::optional<int> gainIndexOfCode(int gainCode) {
+    return indexIn(gainCode - kGainCodeHigh, 2);
+}
+
+std::optional<int> sendPowerIndexOf(int value) {
+    return indexIn(value, kSendPowerEntries);
+}
+
+std::optional<int> attenuatorIndexOf(RfFamily family, int value) {
+    return indexIn(value, attenuatorEntries(family));
+}
+
+std::optional<int> carrierIndexOf(int value) {
+    return indexIn(value, kCarrierChannels);
+}
+
+QStringList powerConfigItems() {
+    return {Text(IDS_CHANGE_ALL_PARAMS), Text(IDS_CHANGE_PA_GAIN), Text(IDS_CHANGE_SEND_POWER),
+            Text(IDS_CHANGE_ATTENUATION)};
+}
+
+QStringList gainItems() {
+    return {Text(IDS_HIGH_GAIN), Text(IDS_LOW_GAIN)};
+}
+
+QStringList sendPowerItems() {
+    return {Text(IDS_POWER_MINUS_18DB), Text(IDS_POWER_MINUS_12DB), Text(IDS_POWER_MINUS_6DB),
+            Text(IDS_POWER_0DB)};
+}
+
+QStringList attenuatorItems(RfFamily family) {
+    const int step = family == RfFamily::A ? 1 : 2;
+    QStringList items;
+    for (int i = 0; i < attenuatorEntries(family); ++i) {
+        items.append(QString::asprintf("%ddB", -step * i));
+    }
+    return items;
+}
+
+QStringList carrierChannelItems() {
+    QStringList items;
+    for (int i = 0; i < kCarrierChannels; ++i) {
+        items.append(QString::asprintf("%dM", kFirstChannelMHz + kChannelStepMHz * i));
+    }
+    return items;
+}
+
+QString explanationFileName(RfFamily family, int languageId) {
+    QString name = family == RfFamily::A ? QStringLiteral("Q730A") : QStringLiteral("Q730B");
+    if (languageId == kLangTraditionalChinese) {
+        name += QStringLiteral("_cht.dat");
+    } else if (languageId == kLangEnglish) {
+        name += QStringLiteral("_eng.dat");
+    } else {
+        name += QStringLiteral("_chs.dat");
+    }
+    return name;
+}
+
+QStringList explanationLines(const QByteArray& bytes) {
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<uint8_t>(bytes[0]);
+        const auto b1 = static_cast<uint8_t>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE) {
+            return utf16Lines(bytes, false);
+        }
+        if (b0 == 0xFE && b1 == 0xFF) {
+            return utf16Lines(bytes, true);
+        }
+    }
+    QStringList lines;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0) {
+            end = bytes.size();
+        }
+        qsizetype stop = end;
+        if (stop > from && bytes[stop - 1] == '\r') {
+            --stop;
+        }
+        lines.append(TextFile::decode(bytes.mid(from, stop - from)));
+        from = next;
+    }
+    return lines;
+}
+
+}  // namespace orvel
