@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace orvel {
 

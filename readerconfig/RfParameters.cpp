@@ -1,7 +1,7 @@
 #include "readerconfig/RfParameters.h"
 
-#include "app/TextFile.h"
-#include "mainwindow/Texts.h"
+#include "foundation/TextFile.h"
+#include "foundation/Texts.h"
 
 namespace orvel {
 

@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 
 namespace orvel {
 

@@ -4,7 +4,7 @@
 
 #include "connection/ConnectProcedure.h"
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 #include "readerconfig/SystemIdentity.h"
 #include "sim/Emulator.h"
 

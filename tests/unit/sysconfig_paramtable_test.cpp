@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "connection/ReaderLibrary.h"
-#include "mainwindow/Texts.h"
+#include "foundation/Texts.h"
 #include "readerconfig/ParameterTable.h"
 #include "sim/Emulator.h"
 

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/TextFile.h"
-#include "mainwindow/Texts.h"
+#include "foundation/TextFile.h"
+#include "foundation/Texts.h"
 #include "readerconfig/RfParameters.h"
 
 namespace {
