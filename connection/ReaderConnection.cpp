@@ -1,8 +1,23 @@
 #include "connection/ReaderConnection.h"
 
+#include "connection/ReaderError.h"
 #include "foundation/AppFolders.h"
 #include "foundation/OperationLog.h"
+#include "foundation/Settings.h"
 #include "foundation/Texts.h"
+
+namespace {
+
+// The log and the settings sit below this layer: they learn here, before main, how a failure line
+// gets the library's error and where the settings file is.
+const bool g_installed = [] {
+    OperationLog::setFailureText(
+        [](const QString& text) { return ReaderError::failureText(text); });
+    Settings::setPathSource([] { return ReaderConnection::instance().settingsPath(); });
+    return true;
+}();
+
+}  // namespace
 
 ReaderConnection& ReaderConnection::instance() {
     static ReaderConnection* connection = new ReaderConnection;  // never destroyed

@@ -1,12 +1,21 @@
 #include "foundation/OperationLog.h"
 
-#include "connection/ReaderError.h"
 #include "foundation/Beeper.h"
 #include "foundation/Clock.h"
 #include "foundation/Prompts.h"
 #include "foundation/TextFile.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessenger.h"
+
+namespace {
+
+std::atomic<OperationLog::FailureText> g_failureText{nullptr};
+
+}  // namespace
+
+void OperationLog::setFailureText(FailureText build) {
+    g_failureText.store(build);
+}
 
 OperationLog& OperationLog::instance() {
     static OperationLog* log = new OperationLog;  // never destroyed: workers may still log at exit
@@ -20,7 +29,8 @@ void OperationLog::appendLog(const QString& text, bool failure) {
         Beeper::instance().beep(failure ? kFailureHz : kNormalHz, kBeepMs);
     }
     // Built here, right after the failed call, while the library's last error is still this one.
-    const QString line = failure ? ReaderError::failureText(text) : text;
+    const FailureText build = g_failureText.load();
+    const QString line = failure && build != nullptr ? build(text) : text;
     if (WindowMessenger::onWindowThread()) {
         appendRow(line, failure);
     } else {

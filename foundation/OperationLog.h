@@ -40,6 +40,11 @@ public:
     // Removes every row and colour; numbering starts again at 0.
     void clear();
 
+    // Builds a failure line from its text. The connection layer installs the one that adds the
+    // library's error code and text; until then a failure line is its text alone.
+    using FailureText = QString (*)(const QString& text);
+    static void setFailureText(FailureText build);
+
     // Beep option (check box 1073 of the main window), 0 at start.
     bool beepOption() const { return m_beepOption.load(); }
     void setBeepOption(bool on) { m_beepOption.store(on); }

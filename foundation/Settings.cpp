@@ -4,9 +4,10 @@
 
 #include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
-#include "connection/ReaderConnection.h"
+#include "foundation/AppFolders.h"
 #include "foundation/IniFile.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 QMutex g_valuesMutex;
 Settings::Values g_values;
 std::optional<int32_t> g_testLevelOverride;
+std::atomic<Settings::PathSource> g_pathSource{nullptr};
 
 std::optional<int32_t> testLevelOverride() {
     QMutexLocker lock(&g_valuesMutex);
@@ -25,7 +27,14 @@ std::optional<int32_t> testLevelOverride() {
 namespace Settings {
 
 QString path() {
-    return ReaderConnection::instance().settingsPath();
+    if (const PathSource source = g_pathSource.load()) {
+        return source();
+    }
+    return AppFolders::get(AppFolders::Program) + QStringLiteral("Ini/sysit.cfg");
+}
+
+void setPathSource(PathSource source) {
+    g_pathSource.store(source);
 }
 
 QString readSetting(const QString& key) {

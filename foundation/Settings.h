@@ -30,8 +30,11 @@ inline constexpr const char* kHeartCheckTime = "VELT_HEARTCHECK_TIME";
 inline constexpr const char* kFrequency = "VELT_FRENY";
 inline constexpr const char* kDuration = "VELT_DURATION";
 
-// The settings file in use: ReaderConnection's settings path.
+// The settings file in use: ReaderConnection's settings path. ReaderConnection, which keeps the
+// program folder, installs the source; until then the program folder's Ini/sysit.cfg.
 QString path();
+using PathSource = QString (*)();
+void setPathSource(PathSource source);
 
 // The key's text with the default "0" (at most 259 characters), every blank and tab dropped and
 // cut at the first ";". A missing key or file reads "0".

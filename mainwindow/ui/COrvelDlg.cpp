@@ -93,6 +93,7 @@ u8 libraryLanguageCode(int language) {
 
 COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg) {
     g_instance = this;
+    PageHost::setInstance(this);
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -220,6 +221,7 @@ COrvelDlg::~COrvelDlg() {
     m_clock->stop();
     if (g_instance == this) {
         g_instance = nullptr;
+        PageHost::setInstance(nullptr);
     }
     delete m_ui;
 }

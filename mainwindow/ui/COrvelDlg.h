@@ -1,5 +1,5 @@
 // The main window: connection panel, the eight tab pages, the operation log, the option boxes,
-// the language box and the status bar. One per process; pages reach it through instance().
+// the language box and the status bar. One per process; pages reach it through PageHost.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +7,7 @@
 #include <array>
 
 #include "connection/ConnectProcedure.h"
+#include "widgets/PageHost.h"
 
 class CShowFun;
 class PageBase;
@@ -20,7 +21,7 @@ namespace Ui {
 class COrvelDlg;
 }
 
-class COrvelDlg : public QDialog {
+class COrvelDlg : public QDialog, public PageHost {
     Q_OBJECT
 public:
     enum Tab : int {
@@ -42,10 +43,10 @@ public:
     static COrvelDlg* instance();
 
     // WM_RECONNECT: runs the reconnection window modally; 1 = reconnected, 0 otherwise.
-    int onReconnect();
+    int onReconnect() override;
     // Stops reading, closes the handle and frees the panel (close button, exit, abandoned
     // reconnection, reboot, communication changes).
-    void disconnect();
+    void disconnect() override;
     // The connected look: reading page refreshed, panel and open disabled, close enabled.
     void showConnected();
     // Title, model code to the RF and communication pages, help text.
@@ -59,7 +60,8 @@ public:
     CShowFun* readingPage() const { return m_reading; }
     PageBase* page(int tab) const;
     bool beepOption() const { return m_beepOption; }
-    bool recordOption() const { return m_recordOption; }
+    bool recordOption() const override { return m_recordOption; }
+    QWidget* hostWindow() override { return this; }
     int currentTab() const;
 
     // The panel's values as the connect procedure reads them (call on the window thread).

@@ -19,7 +19,6 @@
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessenger.h"
-#include "mainwindow/ui/COrvelDlg.h"
 #include "reading/ReadRecords.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
@@ -32,6 +31,7 @@
 #include "tagops/ui/CYTagLockDlg.h"
 #include "tagops/ui/YDataOpDlg.h"
 #include "ui_CShowFun.h"
+#include "widgets/PageHost.h"
 
 namespace {
 
@@ -329,7 +329,7 @@ void CShowFun::startTimers() {
     if (s.clearTime >= 0) {
         m_clearTimer.start(std::max(kMinTimerMs, int(s.clearTime)));
     }
-    COrvelDlg* main = COrvelDlg::instance();
+    PageHost* main = PageHost::instance();
     if (main != nullptr && main->recordOption()) {
         const int period = s.recordTime == 0 ? 5000 : s.recordTime;
         m_recordTimer.start(std::max(kMinTimerMs, period));
@@ -489,7 +489,7 @@ bool CShowFun::reconnect() {
     log.alert(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING), true);
     int result = 0;
     WindowMessenger::send([&result] {
-        if (COrvelDlg* main = COrvelDlg::instance()) {
+        if (PageHost* main = PageHost::instance()) {
             result = main->onReconnect();
         }
     });
@@ -563,7 +563,7 @@ void CShowFun::run() {
     if (abandoned) {
         OperationLog::instance().alert(Text(IDS_RECONNECT_CANCELLED), false);
         WindowMessenger::send([this] {
-            if (COrvelDlg* main = COrvelDlg::instance()) {
+            if (PageHost* main = PageHost::instance()) {
                 main->disconnect();
             }
             // The page is idle now, as after a stop: the list keeps its last state.
@@ -730,8 +730,9 @@ void CShowFun::exportTo(bool wholeList) {
     dialog.defaultExtension = QStringLiteral("txt");
     dialog.promptOverwrite = true;
     dialog.promptCreate = true;
-    QObject* owner = COrvelDlg::instance() != nullptr ? static_cast<QObject*>(COrvelDlg::instance())
-                                                      : static_cast<QObject*>(this);
+    QObject* owner = PageHost::instance() != nullptr
+                         ? static_cast<QObject*>(PageHost::instance()->hostWindow())
+                         : static_cast<QObject*>(this);
     const QString path = Prompts::instance().saveFile(owner, dialog);
     if (path.isEmpty()) {
         return;

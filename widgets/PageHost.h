@@ -1,0 +1,26 @@
+// What a page may ask of the main window that holds it. The main window provides it, so a page
+// reaches the window without including it.
+#pragma once
+
+class QWidget;
+
+class PageHost {
+public:
+    // The main window, or nullptr when none exists.
+    static PageHost* instance();
+
+    // The record option box.
+    virtual bool recordOption() const = 0;
+    // WM_RECONNECT: runs the reconnection window modally; 1 = reconnected, 0 otherwise.
+    virtual int onReconnect() = 0;
+    // Stops reading, closes the handle and frees the connection panel.
+    virtual void disconnect() = 0;
+    // The window the page's file dialogs belong to.
+    virtual QWidget* hostWindow() = 0;
+
+protected:
+    PageHost() = default;
+    ~PageHost() = default;
+    // The main window registers itself once built and withdraws when it goes.
+    static void setInstance(PageHost* host);
+};
