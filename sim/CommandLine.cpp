@@ -36,6 +36,7 @@ std::string usageText() {
     return "usage: orvel-reader-sim [--model Q730BW] [--tcp-port N] [--udp-port N] [--pty LINK]\n"
            "                        [--bind 127.0.0.1] [--bus-address N] [--tags N]\n"
            "                        [--report-rate PER_SECOND] [--seed N] [--baud N]\n"
+           "                        [--stored-records N]\n"
            "\n"
            "An emulated active RFID reader speaking the Orvel reader protocol.\n"
            "  --model TEXT         reader model, e.g. Q730BW, Q730AG, \"Q730A \" (default Q730BW)\n"
@@ -51,6 +52,9 @@ std::string usageText() {
            "  --report-rate N      tag reports a second while reading, 0 = unlimited (default "
            "200)\n"
            "  --seed N             seed of the simulated tags (default 1)\n"
+           "  --stored-records N   reads in the flash store at start, 0..100000, models with "
+           "stored\n"
+           "                       records only (default 0)\n"
            "  --help               this text\n";
 }
 
@@ -72,6 +76,8 @@ constexpr NumberOption kNumberOptions[] = {
     {"--report-rate", 0, 10000000, [](EmulatorOptions& o, long long n) { o.reportRate = int(n); }},
     {"--seed", 0, 4294967295LL, [](EmulatorOptions& o, long long n) { o.seed = uint32_t(n); }},
     {"--baud", 300, 4000000, [](EmulatorOptions& o, long long n) { o.baud = int(n); }},
+    {"--stored-records", 0, static_cast<long long>(kMaxStoredRecords),
+     [](EmulatorOptions& o, long long n) { o.storedRecords = int(n); }},
 };
 
 const NumberOption* numberOption(const std::string& arg) {

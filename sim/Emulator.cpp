@@ -946,6 +946,16 @@ uint32_t Emulator::storedRecordCount() const {
     return static_cast<uint32_t>(m_impl->state.storedRecordCount());
 }
 
+std::vector<StoredRead> Emulator::storedRecords() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.storedRecords();
+}
+
+void Emulator::storeRecords(const std::vector<StoredRead>& reads) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.storeRecords(reads);
+}
+
 uint64_t Emulator::tagSelection() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->state.tagSelection();

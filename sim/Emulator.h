@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/Commands.h"
+#include "sim/StoredReads.h"
 
 namespace orvel::sim {
 
@@ -29,6 +30,7 @@ struct EmulatorOptions {
     int tags = 50;
     int reportRate = 200;  // tag reports a second while reading (0 = as fast as possible)
     uint32_t seed = 1;
+    int storedRecords = 0;  // reads in the flash store at start (models with stored records)
 };
 
 // What a read mode is doing right now.
@@ -120,6 +122,9 @@ public:
     uint8_t outputs() const;  // bit 0 output 1, bit 1 output 2
     bool passThrough() const;
     uint32_t storedRecordCount() const;
+    std::vector<StoredRead> storedRecords() const;
+    // Appends reads to the flash store (at most 100 000 are kept), whatever the model.
+    void storeRecords(const std::vector<StoredRead>& reads);
     uint64_t tagSelection() const;  // the 8 selection bytes as a number
 
     // Bytes the host sends through pass-through go to this handler; what it returns is sent back

@@ -146,6 +146,22 @@ ReaderState::ReaderState(const EmulatorOptions& options) : m_options(options) {
     }
     m_reportFrame.command = static_cast<uint8_t>(Command::TagReport);
     m_reportFrame.payload.resize(8);
+    if (options.storedRecords > 0 && hasStoredRecords(modelCode(options.model))) {
+        std::vector<uint32_t> numbers;
+        for (const SimTag& t : m_tags) {
+            numbers.push_back(t.bid);
+        }
+        storeRecords(makeStoredReads(numbers, options.storedRecords, localCivilSeconds()));
+    }
+}
+
+void ReaderState::storeRecords(const std::vector<StoredRecord>& reads) {
+    for (const StoredRecord& r : reads) {
+        if (m_records.size() >= kMaxStoredRecords) {
+            break;
+        }
+        m_records.push_back(r);
+    }
 }
 
 void ReaderState::restoreFactoryTable() {

@@ -57,10 +57,7 @@ struct SimTag {
     SteadyClock::time_point lastReport[2] = {};  // BID, EID (tag filter)
 };
 
-struct StoredRecord {
-    uint32_t tagNumber = 0;
-    ClockBytes time{};
-};
+using StoredRecord = StoredRead;
 
 // What the servers have to do after a reply went out.
 struct LinkActions {
@@ -120,6 +117,8 @@ public:
     bool buzzerOn() const { return m_buzzer; }
     bool passThrough() const { return m_passThrough; }
     size_t storedRecordCount() const { return m_records.size(); }
+    const std::vector<StoredRecord>& storedRecords() const { return m_records; }
+    void storeRecords(const std::vector<StoredRecord>& reads);
     uint64_t tagSelection() const { return m_selection; }
     uint64_t reportsSent() const { return m_reportsSent; }
     uint64_t requestsAnswered() const { return m_requestsAnswered; }

@@ -21,11 +21,11 @@ TEST(SimCommandLine, DefaultsMatchTheShippedSettings) {
 }
 
 TEST(SimCommandLine, TakesEveryOption) {
-    const auto cmd = parseCommandLine({"--model",    "Q730A",      "--tcp-port",    "0",
-                                       "--udp-port", "-1",         "--pty",         "/tmp/x",
-                                       "--bind",     "0.0.0.0",    "--bus-address", "255",
-                                       "--tags",     "100000",     "--report-rate", "0",
-                                       "--seed",     "4294967295", "--baud",        "115200"});
+    const auto cmd = parseCommandLine(
+        {"--model", "Q730A",  "--tcp-port",       "0",       "--udp-port",    "-1",
+         "--pty",   "/tmp/x", "--bind",           "0.0.0.0", "--bus-address", "255",
+         "--tags",  "100000", "--report-rate",    "0",       "--seed",        "4294967295",
+         "--baud",  "115200", "--stored-records", "100000"});
     ASSERT_TRUE(cmd.error.empty()) << cmd.error;
     EXPECT_EQ(cmd.options.model, "Q730A ");  // the family name gets its trailing blank
     EXPECT_EQ(cmd.options.tcpPort, 0);
@@ -38,6 +38,7 @@ TEST(SimCommandLine, TakesEveryOption) {
     EXPECT_EQ(cmd.options.reportRate, 0);
     EXPECT_EQ(cmd.options.seed, 4294967295u);
     EXPECT_EQ(cmd.options.baud, 115200);
+    EXPECT_EQ(cmd.options.storedRecords, 100000);
 }
 
 TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
@@ -58,6 +59,7 @@ TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
         {{"--report-rate", ""}, "--report-rate"},
         {{"--pty", ""}, "--pty"},
         {{"--baud", "10"}, "--baud"},
+        {{"--stored-records", "100001"}, "--stored-records"},
     };
     for (const auto& c : cases) {
         const auto cmd = parseCommandLine(c.args);
