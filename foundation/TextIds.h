@@ -187,6 +187,8 @@ enum TextId : int {
     IDS_NOTHING_TO_EXPORT = 2242,
     IDS_EXPORT_COMPLETE = 2243,
     IDS_CONFIRM_QUIT_EXPORT = 2244,  // closing the export dialog while it runs
+    IDS_CONFIRM_CLEAR_FLASH = 2245,  // asked before the flash store is erased
+    IDS_COL_TIME = 2246,             // stored-records export list column
 
     // ---- 3000-3999: tag operations
     IDS_ID_TYPE = 3000,
@@ -389,6 +391,9 @@ enum TextId : int {
     IDS_APN_USER_TOO_LONG = 4251,
     IDS_APN_PASSWORD_TOO_LONG = 4252,
     IDS_SET_APN_DONE = 4253,
+    IDS_SET_DATA_CENTRE_FAILED = 4254,
+    IDS_SET_APN_FAILED = 4255,
+    IDS_QUERY_DATA_CENTRE_FAILED = 4256,
     IDS_IO_PORT0 = 4300,
     IDS_IO_INPUT_QUERY = 4301,
     IDS_IO_PORT1 = 4302,
@@ -407,8 +412,6 @@ enum TextId : int {
     IDS_QUERY_FAILED = 4315,
     IDS_QUERY_DONE = 4316,
     IDS_HIGH_LEVEL = 4317,
-    IDS_LOW_LEVEL_PORT0 =
-        4318,  // port 0 low-level state text, shorter than port 1's as shown by the reader tool
     IDS_LOW_LEVEL = 4319,
     IDS_SET_DONE = 4320,
     IDS_SET_FAILED = 4321,

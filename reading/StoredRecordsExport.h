@@ -1,0 +1,44 @@
+// Fetching the reader's stored reads: the record count and the batch loop of the export, with
+// its continuation flag, its batch allowance and its log lines. Runs on the caller's thread (a
+// worker of the export dialog, or the command-line tool); what it fetched goes to the callbacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "reading/StoredRecords.h"
+#include "rfidapi/rfidapi.h"
+
+class ReaderLibrary;
+
+namespace stored {
+
+// VELT_FlashTotalCountQuery: the record count, or nullopt when the call failed.
+std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle);
+
+enum class ExportEnd {
+    CountFailed,    // "查询标签总数失败" logged as a failure line
+    NothingToDo,    // total 0: "当前标签总数为0,不需要导出" logged
+    Complete,       // the reader's empty batch: "导出完成" logged
+    AllowanceUsed,  // as many good batches as records and still no end
+    Cancelled,      // the cancel flag was seen before a batch
+};
+
+struct ExportCallbacks {
+    // The total, before the first batch (not called for CountFailed and NothingToDo).
+    std::function<void(uint32_t total)> started;
+    // The records of one good batch, in order.
+    std::function<void(const std::vector<StoredRecord>& records)> batch;
+};
+
+// The export's read loop: the count, then batches while cancel is clear and the allowance (one
+// batch per record of the total) lasts. A failed or malformed batch lists nothing, costs no
+// allowance and is asked for again with the continuation flag 0; a good one is followed by a
+// request with flag 1.
+ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
+                             const std::atomic<bool>& cancel, const ExportCallbacks& callbacks);
+
+}  // namespace stored

@@ -1,0 +1,272 @@
+// The reader clock, stored records, the export list and the export's read loop against the
+// emulator, without a window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
+#include "reading/StoredRecordList.h"
+#include "reading/StoredRecords.h"
+#include "reading/StoredRecordsExport.h"
+#include "sim/Emulator.h"
+
+namespace {
+
+using orvel::protocol::Command;
+using orvel::protocol::Status;
+using stored::ClockBytes;
+
+TEST(CoreStoredRecords, BcdBothWays) {
+    EXPECT_EQ(stored::toBcd(59), 0x59);
+    EXPECT_EQ(stored::toBcd(0), 0x00);
+    EXPECT_EQ(stored::toBcd(60), 0x60);
+    EXPECT_EQ(stored::fromBcd(0x59), 59);
+    EXPECT_EQ(stored::fromBcd(0x1A), 1);  // the leading decimal digits
+    EXPECT_EQ(stored::fromBcd(0xA1), 0);
+    EXPECT_EQ(stored::fromBcd(0x99), 99);
+}
+
+TEST(CoreStoredRecords, DayOfWeekCountsFromSunday) {
+    EXPECT_EQ(stored::dayOfWeek(2012, 4, 26), 5);  // Thursday
+    EXPECT_EQ(stored::dayOfWeek(2000, 1, 1), 7);   // Saturday
+    EXPECT_EQ(stored::dayOfWeek(2024, 2, 29), 5);  // Thursday
+    EXPECT_EQ(stored::dayOfWeek(2099, 12, 31), 5);
+    EXPECT_EQ(stored::dayOfWeek(2026, 12, 20), 1);  // Sunday
+}
+
+TEST(CoreStoredRecords, ClockSetChecksAndBytes) {
+    stored::ClockInput in{
+        2012, 4, 26, QStringLiteral("08"), QStringLiteral("02"), QStringLiteral("56")};
+    EXPECT_FALSE(stored::checkClock(in));
+    EXPECT_EQ(stored::clockBytes(in), (ClockBytes{0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}));
+
+    const struct {
+        int year;
+        const char* hours;
+        const char* minutes;
+        const char* seconds;
+        std::optional<int> refusal;
+    } cases[] = {
+        {2050, "0", "0", "0", std::nullopt},      {2100, "0", "0", "0", IDS_YEAR_RANGE},
+        {1999, "0", "0", "0", IDS_YEAR_RANGE},    {2099, "23", "60", "60", std::nullopt},
+        {2012, "24", "0", "0", IDS_HOUR_RANGE},   {2012, "-1", "0", "0", IDS_HOUR_RANGE},
+        {2012, "0", "61", "0", IDS_MINUTE_RANGE}, {2012, "0", "0", "61", IDS_SECOND_RANGE},
+        {2012, "", "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        stored::ClockInput input{c.year,
+                                 1,
+                                 1,
+                                 QString::fromUtf8(c.hours),
+                                 QString::fromUtf8(c.minutes),
+                                 QString::fromUtf8(c.seconds)};
+        EXPECT_EQ(stored::checkClock(input), c.refusal) << c.year << " " << c.hours;
+    }
+    stored::ClockInput sixty{
+        2012, 4, 26, QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("60")};
+    EXPECT_EQ(stored::clockBytes(sixty)[0], 0x60);
+    EXPECT_EQ(stored::clockBytes(sixty)[1], 0x60);
+    EXPECT_EQ(Text(IDS_YEAR_RANGE), QStringLiteral("年必须设置为2000~2099之间"));
+}
+
+TEST(CoreStoredRecords, ClockFromReaderBytes) {
+    const ClockBytes b{0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12};
+    const auto c = stored::ReaderClock::fromBytes(b.data());
+    EXPECT_EQ(c.year, 2012);
+    EXPECT_EQ(c.month, 4);
+    EXPECT_EQ(c.day, 26);
+    EXPECT_EQ(c.hours, 8);
+    EXPECT_EQ(c.minutes, 2);
+    EXPECT_EQ(c.seconds, 56);
+    EXPECT_TRUE(c.hasCalendarDate());
+    EXPECT_EQ(c.text(), QStringLiteral("2012-04-26 08:02:56"));
+    const ClockBytes bad{0, 0, 0, 1, 0x32, 0x13, 0};
+    EXPECT_FALSE(stored::ReaderClock::fromBytes(bad.data()).hasCalendarDate());
+}
+
+TEST(CoreStoredRecords, BatchesAndTheirMalformedForms) {
+    std::vector<uint8_t> batch{2};
+    const uint8_t r1[] = {0x00, 0x00, 0x00, 0x7B, 0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12};
+    const uint8_t r2[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x00};
+    batch.insert(batch.end(), std::begin(r1), std::end(r1));
+    batch.insert(batch.end(), std::begin(r2), std::end(r2));
+    const auto records = stored::parseBatch(batch.data(), int(batch.size()));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[0].key(), QStringLiteral("123"));
+    EXPECT_EQ((*records)[0].timeText(), QStringLiteral("2012-04-26 08:02:56"));
+    EXPECT_EQ((*records)[1].key(), QStringLiteral("4294967295"));
+    EXPECT_EQ((*records)[1].timeText(), QStringLiteral("2000-01-01 00:00:00"));
+
+    const uint8_t empty[] = {0};
+    ASSERT_TRUE(stored::parseBatch(empty, 1));
+    EXPECT_TRUE(stored::parseBatch(empty, 1)->empty());
+    std::vector<uint8_t> tooMany(255, 0);
+    tooMany[0] = 21;
+    EXPECT_FALSE(stored::parseBatch(tooMany.data(), 255));
+    EXPECT_FALSE(stored::parseBatch(batch.data(), int(batch.size()) - 1));  // cut short
+    EXPECT_FALSE(stored::parseBatch(batch.data(), 0));
+    const uint8_t count[] = {0x00, 0x01, 0x86, 0xA0, 0, 0, 0};
+    EXPECT_EQ(stored::recordCount(count), 100000u);
+}
+
+TEST(CoreStoredRecords, FilterTimeInput) {
+    EXPECT_EQ(stored::parseFilterTime(QStringLiteral("5")), 5);
+    EXPECT_FALSE(stored::parseFilterTime(QStringLiteral("x")));
+    EXPECT_FALSE(stored::parseFilterTime(QString()));
+    EXPECT_FALSE(stored::checkFilterTime(1));
+    EXPECT_FALSE(stored::checkFilterTime(255));
+    EXPECT_EQ(stored::checkFilterTime(0), IDS_FILTER_TIME_RANGE);
+    EXPECT_EQ(stored::checkFilterTime(256), IDS_FILTER_TIME_RANGE);
+}
+
+stored::StoredRecord record(uint32_t tag, uint8_t second) {
+    return {tag, {second, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}};
+}
+
+TEST(CoreStoredRecords, ListKeepsOneRowPerTagWithReadCounts) {
+    StoredRecordList list;
+    int inserted = 0;
+    int changed = 0;
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    list.add({record(123, 0x01), record(12, 0x02)});
+    list.add({record(123, 0x03), record(7, 0x04), record(7, 0x05)});
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(list.cellText(0, StoredRecordList::KeyColumn), QStringLiteral("123"));
+    EXPECT_EQ(list.cellText(0, StoredRecordList::ReadCountColumn), QStringLiteral("2"));
+    EXPECT_EQ(list.cellText(0, StoredRecordList::TimeColumn),
+              QStringLiteral("2012-04-26 08:02:03"));
+    EXPECT_EQ(list.cellText(1, StoredRecordList::CardNumberColumn), QStringLiteral("12"));
+    EXPECT_EQ(list.cellText(1, StoredRecordList::ReadCountColumn), QStringLiteral("1"));
+    EXPECT_EQ(list.cellText(2, StoredRecordList::SequenceColumn), QStringLiteral("3"));
+    EXPECT_EQ(list.cellText(2, StoredRecordList::ReadCountColumn), QStringLiteral("2"));
+    EXPECT_EQ(list.exportText(), QStringLiteral("1\t123\t2012-04-26 08:02:03\t2\t\r\n"
+                                                "2\t12\t2012-04-26 08:02:02\t1\t\r\n"
+                                                "3\t7\t2012-04-26 08:02:05\t2\t\r\n"));
+    EXPECT_EQ(list.headerData(StoredRecordList::ReadCountColumn, Qt::Horizontal).toString(),
+              QStringLiteral("读卡次数"));
+    list.clear();
+    EXPECT_EQ(list.rowCount(), 0);
+    list.add({record(12, 0x09)});
+    EXPECT_EQ(list.cellText(0, StoredRecordList::ReadCountColumn), QStringLiteral("1"));
+}
+
+// The export's read loop through the real library against the emulator.
+class CoreStoredRecordsFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvel::sim::EmulatorOptions options;
+        options.model = "Q730BC";
+        options.tcpPort = 0;
+        options.udpPort = -1;
+        emulator = std::make_unique<orvel::sim::Emulator>(options);
+        ASSERT_TRUE(emulator->start());
+        ASSERT_TRUE(lib.tcpInit(&handle, "127.0.0.1", emulator->tcpPort()));
+        ASSERT_TRUE(lib.open(handle));
+        ReaderConnection::instance().setHandle(handle);  // failure lines ask its handle
+        OperationLog::instance().clear();
+    }
+    void TearDown() override {
+        lib.close(handle);
+        ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
+    }
+
+    void store(uint32_t firstTag, int count) {
+        std::vector<orvel::sim::StoredRead> reads;
+        for (int i = 0; i < count; ++i) {
+            reads.push_back({firstTag + uint32_t(i), {0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}});
+        }
+        emulator->storeRecords(reads);
+    }
+
+    struct Run {
+        stored::ExportEnd end;
+        uint32_t total = 0;
+        std::vector<size_t> batches;
+        std::vector<uint32_t> tags;
+    };
+    Run fetch(const std::atomic<bool>& cancel) {
+        Run run{};
+        stored::ExportCallbacks callbacks;
+        callbacks.started = [&](uint32_t total) { run.total = total; };
+        callbacks.batch = [&](const std::vector<stored::StoredRecord>& records) {
+            run.batches.push_back(records.size());
+            for (const auto& r : records) {
+                run.tags.push_back(r.tagNumber);
+            }
+        };
+        run.end = stored::fetchStoredRecords(lib, handle, cancel, callbacks);
+        return run;
+    }
+    QStringList log() const {
+        QStringList texts;
+        for (const auto& row : OperationLog::instance().rows()) {
+            texts << row.text;
+        }
+        return texts;
+    }
+
+    std::unique_ptr<orvel::sim::Emulator> emulator;
+    RfidApiLibrary lib;
+    ReaderHandle handle = VELT_INVALID_HANDLE;
+};
+
+TEST_F(CoreStoredRecordsFetch, TwentyThreeRecordsInTwoBatchesThenTheEnd) {
+    store(1000, 23);
+    std::atomic<bool> cancel{false};
+    const Run run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::Complete);
+    EXPECT_EQ(run.total, 23u);
+    EXPECT_EQ(run.batches, (std::vector<size_t>{20, 3}));
+    ASSERT_EQ(run.tags.size(), 23u);
+    EXPECT_EQ(run.tags.front(), 1000u);
+    EXPECT_EQ(run.tags.back(), 1022u);
+    EXPECT_EQ(log(), QStringList{QStringLiteral("导出完成")});
+}
+
+TEST_F(CoreStoredRecordsFetch, MalformedAndFailedBatchesAreAskedForAgainFromTheStart) {
+    store(1, 25);
+    std::vector<uint8_t> bad(1 + 11 * 21, 0);
+    bad[0] = 21;
+    emulator->answerNextCommand(Command::FlashDataQuery, bad);
+    std::atomic<bool> cancel{false};
+    Run run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::Complete);
+    EXPECT_EQ(run.batches, (std::vector<size_t>{20, 5}));
+    EXPECT_EQ(run.tags.front(), 1u);
+
+    emulator->failNextCommand(Command::FlashDataQuery, Status::Busy);
+    run = fetch(cancel);
+    EXPECT_EQ(run.batches, (std::vector<size_t>{20, 5}));
+    EXPECT_EQ(run.tags.back(), 25u);
+}
+
+TEST_F(CoreStoredRecordsFetch, NothingStoredCountFailureAndCancel) {
+    std::atomic<bool> cancel{false};
+    Run run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::NothingToDo);
+    EXPECT_TRUE(run.batches.empty());
+    EXPECT_EQ(log(), QStringList{QStringLiteral("当前标签总数为0,不需要导出")});
+
+    OperationLog::instance().clear();
+    emulator->failNextCommand(Command::FlashTotalCountQuery, Status::Failed);
+    run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::CountFailed);
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_TRUE(log().front().startsWith(QStringLiteral("查询标签总数失败,[错误代码0x10,")));
+
+    store(1, 60);
+    cancel = true;
+    run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::Cancelled);
+    EXPECT_EQ(run.total, 60u);
+    EXPECT_TRUE(run.batches.empty());
+}
+
+}  // namespace
