@@ -1,11 +1,13 @@
 // The VELT_* functions: each one checks its handle and arguments, makes one request, and checks
 // the reply against the caller's buffers.
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -282,6 +284,12 @@ unsigned char VELT_Close(ReaderHandle handle) {
         r.sessions.erase(it);
     }
     session->shutdown();
+    // Reports nobody took go with the handle: the library's last error says how many, so a
+    // caller can tell a clean close (0) from one that lost reports (Overflow with the count).
+    const uint64_t dropped = session->discardReports();
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.error = {dropped > 0 ? Status::Overflow : Status::Ok, dropped};
     return 1;
 }
 
@@ -461,19 +469,30 @@ unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idTyp
 
 int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status, u8* a,
                             u8* b) {
+    // Nothing to take is "no report this time" after the usual wait, so a read loop calling
+    // again at once does not spin on a handle that is closed or whose link dropped.
+    const auto idle = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReportWaitMs));
+        return 0;
+    };
     Exchange ex(handle);
     if (!ex.valid()) {
-        return 0;
+        return idle();
     }
     if (type == nullptr || tagNo == nullptr || status == nullptr || a == nullptr || b == nullptr) {
         return ex.fail(Status::BadParameter);
     }
     if (!ex.session().isOpen()) {
-        return ex.fail(Status::NotOpen);
+        ex.fail(Status::NotOpen);
+        return idle();
     }
     TagReportItem item;
     uint64_t lost = 0;
     const int result = ex.session().nextReport(item, kReportWaitMs, lost);
+    if (result == 0 && !ex.session().linkUp()) {
+        // Reports received before the link dropped were still taken; now it is the link.
+        ex.session().setError(Status::LinkError);
+    }
     if (result == 2) {
         // Reports were dropped: say so once, as "no report this time" with the count in the error.
         ex.session().setError(Status::Overflow, lost);

@@ -30,8 +30,9 @@ constexpr std::array<Texts, 0x12> kTexts = {{
     {"应答数据超出缓冲区长度", "應答資料超出緩衝區長度",
      "the reply does not fit the caller's buffer"},
     {"通信链路错误", "通訊鏈路錯誤", "the link to the reader failed"},
-    {"标签报告队列已满,丢失%llu条", "標籤報告佇列已滿,遺失%llu筆",
-     "tag reports were lost: the report queue was full (%llu lost)"},
+    {"标签报告队列已满或关闭时未取走,丢失%llu条", "標籤報告佇列已滿或關閉時未取走,遺失%llu筆",
+     "tag reports were lost: the report queue was full, or the handle was closed before they "
+     "were taken (%llu lost)"},
     {"操作失败", "操作失敗", "the operation failed"},
     {"读写器应答格式错误", "讀寫器應答格式錯誤", "the reader's reply is malformed"},
 }};

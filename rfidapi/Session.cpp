@@ -43,11 +43,7 @@ Status Session::open() {
             m_waiting = false;
             m_closing = false;
         }
-        {
-            std::lock_guard lock(m_reportMutex);
-            m_reports.clear();
-            m_lostUnreported = 0;
-        }
+        // Reports received before a re-open stay queued: they were read, and nothing lost.
         m_stopping = false;
         m_open = true;
         m_reader = std::thread([this] { readerLoop(); });
@@ -334,8 +330,10 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
         return 2;
     }
     if (m_reports.empty()) {
+        // The whole wait even when the link is gone or the session closes meanwhile: a read loop
+        // calling again at once must not spin.
         m_reportCv.wait_for(lock, std::chrono::milliseconds(waitMs),
-                            [this] { return !m_reports.empty() || !m_open.load(); });
+                            [this] { return !m_reports.empty(); });
     }
     if (m_reports.empty()) {
         return 0;
@@ -346,6 +344,19 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
         kick();
     }
     return item.singleReadComplete ? -1 : 1;
+}
+
+uint64_t Session::discardReports() {
+    std::lock_guard lock(m_reportMutex);
+    const uint64_t dropped = m_reports.size() + m_lostUnreported;
+    m_reports.clear();
+    m_lostUnreported = 0;
+    return dropped;
+}
+
+bool Session::linkUp() const {
+    std::lock_guard lock(m_mutex);
+    return m_linkUp;
 }
 
 void Session::setError(Status code, uint64_t detail) {

@@ -67,7 +67,12 @@ public:
 
     // 1 = a report (item filled), -1 = the single read completed, 0 = nothing within waitMs,
     // 2 = reports were lost since the last call (lost filled; the queue keeps the rest).
+    // Waits the whole waitMs when nothing comes, also on a link that is down.
     int nextReport(TagReportItem& item, int waitMs, uint64_t& lost);
+    // Empties the queue; how many reports that lost (those counted lost but not yet reported
+    // included).
+    uint64_t discardReports();
+    bool linkUp() const;
 
     void setError(Status code, uint64_t detail = 0);
     ErrorState error() const;
@@ -98,7 +103,7 @@ private:
     std::mutex m_txMutex;  // one transaction (or raw write) at a time
     uint8_t m_sequence = 0;
 
-    std::mutex m_mutex;  // reply slot, link state
+    mutable std::mutex m_mutex;  // reply slot, link state
     std::condition_variable m_replyCv;
     bool m_linkUp = false;
     bool m_closing = false;  // shutdown under way: waiting calls give up

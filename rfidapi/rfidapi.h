@@ -2,7 +2,16 @@
  *
  * Every function returns a truth value (non-zero = success) except VELT_YRevIDMsgDecExpand.
  * After a failure VELT_GetErrorCode and VELT_GetErrorMessage tell why (kept per handle; an
- * init failure is kept for the handle variable it was given and for the library as a whole).
+ * init failure, and any failure on a handle that is not open, is kept for the library as a
+ * whole and read back with any such handle, e.g. -1). A later success does not clear the last
+ * error: read it right after the call that failed. The codes and their texts are listed under
+ * "Status codes" in docs/protocol.md (0 = success); the texts are in simplified Chinese until
+ * VELT_SetLangId chooses another language.
+ * Every call that talks to the reader waits at most 1000 ms for its reply (the user-data calls
+ * take their own time-out); no reply in time is error 0x01.
+ * Every "u8* len" (and the int32_t* len of VELT_YReadUserData) is in and out: the capacity of
+ * the buffer beside it on the way in, the length of what was written on the way out. A reply
+ * that does not fit fails with 0x0D and leaves the buffer and the length as they were.
  * Functions are safe to call from several threads on one handle: one transaction runs at a time.
  * Multi-byte numbers on the wire are most significant byte first. */
 #ifndef ORVEL_RFIDAPI_H
@@ -25,7 +34,13 @@ typedef uint8_t u8;
 
 #define VELT_INVALID_HANDLE (-1)
 
-/* Connection */
+/* Connection.
+ * An init only checks its arguments and makes the handle: it succeeds even when nothing
+ * listens there. VELT_Open then connects and greets the reader; every other call needs it.
+ * VELT_Open on an open handle connects again; reports received before stay queued.
+ * VELT_Close frees the handle, also after a failed VELT_Open. Tag reports still queued are
+ * dropped with it, and the library's last error (VELT_GetErrorCode(-1, ...)) says so right
+ * after the close: 0x0F with the count in the text, or 0 when none were dropped. */
 VELT_API unsigned char VELT_TCPInit(ReaderHandle* handle, const char* host, int port);
 VELT_API unsigned char VELT_UDPInit(ReaderHandle* handle, const char* host, int port);
 VELT_API unsigned char VELT_COMInit(ReaderHandle* handle, u8 busAddr, const char* portName,
@@ -35,7 +50,9 @@ VELT_API unsigned char VELT_Close(ReaderHandle handle);
 VELT_API unsigned char VELT_PowerOff(ReaderHandle handle);
 VELT_API unsigned char VELT_HeartSend(ReaderHandle handle);
 
-/* Errors, language, version */
+/* Errors, language, version.
+ * VELT_SetLangId: 0 simplified Chinese (the default), 1 traditional Chinese, 2 English; for
+ * the handle's texts and the library's own, and for handles made later. */
 VELT_API unsigned char VELT_GetErrorMessage(ReaderHandle handle, char* buf, int size);
 VELT_API unsigned char VELT_GetErrorCode(ReaderHandle handle, uint32_t* code);
 VELT_API unsigned char VELT_SetLangId(ReaderHandle handle, u8 code);
@@ -73,7 +90,11 @@ VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idTyp
 VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idType);
 /* Waits at most 100 ms for a tag report: 0 = none, -1 = the single read completed,
  * 1 = a report, with the out-values filled, 2 = no report this time because reports were lost
- * (the queue was full); the error code is then 0x0F and the text gives how many. */
+ * (the queue was full); the error code is then 0x0F and the text gives how many.
+ * 0 always comes after the whole 100 ms, also on a handle that is not open (error 0x0B) or
+ * whose link dropped (error 0x0E, once the reports received before the drop are taken), so a
+ * loop calling it again at once does not spin. The id type of the start command decides what
+ * a report carries: the BID for 1, the EID for 2, and for 3 two reports, BID then EID. */
 VELT_API int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status,
                                      u8* a, u8* b);
 VELT_API unsigned char VELT_TagOpParaQuery(ReaderHandle handle, u8 param, u8* buf, u8* len);

@@ -471,6 +471,100 @@ TEST(RfidapiLibrary, LostLinkFailsPromptlyWithLinkError) {
     c.handle = VELT_INVALID_HANDLE;
 }
 
+// Reports already received belong to the caller: a re-open keeps them, and a close that has to
+// drop them says how many in the library's last error (0 after a close that dropped none).
+TEST(RfidapiLibrary, ReportsSurviveAReopenAndACloseCountsWhatItDrops) {
+    Connected c(nullptr);
+    const auto queue = [&c](uint32_t first, uint32_t count) {
+        Bytes out;
+        for (uint32_t i = first; i < first + count; ++i) {
+            const Bytes r = ScriptedReader::report(0, i, 0, 0, 0);
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        ASSERT_TRUE(c.reader.send(out));
+        // The heartbeat's reply comes behind the reports on the stream: once it is in, so are
+        // they.
+        ASSERT_TRUE(VELT_HeartSend(c.handle)) << "heartbeat behind the reports";
+    };
+    uint8_t type, status, a, b;
+    uint32_t tagNo = 0;
+    queue(100, 3);
+    ASSERT_TRUE(VELT_Open(c.handle)) << "re-open, error " << errorCode(c.handle);
+    for (uint32_t want = 100; want < 103; ++want) {
+        ASSERT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 1)
+            << "report " << want << " received before the re-open";
+        EXPECT_EQ(tagNo, want);
+    }
+    EXPECT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 0);
+
+    queue(200, 2);
+    ASSERT_TRUE(VELT_Close(c.handle));
+    const ReaderHandle closed = c.handle;
+    c.handle = VELT_INVALID_HANDLE;
+    EXPECT_EQ(errorCode(VELT_INVALID_HANDLE), static_cast<uint32_t>(Status::Overflow));
+    EXPECT_EQ(errorCode(closed), static_cast<uint32_t>(Status::Overflow));
+    // In the language of the last VELT_SetLangId (simplified Chinese unless changed).
+    const std::string text = errorMessage(VELT_INVALID_HANDLE);
+    EXPECT_TRUE(text.find("丢失2条") != std::string::npos ||
+                text.find("(2 lost)") != std::string::npos ||
+                text.find("遺失2筆") != std::string::npos)
+        << text;
+
+    Connected clean(nullptr);
+    ASSERT_TRUE(VELT_Close(clean.handle));
+    clean.handle = VELT_INVALID_HANDLE;
+    EXPECT_EQ(errorCode(VELT_INVALID_HANDLE), 0u);
+}
+
+// With nothing to take the call waits its 100 ms, whatever the handle's state, so a read loop
+// never spins; the last error says why nothing comes. (Only a lower bound on time is checked.)
+TEST(RfidapiLibrary, NothingToTakeWaitsOnClosedUnopenedAndDroppedHandles) {
+    using Clock = std::chrono::steady_clock;
+    uint8_t type, status, a, b;
+    uint32_t tagNo = 0;
+    const auto timedCall = [&](ReaderHandle h, Clock::duration* took) {
+        const auto start = Clock::now();
+        const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
+        *took = Clock::now() - start;
+        return r;
+    };
+    const auto atLeast = std::chrono::milliseconds(95);
+    Clock::duration took{};
+
+    // Unknown and closed handles.
+    for (ReaderHandle h : {ReaderHandle{VELT_INVALID_HANDLE}, ReaderHandle{987654}}) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(timedCall(h, &took), 0);
+        EXPECT_GE(took, atLeast);
+        EXPECT_EQ(errorCode(h), static_cast<uint32_t>(Status::NotOpen));
+    }
+    // Initialised but never opened.
+    ReaderHandle unopened = VELT_INVALID_HANDLE;
+    ASSERT_TRUE(VELT_TCPInit(&unopened, "127.0.0.1", deadPort()));
+    EXPECT_EQ(timedCall(unopened, &took), 0);
+    EXPECT_GE(took, atLeast);
+    EXPECT_EQ(errorCode(unopened), static_cast<uint32_t>(Status::NotOpen));
+    EXPECT_TRUE(VELT_Close(unopened));
+
+    // The link dropped: the report that came before is still taken, then the link error stays.
+    Connected c(nullptr);
+    ASSERT_TRUE(c.reader.send(ScriptedReader::report(0, 77, 0, 0, 0)));
+    ASSERT_TRUE(VELT_HeartSend(c.handle)) << "heartbeat behind the report";
+    c.reader.dropClient();
+    ASSERT_EQ(timedCall(c.handle, &took), 1) << "the report received before the drop";
+    EXPECT_EQ(tagNo, 77u);
+    bool linkError = false;
+    for (int call = 0; call < 100 && !linkError; ++call) {
+        ASSERT_EQ(timedCall(c.handle, &took), 0);
+        EXPECT_GE(took, atLeast) << "call " << call;
+        linkError = errorCode(c.handle) == static_cast<uint32_t>(Status::LinkError);
+    }
+    EXPECT_TRUE(linkError) << "waited 100 calls for the dropped link to show as the last error";
+    EXPECT_EQ(timedCall(c.handle, &took), 0);
+    EXPECT_GE(took, atLeast);
+    EXPECT_EQ(errorCode(c.handle), static_cast<uint32_t>(Status::LinkError));
+}
+
 TEST(RfidapiLibrary, ReportsAreQueuedApartFromRepliesAndOverflowIsCounted) {
     constexpr uint32_t kCapacity = 1 << 20;
     constexpr uint32_t kExtra = 100;

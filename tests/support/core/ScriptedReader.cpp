@@ -130,8 +130,14 @@ void ScriptedReader::serve() {
         }
         decoder.feed(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
         Frame request;
-        const uint64_t before = decoder.droppedBytes();
+        uint64_t counted = decoder.droppedBytes();
+        const auto countDropped = [&] {
+            m_dropped += decoder.droppedBytes() - counted;
+            counted = decoder.droppedBytes();
+        };
         while (decoder.next(request)) {
+            // Counted before the answer goes out: a client that has its reply may look at once.
+            countDropped();
             {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
@@ -141,7 +147,7 @@ void ScriptedReader::serve() {
                 send(answer);
             }
         }
-        m_dropped += decoder.droppedBytes() - before;
+        countDropped();
     }
 }
 
