@@ -47,7 +47,7 @@ TagListModel::TagListModel(TagTables& tables, QObject* parent)
 }
 
 int TagListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_entryOfRow.size());
 }
 
 int TagListModel::columnCount(const QModelIndex& parent) const {
@@ -55,7 +55,7 @@ int TagListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TagListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size())) {
+    if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
@@ -89,17 +89,17 @@ Qt::ItemFlags TagListModel::flags(const QModelIndex& index) const {
 }
 
 QString TagListModel::keyAt(int row) const {
-    if (row < 0 || row >= int(m_rows.size())) {
+    if (row < 0 || row >= rowCount()) {
         return {};
     }
-    return m_rows[size_t(row)].key.toString();
+    return rowAt(row).key.toString();
 }
 
 QString TagListModel::cellText(int row, int column) const {
-    if (row < 0 || row >= int(m_rows.size())) {
+    if (row < 0 || row >= rowCount()) {
         return {};
     }
-    const ListRow& r = m_rows[size_t(row)];
+    const ListRow& r = rowAt(row);
     switch (column) {
         case KeyColumn:
         case CardNumberColumn:
@@ -138,38 +138,74 @@ int TagListModel::widenedWidth(int column) {
     }
 }
 
-void TagListModel::refresh() {
-    m_staged.clear();
-    int32_t distinct = 0;
-    int32_t total = 0;
-    {
-        // Copy only what changed; the read loop waits on this lock, so the list itself is
-        // updated after it is released.
-        std::lock_guard<std::mutex> guard(m_tables.mutex());
-        DisplayTable& display = m_tables.display();
-        m_staged.reserve(display.changed().size());
-        for (const TagTable::Entry* entry : display.changed()) {
-            Staged s;
-            s.row.assign(entry->first, entry->second);
-            s.reportType = entry->second.reportType;
-            m_staged.push_back(s);
-        }
-        display.takeChanged();
-        distinct = m_tables.distinctTags();
-        total = m_tables.totalReads();
-    }
+void TagListModel::updateRow(int row) {
+    m_firstChanged = m_firstChanged < 0 ? row : std::min(m_firstChanged, row);
+    m_lastChanged = std::max(m_lastChanged, row);
+}
 
-    bool temperature = false;
-    bool address = false;
-    for (const Staged& s : m_staged) {
-        temperature = temperature || s.reportType == 1;
-        address = address || s.reportType == 2;
+void TagListModel::takeChangedRows(bool& temperature, bool& address) {
+    // The rows already shown are rewritten right here, under the lock: one copy each, no
+    // staging. Only keys new to the list wait for the append.
+    m_tables.display().takeChanged([&](uint32_t index, const TagTable::Entry& entry) {
+        const TagRow& row = entry.second;
+        temperature = temperature || row.reportType == 1;
+        address = address || row.reportType == 2;
+        const int shown = index < m_rowOfEntry.size() ? m_rowOfEntry[index] : -1;
+        if (shown >= 0) {
+            m_data[index].assign(entry.first, row);
+            updateRow(shown);
+        } else {
+            m_staged.push_back({entry.first, index});
+        }
+    });
+}
+
+void TagListModel::appendStaged() {
+    if (m_staged.empty()) {
+        return;
     }
     // Within one refresh new keys are appended in key order; the changed set has no order.
     std::sort(m_staged.begin(), m_staged.end(),
-              [](const Staged& a, const Staged& b) { return a.row.key < b.row.key; });
-    apply(m_staged);
-    releaseLargeStaging();
+              [](const NewRow& a, const NewRow& b) { return a.key < b.key; });
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(m_staged.size()) - 1);
+    {
+        // The rows as they are now: a report since the first pass queued them again anyway.
+        std::lock_guard<std::mutex> guard(m_tables.mutex());
+        const DisplayTable& display = m_tables.display();
+        if (m_rowOfEntry.size() < display.size()) {
+            m_rowOfEntry.resize(display.size(), -1);
+            m_data.resize(display.size());
+        }
+        for (const NewRow& n : m_staged) {
+            m_data[n.entry].assign(n.key, display.entry(n.entry).second);
+            m_rowOfEntry[n.entry] = int32_t(m_entryOfRow.size());
+            m_entryOfRow.push_back(n.entry);
+        }
+    }
+    endInsertRows();
+    m_staged.clear();
+}
+
+void TagListModel::refresh() {
+    m_staged.clear();
+    m_firstChanged = m_lastChanged = -1;
+    int32_t distinct = 0;
+    int32_t total = 0;
+    bool temperature = false;
+    bool address = false;
+    {
+        // The read loop waits on this lock: only copies of changed rows happen under it.
+        std::lock_guard<std::mutex> guard(m_tables.mutex());
+        takeChangedRows(temperature, address);
+        distinct = m_tables.distinctTags();
+        total = m_tables.totalReads();
+    }
+    if (m_firstChanged >= 0) {
+        Q_EMIT dataChanged(index(m_firstChanged, ReadCountColumn),
+                           index(m_lastChanged, AddressColumn), {Qt::DisplayRole});
+    }
+    appendStaged();
 
     if (temperature && !m_temperatureSeen) {
         m_temperatureSeen = true;
@@ -186,45 +222,17 @@ void TagListModel::refresh() {
     }
 }
 
-void TagListModel::apply(std::vector<Staged>& staged) {
-    int firstChanged = -1;
-    int lastChanged = -1;
-    size_t appendCount = 0;
-    // Rewrite the known rows in place, and move the new ones (keeping their key order) to the
-    // front of the buffer for the append.
-    for (Staged& s : staged) {
-        auto found = m_rowOfTag.constFind(s.row.key.number());
-        if (found != m_rowOfTag.constEnd()) {
-            const int row = found.value();
-            m_rows[size_t(row)] = s.row;
-            firstChanged = firstChanged < 0 ? row : std::min(firstChanged, row);
-            lastChanged = std::max(lastChanged, row);
-        } else {
-            staged[appendCount++] = s;
-        }
-    }
-    if (appendCount > 0) {
-        const int first = int(m_rows.size());
-        beginInsertRows({}, first, first + int(appendCount) - 1);
-        for (size_t i = 0; i < appendCount; ++i) {
-            m_rowOfTag.insert(staged[i].row.key.number(), int(m_rows.size()));
-            m_rows.push_back(staged[i].row);
-        }
-        endInsertRows();
-    }
-    if (firstChanged >= 0) {
-        Q_EMIT dataChanged(index(firstChanged, ReadCountColumn), index(lastChanged, AddressColumn),
-                           {Qt::DisplayRole});
-    }
-}
-
 void TagListModel::clear() {
     {
         std::lock_guard<std::mutex> guard(m_tables.mutex());
         beginResetModel();
         m_tables.clearDisplay();
-        m_rows.clear();
-        m_rowOfTag.clear();
+        m_data.clear();
+        m_data.shrink_to_fit();
+        m_entryOfRow.clear();
+        m_entryOfRow.shrink_to_fit();
+        m_rowOfEntry.clear();
+        m_rowOfEntry.shrink_to_fit();
         m_distinctTags = 0;
         m_totalReads = 0;
         endResetModel();
@@ -242,27 +250,27 @@ void TagListModel::reloadHeaders() {
 void TagListModel::refill() {
     reloadHeaders();
     m_staged.clear();
+    m_firstChanged = m_lastChanged = -1;
     {
+        // Every row of the display table: shown ones rewritten, missing ones staged and then
+        // appended in key order, as a walk in key order would. The changed set is left for the
+        // next refresh, which also widens columns.
         std::lock_guard<std::mutex> guard(m_tables.mutex());
         const DisplayTable& display = m_tables.display();
-        m_staged.reserve(display.size());
-        // The walk is in key order, so missing rows are appended in key order. The changed set
-        // is left for the next refresh, which also widens columns.
-        for (const TagTable::Entry* entry : display.inKeyOrder()) {
-            Staged s;
-            s.row.assign(entry->first, entry->second);
-            s.reportType = entry->second.reportType;
-            m_staged.push_back(s);
+        for (uint32_t i = 0; i < uint32_t(display.size()); ++i) {
+            const TagTable::Entry& entry = display.entry(i);
+            const int shown = i < m_rowOfEntry.size() ? m_rowOfEntry[i] : -1;
+            if (shown >= 0) {
+                m_data[i].assign(entry.first, entry.second);
+                updateRow(shown);
+            } else {
+                m_staged.push_back({entry.first, i});
+            }
         }
     }
-    apply(m_staged);
-    releaseLargeStaging();
-}
-
-void TagListModel::releaseLargeStaging() {
-    // A first refresh after many new tags, or a refill, stages every row; do not keep that
-    // much for the ticks that follow, which change a few rows each.
-    if (m_staged.capacity() > 65536) {
-        std::vector<Staged>().swap(m_staged);
+    if (m_firstChanged >= 0) {
+        Q_EMIT dataChanged(index(m_firstChanged, ReadCountColumn),
+                           index(m_lastChanged, AddressColumn), {Qt::DisplayRole});
     }
+    appendStaged();
 }

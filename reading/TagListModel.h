@@ -1,14 +1,14 @@
 // The model behind the live tag list (list 1001). It keeps its own copy of what it shows, taken
-// from the display table under the tables lock, so the view never reads the tables. A key -> row
-// map finds a key's row; new keys are appended in key order within one refresh and rows never
+// from the display table under the tables lock, so the view never reads the tables. Each display
+// entry knows its list row; new keys are appended in key order within one refresh and rows never
 // move, and a refresh costs the rows that changed since the last one.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QHash>
 
 #include "reading/TagTables.h"
 
@@ -83,19 +83,30 @@ private:
 
         void assign(const TagKey& k, const TagRow& row);
     };
-    struct Staged {
-        ListRow row;
-        uint8_t reportType;
+    // A key the list does not show yet, with its display-table entry.
+    struct NewRow {
+        TagKey key;
+        uint32_t entry;
     };
 
-    // Appends new rows (already in key order) and rewrites the others in place.
-    void apply(std::vector<Staged>& staged);
-    void releaseLargeStaging();
+    // Rewrites the shown rows among the changed ones; stages the others.
+    void takeChangedRows(bool& temperature, bool& address);
+    // Sorts the staged keys and appends their rows (copied under the tables lock again).
+    void appendStaged();
+    void updateRow(int row);
+
+    const ListRow& rowAt(int row) const { return m_data[m_entryOfRow[size_t(row)]]; }
 
     TagTables& m_tables;
-    std::vector<ListRow> m_rows;
-    QHash<uint32_t, int> m_rowOfTag;
-    std::vector<Staged> m_staged;  // reused between refreshes
+    // What each display-table entry shows, by entry index: a refresh that changes most rows
+    // writes it in sequence. A deque: growing never copies what is there.
+    std::deque<ListRow> m_data;
+    // List row -> entry index, and entry index -> list row (-1 while not shown).
+    std::vector<uint32_t> m_entryOfRow;
+    std::vector<int32_t> m_rowOfEntry;
+    std::vector<NewRow> m_staged;  // kept between refreshes
+    int m_firstChanged = -1;
+    int m_lastChanged = -1;
     int32_t m_distinctTags = 0;
     int32_t m_totalReads = 0;
     bool m_temperatureSeen = false;

@@ -43,16 +43,15 @@ void TagTable::grow() {
     }
 }
 
-std::pair<TagTable::Entry*, bool> TagTable::upsert(const TagTexts& texts) {
+TagTable::Upserted TagTable::upsert(const TagTexts& texts) {
     if (!m_slots.empty()) {
         const Slot& slot = m_slots[slotOf(texts.tagNumber)];
         if (slot.ref != 0) {
-            Entry& entry = m_entries[slot.ref - 1];
-            TagRow& row = entry.second;
+            TagRow& row = m_entries[slot.ref - 1].second;
             // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
             row.readCount = int32_t(uint32_t(row.readCount) + 1u);
             row.assign(texts);
-            return {&entry, false};
+            return {slot.ref - 1, false};
         }
     }
     // At most half full, so probes stay short.
@@ -64,7 +63,7 @@ std::pair<TagTable::Entry*, bool> TagTable::upsert(const TagTexts& texts) {
     row.readCount = 1;
     m_entries.emplace_back(texts.key, row);
     m_slots[slotOf(texts.tagNumber)] = Slot{texts.tagNumber, uint32_t(m_entries.size())};
-    return {&m_entries.back(), true};
+    return {uint32_t(m_entries.size() - 1), true};
 }
 
 const TagRow* TagTable::find(const TagKey& key) const {
@@ -98,14 +97,15 @@ void TagTable::clearRows() {
 }
 
 bool DisplayTable::upsert(const TagTexts& texts) {
-    auto [entry, isNew] = TagTable::upsert(texts);
+    const auto [index, isNew] = TagTable::upsert(texts);
     if (isNew && m_changed.capacity() < size()) {
         // Grow the changed set with the keys, so that queueing a known key never allocates.
-        m_changed.reserve(std::max<size_t>(64, size() * 2));
+        m_changed.reserve(std::max<size_t>(64, size() + size() / 2));
     }
-    if (!entry->second.queued) {
-        entry->second.queued = true;
-        m_changed.push_back(entry);
+    TagRow& row = entry(index).second;
+    if (!row.queued) {
+        row.queued = true;
+        m_changed.push_back(index);
     }
     return isNew;
 }
@@ -113,13 +113,11 @@ bool DisplayTable::upsert(const TagTexts& texts) {
 void DisplayTable::clear() {
     clearRows();
     m_changed.clear();
+    m_changed.shrink_to_fit();
 }
 
 void DisplayTable::takeChanged() {
-    for (const Entry* entry : m_changed) {
-        const_cast<Entry*>(entry)->second.queued = false;
-    }
-    m_changed.clear();
+    takeChanged([](uint32_t, const Entry&) {});
 }
 
 TagTables::TagTables() = default;

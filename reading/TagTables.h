@@ -35,9 +35,17 @@ public:
     using Storage = std::deque<Entry>;  // addresses stay valid as rows are added
 
     // Adds one report: a known key counts up and takes the report's texts, an unknown key gets
-    // a row with read count 1. Returns the entry and whether it is new.
-    std::pair<Entry*, bool> upsert(const TagTexts& texts);
+    // a row with read count 1. Gives the entry's index and whether it is new.
+    struct Upserted {
+        uint32_t index;
+        bool isNew;
+    };
+    Upserted upsert(const TagTexts& texts);
 
+    // Entries by index: the order their keys were first seen. An index stays valid until the
+    // table is cleared.
+    const Entry& entry(uint32_t index) const { return m_entries[index]; }
+    Entry& entry(uint32_t index) { return m_entries[index]; }
     const TagRow* find(const TagKey& key) const;
     TagRow* find(const TagKey& key);
     size_t size() const { return m_entries.size(); }
@@ -69,28 +77,50 @@ private:
 };
 
 // Keeps the set of rows changed since the list last took them, so a refresh costs what changed
-// and not what is there. The set's storage grows with new keys only: an update of a known key
-// never allocates.
+// and not what is there. The set holds entry indexes; its storage grows with new keys only: an
+// update of a known key never allocates.
 class DisplayTable : public TagTable {
 public:
     bool upsert(const TagTexts& texts);
     void clear();
 
-    // The rows changed since the last takeChanged(), in no particular order. Their entries stay
-    // valid until the table is cleared.
-    const std::vector<const Entry*>& changed() const { return m_changed; }
+    // The indexes of the rows changed since the last takeChanged(), in no particular order.
+    const std::vector<uint32_t>& changed() const { return m_changed; }
     // Forgets the changed set (the list has taken it).
     void takeChanged();
+    // Calls take(index, entry) for each changed row, in no particular order, and forgets the
+    // set: one pass for the list's refresh. When most rows changed, the rows are walked in
+    // storage order instead of the set's, so that memory is read in sequence.
+    template <class Take>
+    void takeChanged(Take&& take) {
+        if (m_changed.size() > size() / 4) {
+            uint32_t index = 0;
+            for (Entry& e : *this) {
+                if (e.second.queued) {
+                    e.second.queued = false;
+                    take(index, static_cast<const Entry&>(e));
+                }
+                ++index;
+            }
+        } else {
+            for (const uint32_t index : m_changed) {
+                Entry& e = entry(index);
+                e.second.queued = false;
+                take(index, static_cast<const Entry&>(e));
+            }
+        }
+        m_changed.clear();
+    }
 
 private:
-    std::vector<const Entry*> m_changed;
+    std::vector<uint32_t> m_changed;
 };
 
 // Never cleared: keys stay from their first report for the life of the page. The record writer
 // sets the read counts back to 0 after each block.
 class RecordTable : public TagTable {
 public:
-    bool upsert(const TagTexts& texts) { return TagTable::upsert(texts).second; }
+    bool upsert(const TagTexts& texts) { return TagTable::upsert(texts).isNew; }
 };
 
 class TagTables {

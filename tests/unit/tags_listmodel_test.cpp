@@ -2,6 +2,7 @@
 // refill, counters and the columns a view widens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -134,6 +135,59 @@ TEST_F(TagListModelTest, RefreshTouchesOnlyChangedRows) {
     EXPECT_EQ(events.counters, 1);
     EXPECT_EQ(model.totalReads(), 1001);
     EXPECT_EQ(model.distinctTags(), 1000);
+}
+
+// A few changed rows are taken from the changed set, most of the table by a walk in storage
+// order; either way every changed row is rewritten, the others keep their texts, keys new in
+// the same refresh are appended in key order, and the changed range spans the changed rows.
+TEST_F(TagListModelTest, RefreshRewritesChangedRowsHoweverManyChanged) {
+    constexpr uint32_t kTags = 1000;
+    ModelEvents events(model);
+    for (const uint32_t changedCount : {1u, 249u, 251u, 999u, 1000u}) {
+        SCOPED_TRACE(changedCount);
+        model.clear();
+        for (uint32_t tag = 0; tag < kTags; ++tag) {
+            file(tag * 7u);
+        }
+        model.refresh();
+        events.changed.clear();
+        events.inserted.clear();
+        std::map<std::string, int> expected;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            expected[model.keyAt(r).toStdString()] = 1;
+        }
+        int firstRow = model.rowCount();
+        int lastRow = -1;
+        for (uint32_t i = 0; i < changedCount; ++i) {
+            const uint32_t tag = ((i * 389u) % kTags) * 7u;  // scattered over the rows
+            file(tag, 2, uint8_t(i), 9);
+            expected[std::to_string(tag)] = 2;
+        }
+        for (int r = 0; r < model.rowCount(); ++r) {
+            if (expected[model.keyAt(r).toStdString()] == 2) {
+                firstRow = std::min(firstRow, r);
+                lastRow = std::max(lastRow, r);
+            }
+        }
+        file(5);  // new keys in the same refresh: appended in key order after the shown rows
+        file(10);
+        model.refresh();
+        ASSERT_EQ(model.rowCount(), int(kTags) + 2);
+        EXPECT_EQ(model.keyAt(int(kTags)), "10");
+        EXPECT_EQ(model.keyAt(int(kTags) + 1), "5");
+        for (int r = 0; r < int(kTags); ++r) {
+            const std::string key = model.keyAt(r).toStdString();
+            ASSERT_EQ(model.cellText(r, TagListModel::ReadCountColumn).toInt(), expected[key])
+                << key;
+            EXPECT_EQ(model.cellText(r, TagListModel::AddressColumn) == "-", expected[key] == 1)
+                << key;
+        }
+        ASSERT_EQ(events.changed.size(), 1u);
+        EXPECT_EQ(events.changed[0].first.row(), firstRow);
+        EXPECT_EQ(events.changed[0].second.row(), lastRow);
+        ASSERT_EQ(events.inserted.size(), 1u);
+        EXPECT_EQ(events.inserted[0], std::make_pair(int(kTags), int(kTags) + 1));
+    }
 }
 
 TEST_F(TagListModelTest, CellTextsFollowTheLatestReport) {

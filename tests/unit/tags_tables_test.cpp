@@ -266,8 +266,8 @@ TEST_F(TagTablesTest, ChangedSetListsEachChangedRowOnce) {
     auto guard = tables.lock();
     DisplayTable& display = tables.display();
     std::vector<std::string> changed;
-    for (const TagTable::Entry* entry : display.changed()) {
-        changed.emplace_back(entry->first.view());
+    for (const uint32_t index : display.changed()) {
+        changed.emplace_back(display.entry(index).first.view());
     }
     std::sort(changed.begin(), changed.end());
     EXPECT_EQ(changed, (std::vector<std::string>{"1", "2", "3"}));
@@ -277,7 +277,7 @@ TEST_F(TagTablesTest, ChangedSetListsEachChangedRowOnce) {
     tables.fileReport(report(2));
     guard.lock();
     ASSERT_EQ(display.changed().size(), 1u);
-    EXPECT_EQ(display.changed().front()->first.view(), "2");
+    EXPECT_EQ(display.entry(display.changed().front()).first.view(), "2");
 }
 
 TEST_F(TagTablesTest, TimeTextIsFormattedAtMostOnceASecond) {
