@@ -691,4 +691,41 @@ unsigned char VELT_EnterTrans(ReaderHandle handle, u8 mode) {
     return simple(handle, Command::EnterTrans, bytes({mode}));
 }
 
+unsigned char VELT_TransSend(ReaderHandle handle, const u8* data, int32_t len) {
+    Exchange ex(handle);
+    if (!ex.valid()) {
+        return 0;
+    }
+    if (data == nullptr || len < 1 || static_cast<size_t>(len) > orvel::protocol::kMaxPayload) {
+        return ex.fail(Status::BadParameter);
+    }
+    return ex.run(Command::TransData, std::vector<uint8_t>(data, data + len)) ? 1 : 0;
+}
+
+unsigned char VELT_TransReceive(ReaderHandle handle, u8* buf, int32_t* len, int32_t timeoutMs) {
+    Exchange ex(handle);
+    if (!ex.valid()) {
+        return 0;
+    }
+    if (buf == nullptr || len == nullptr || *len < 1 ||
+        static_cast<size_t>(*len) > kPassThroughCapacity || timeoutMs < 0) {
+        if (len != nullptr) {
+            *len = 0;
+        }
+        return ex.fail(Status::BadParameter);
+    }
+    Session& session = ex.session();
+    if (!session.isOpen()) {
+        *len = 0;
+        return ex.fail(Status::NotOpen);
+    }
+    const int wait = timeoutMs > kMaxTimeoutMs ? kMaxTimeoutMs : timeoutMs;
+    const size_t got = session.passThrough().take({buf, static_cast<size_t>(*len)}, wait);
+    *len = static_cast<int32_t>(got);
+    if (got == 0) {
+        return ex.fail(session.isOpen() ? Status::Timeout : Status::NotOpen);
+    }
+    return 1;
+}
+
 }  // extern "C"

@@ -44,6 +44,8 @@ Status Session::open() {
             m_closing = false;
         }
         // Reports received before a re-open stay queued: they were read, and nothing lost.
+        // Module bytes of the last session answer nothing of this one.
+        m_passThroughBytes.reset();
         m_stopping = false;
         m_open = true;
         m_reader = std::thread([this] { readerLoop(); });
@@ -91,6 +93,7 @@ void Session::shutdownLocked() {
     }
     m_replyCv.notify_all();
     m_reportCv.notify_all();
+    m_passThroughBytes.close();
 }
 
 void Session::stopReader() {
@@ -121,6 +124,7 @@ void Session::linkDown() {
     }
     m_replyCv.notify_all();
     m_reportCv.notify_all();
+    m_passThroughBytes.close();
 }
 
 bool Session::mayRead() {
@@ -224,7 +228,10 @@ void Session::handleFrame(protocol::Frame& frame) {
         return;
     }
     if (frame.sequence == 0) {
-        return;  // other unsolicited frames (pass-through output) have no taker here
+        if (command == Command::TransData) {
+            m_passThroughBytes.push(frame.payload);
+        }
+        return;  // other unsolicited frames have no taker
     }
     {
         std::lock_guard lock(m_mutex);

@@ -15,6 +15,7 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Frame.h"
+#include "rfidapi/PassThroughQueue.h"
 #include "rfidapi/Transport.h"
 
 namespace orvel::rfidapi {
@@ -74,6 +75,9 @@ public:
     uint64_t discardReports();
     bool linkUp() const;
 
+    // The WiFi module's bytes from the pass-through channel.
+    PassThroughQueue& passThrough() { return m_passThroughBytes; }
+
     void setError(Status code, uint64_t detail = 0);
     ErrorState error() const;
     void setLanguage(uint8_t lang) { m_lang.store(lang); }
@@ -117,6 +121,8 @@ private:
     std::condition_variable m_reportCv;
     std::deque<TagReportItem> m_reports;
     uint64_t m_lostUnreported = 0;
+
+    PassThroughQueue m_passThroughBytes;
 
     mutable std::mutex m_errorMutex;
     ErrorState m_error;

@@ -139,7 +139,20 @@ VELT_API unsigned char VELT_YTagSelect(ReaderHandle handle, u8 signal, u8 fixed1
 
 /* Raw frames and pass-through */
 VELT_API unsigned char VELT_RawSendData(ReaderHandle handle, const u8* data, u8 len);
+/* mode 0 switches the reader into pass-through to its WiFi module, mode 1 switches it back (also
+ * when it was not on). */
 VELT_API unsigned char VELT_EnterTrans(ReaderHandle handle, u8 mode);
+
+/* The pass-through exchange with the WiFi module, while pass-through is on. Same handle and
+ * transaction rules as every other call.
+ * VELT_TransSend hands len bytes (1..1200) to the module; true once the reader took them.
+ * VELT_TransReceive copies the module's bytes that arrived since the last call, at most *len
+ * (1..65536); it waits at most timeoutMs (0 = not at all, at most 60000) for the first byte and
+ * sets *len to the number copied. Nothing in time fails with Timeout and *len 0. The library
+ * keeps up to 65536 unread bytes (older ones are dropped); VELT_Open discards them. */
+VELT_API unsigned char VELT_TransSend(ReaderHandle handle, const u8* data, int32_t len);
+VELT_API unsigned char VELT_TransReceive(ReaderHandle handle, u8* buf, int32_t* len,
+                                         int32_t timeoutMs);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sim/ReaderState.h"
+#include "sim/WifiModule.h"
 
 namespace orvel::sim {
 
@@ -37,6 +38,7 @@ std::string usageText() {
            "                        [--bind 127.0.0.1] [--bus-address N] [--tags N]\n"
            "                        [--report-rate PER_SECOND] [--seed N] [--baud N]\n"
            "                        [--stored-records N]\n"
+           "                        [--wifi-networks N]\n"
            "\n"
            "An emulated active RFID reader speaking the Orvel reader protocol.\n"
            "  --model TEXT         reader model, e.g. Q730BW, Q730AG, \"Q730A \" (default Q730BW)\n"
@@ -55,6 +57,7 @@ std::string usageText() {
            "  --stored-records N   reads in the flash store at start, 0..100000, models with "
            "stored\n"
            "                       records only (default 0)\n"
+           "  --wifi-networks N    networks the WiFi module's scan finds, 0..50 (default 5)\n"
            "  --help               this text\n";
 }
 
@@ -78,6 +81,8 @@ constexpr NumberOption kNumberOptions[] = {
     {"--baud", 300, 4000000, [](EmulatorOptions& o, long long n) { o.baud = int(n); }},
     {"--stored-records", 0, static_cast<long long>(kMaxStoredRecords),
      [](EmulatorOptions& o, long long n) { o.storedRecords = int(n); }},
+    {"--wifi-networks", 0, kMaxWifiNetworks,
+     [](EmulatorOptions& o, long long n) { o.wifiNetworks = int(n); }},
 };
 
 const NumberOption* numberOption(const std::string& arg) {

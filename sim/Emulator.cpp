@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "sim/ReaderState.h"
+#include "sim/WifiModule.h"
 
 namespace orvel::sim {
 
@@ -121,7 +122,12 @@ void closeFd(int& fd) {
 }  // namespace
 
 struct Emulator::Impl {
-    explicit Impl(EmulatorOptions o) : options(std::move(o)), state(options) {
+    explicit Impl(EmulatorOptions o)
+        : options(std::move(o)),
+          state(options),
+          wifi(std::make_shared<WifiModule>(options.seed, options.wifiNetworks)) {
+        state.setPassThroughHandler(
+            [module = wifi](std::span<const uint8_t> bytes) { return module->feed(bytes); });
         if (!options.ptyLink.empty()) {
             options.pty = true;
         }
@@ -131,6 +137,7 @@ struct Emulator::Impl {
     EmulatorOptions options;
     mutable std::mutex mutex;  // guards state and the fault settings
     ReaderState state;
+    std::shared_ptr<WifiModule> wifi;
     bool silentForever = false;
     SteadyClock::time_point silentUntil{};
 
@@ -964,6 +971,10 @@ uint64_t Emulator::tagSelection() const {
 void Emulator::setPassThroughHandler(PassThroughHandler handler) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->state.setPassThroughHandler(std::move(handler));
+}
+
+WifiModule& Emulator::wifi() {
+    return *m_impl->wifi;
 }
 
 }  // namespace orvel::sim

@@ -18,6 +18,8 @@
 
 namespace orvel::sim {
 
+class WifiModule;
+
 struct EmulatorOptions {
     std::string model = "Q730BW";  // any model text of the model table (or any 6 characters)
     std::string bind = "127.0.0.1";
@@ -31,6 +33,7 @@ struct EmulatorOptions {
     int reportRate = 200;  // tag reports a second while reading (0 = as fast as possible)
     uint32_t seed = 1;
     int storedRecords = 0;  // reads in the flash store at start (models with stored records)
+    int wifiNetworks = 5;   // networks the WiFi module's scan finds (W models)
 };
 
 // What a read mode is doing right now.
@@ -128,10 +131,12 @@ public:
     uint64_t tagSelection() const;  // the 8 selection bytes as a number
 
     // Bytes the host sends through pass-through go to this handler; what it returns is sent back
-    // as unsolicited pass-through frames. Without a handler the bytes are absorbed. The handler
+    // as unsolicited pass-through frames. With an empty handler the bytes are absorbed. The handler
     // runs on the serving thread with the reader locked: it must not call this emulator.
     using PassThroughHandler = std::function<std::vector<uint8_t>(std::span<const uint8_t>)>;
     void setPassThroughHandler(PassThroughHandler handler);
+    // The WiFi module (sim/WifiModule.h), the pass-through handler until another is set.
+    WifiModule& wifi();
 
     struct Impl;
 

@@ -461,10 +461,10 @@ ReaderState::Reply ReaderState::dispatch(const Frame& request, int link, LinkAct
                 return status(Status::Unsupported);
             }
             uint8_t mode = 0;
-            if (!in.u8(mode) || !in.atEnd() || mode != 0) {
+            if (!in.u8(mode) || !in.atEnd() || mode > 1) {
                 return status(Status::BadParameter);
             }
-            m_passThrough = true;
+            m_passThrough = mode == 0;
             return ok();
         }
         case Command::TransData:

@@ -22,10 +22,10 @@ TEST(SimCommandLine, DefaultsMatchTheShippedSettings) {
 
 TEST(SimCommandLine, TakesEveryOption) {
     const auto cmd = parseCommandLine(
-        {"--model", "Q730A",  "--tcp-port",       "0",       "--udp-port",    "-1",
-         "--pty",   "/tmp/x", "--bind",           "0.0.0.0", "--bus-address", "255",
-         "--tags",  "100000", "--report-rate",    "0",       "--seed",        "4294967295",
-         "--baud",  "115200", "--stored-records", "100000"});
+        {"--model", "Q730A",  "--tcp-port",       "0",       "--udp-port",      "-1",
+         "--pty",   "/tmp/x", "--bind",           "0.0.0.0", "--bus-address",   "255",
+         "--tags",  "100000", "--report-rate",    "0",       "--seed",          "4294967295",
+         "--baud",  "115200", "--stored-records", "100000",  "--wifi-networks", "50"});
     ASSERT_TRUE(cmd.error.empty()) << cmd.error;
     EXPECT_EQ(cmd.options.model, "Q730A ");  // the family name gets its trailing blank
     EXPECT_EQ(cmd.options.tcpPort, 0);
@@ -39,6 +39,7 @@ TEST(SimCommandLine, TakesEveryOption) {
     EXPECT_EQ(cmd.options.seed, 4294967295u);
     EXPECT_EQ(cmd.options.baud, 115200);
     EXPECT_EQ(cmd.options.storedRecords, 100000);
+    EXPECT_EQ(cmd.options.wifiNetworks, 50);
 }
 
 TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
@@ -60,6 +61,7 @@ TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
         {{"--pty", ""}, "--pty"},
         {{"--baud", "10"}, "--baud"},
         {{"--stored-records", "100001"}, "--stored-records"},
+        {{"--wifi-networks", "51"}, "--wifi-networks"},
     };
     for (const auto& c : cases) {
         const auto cmd = parseCommandLine(c.args);
