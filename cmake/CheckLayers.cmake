@@ -7,17 +7,18 @@
 # no cycle.
 #
 #   1  protocol                 the wire protocol codec (no Qt)
-#   2  rfidapi attrans sim      the reader library, the WiFi-module library, the emulator (no Qt)
-#   3  foundation               settings and INI, texts and the string table, the operation log
+#   2  rfidapi sim              the reader library, the emulator (no Qt)
+#   3  attrans                  the WiFi-module library, on the reader library's C ABI (no Qt)
+#   4  foundation               settings and INI, texts and the string table, the operation log
 #                               model, prompts, beeper, clock, events, window messages, the worker
 #                               thread base, folders, file version (Qt Core); its ui/ holds the Qt
 #                               message boxes and beeper
-#   4  widgets                  controls and the page base with the main window's PageHost (gui)
-#   5  connection               the reader connection, the library seam, reconnection
-#   6  tagops                   tag addressing and the tag dialogs
-#   7  reading readerconfig     the reading page and the reader configuration pages
-#   8  mainwindow               the main window
-#   9  program                  start-up, command line, demo mode: nothing includes it
+#   5  widgets                  controls and the page base with the main window's PageHost (gui)
+#   6  connection               the reader connection, the library seam, reconnection
+#   7  tagops                   tag addressing and the tag dialogs
+#   8  reading readerconfig     the reading page and the reader configuration pages
+#   9  mainwindow               the main window
+#   10 program                  start-up, command line, demo mode: nothing includes it
 #
 # Within a folder the top files are the core (Qt Core only, orvel_core) and ui/ is the gui above
 # it (orvel_gui): a core file includes no ui/ folder, no widgets/ and no program/. widgets/ and
@@ -31,7 +32,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(layers
     "protocol"
-    "rfidapi attrans sim"
+    "rfidapi sim"
+    "attrans"
     "foundation"
     "widgets"
     "connection"
