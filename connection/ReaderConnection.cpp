@@ -67,6 +67,11 @@ void ReaderConnection::setSettingsPath(const QString& path) {
     m_settingsPath = path;
 }
 
+void ReaderConnection::setRecordFilePath(const QString& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordFilePath = path;
+}
+
 QString ReaderConnection::recordFilePath() const {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

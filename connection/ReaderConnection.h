@@ -26,6 +26,7 @@ public:
     QString programFolder() const;
     QString settingsPath() const;
     void setSettingsPath(const QString& path);
+    void setRecordFilePath(const QString& path);
     QString recordFilePath() const;
 
     // Not connected: logs "端口未连接" as a normal line and gives false.

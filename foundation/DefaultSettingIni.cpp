@@ -44,7 +44,10 @@ QString path(const QString& programFolder) {
 }
 
 bool ensure(const QString& programFolder) {
-    const QString file = path(programFolder);
+    return ensureFile(path(programFolder));
+}
+
+bool ensureFile(const QString& file) {
     if (QFile::exists(file)) {
         return true;
     }

@@ -1,5 +1,6 @@
 // Entry point of orvel: options, folders and settings, the window, and the demo reader.
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "foundation/DefaultSettingIni.h"
 #include "foundation/Prompts.h"
 #include "foundation/Settings.h"
+#include "foundation/UserFolders.h"
 #include "foundation/WindowMessenger.h"
 #include "foundation/ui/QtBeeper.h"
 #include "foundation/ui/QtPrompts.h"
@@ -81,10 +83,21 @@ int main(int argc, char** argv) {
     Prompts::setInstance(&prompts);
     Beeper::setInstance(&beeper);
 
-    AppFolders::applyArguments(QApplication::arguments());
-    const QString programFolder = AppFolders::get(AppFolders::Program);
-    ReaderConnection::instance().setProgramFolder(programFolder);
-    DefaultSettingIni::ensure(programFolder);
+    const bool homeGiven = AppFolders::applyArguments(QApplication::arguments());
+    const UserFolders folders = UserFolders::resolve(
+        AppFolders::get(AppFolders::Program), homeGiven, QProcessEnvironment::systemEnvironment());
+    if (folders.installed) {
+        AppFolders::setProgramFolder(folders.programFolder);
+        QString error;
+        if (!folders.seed(&error)) {
+            std::fprintf(stderr, "orvel: %s\n", qPrintable(error));
+        }
+    }
+    ReaderConnection& connection = ReaderConnection::instance();
+    connection.setProgramFolder(folders.programFolder);
+    connection.setSettingsPath(folders.settingsPath());
+    connection.setRecordFilePath(folders.recordFilePath());
+    DefaultSettingIni::ensureFile(folders.settingIniPath());
 
     // The demo is for trying everything: its page shows the tag operations unless told otherwise.
     if (demo && !level) {

@@ -1,0 +1,82 @@
+#include "foundation/UserFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString withSlash(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    return folder;
+}
+
+// $XDG_..._HOME when it is an absolute path (relative ones are to be ignored), else
+// $HOME/fallback.
+QString xdgHome(const QProcessEnvironment& env, const char* variable, const char* fallback) {
+    const QString value = env.value(QLatin1String(variable));
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return withSlash(QDir::cleanPath(value));
+    }
+    QString home = env.value(QStringLiteral("HOME"));
+    if (home.isEmpty()) {
+        home = QDir::homePath();
+    }
+    return withSlash(QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(fallback)));
+}
+
+}  // namespace
+
+UserFolders UserFolders::resolve(const QString& programFolder, bool homeGiven,
+                                 const QProcessEnvironment& env) {
+    UserFolders f;
+    const QString program = withSlash(programFolder);
+    const QString shared = withSlash(QDir::cleanPath(program + QStringLiteral("../share/orvel")));
+    const bool portable = homeGiven || QFileInfo(program + QStringLiteral("Ini")).isDir();
+    if (portable || !QFileInfo(shared + QStringLiteral("Ini")).isDir()) {
+        f.programFolder = program;
+        f.settingsFolder = program + QStringLiteral("Ini/");
+        f.recordFolder = program;
+        return f;
+    }
+    f.installed = true;
+    f.programFolder = shared;
+    f.settingsFolder = xdgHome(env, "XDG_CONFIG_HOME", ".config") + QStringLiteral("orvel/");
+    f.recordFolder = xdgHome(env, "XDG_DATA_HOME", ".local/share") + QStringLiteral("orvel/");
+    return f;
+}
+
+bool UserFolders::seed(QString* error) const {
+    if (!installed) {
+        return true;
+    }
+    for (const QString& folder : {settingsFolder, recordFolder}) {
+        if (!QDir().mkpath(folder)) {
+            if (error) {
+                *error = QStringLiteral("cannot create %1").arg(folder);
+            }
+            return false;
+        }
+    }
+    const QDir defaults(programFolder + QStringLiteral("Ini"));
+    const QStringList names = defaults.entryList(QDir::Files);
+    for (const QString& name : names) {
+        const QString target = settingsFolder + name;
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            continue;  // the user's copy stands
+        }
+        if (!QFile::copy(defaults.filePath(name), target)) {
+            if (error) {
+                *error =
+                    QStringLiteral("cannot copy %1 to %2").arg(defaults.filePath(name), target);
+            }
+            return false;
+        }
+        // Shipped data is read-only; the user's copy must be writable.
+        QFile::setPermissions(
+            target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}

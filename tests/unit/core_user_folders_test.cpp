@@ -1,0 +1,126 @@
+// Where settings and read records go: beside a program folder that holds Ini/ (build tree,
+// portable copy, --home), in the user's XDG folders for an installed copy; the first start's
+// copy of the shipped defaults never overwrites the user's files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include "core/ScopedTempDir.h"
+#include "foundation/UserFolders.h"
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// An installed tree: root/usr/bin and root/usr/share/orvel/Ini with the shipped defaults.
+struct InstalledTree {
+    orvel::test::ScopedTempDir dir;
+    QString root = qs(dir.str());
+    QString bin = root + "/usr/bin/";
+    QString share = root + "/usr/share/orvel/";
+    QString home = root + "/home/";
+    InstalledTree() {
+        QDir().mkpath(bin);
+        writeFile(share + "Ini/sysit.cfg", "[VELT-Q730B Reader]\r\nVELT_TCP_PORT=20058\r\n");
+        writeFile(share + "Ini/extra.cfg", "shipped\r\n");
+        QDir().mkpath(home);
+    }
+    QProcessEnvironment env(const QString& configHome = {}, const QString& dataHome = {}) const {
+        QProcessEnvironment e;
+        e.insert("HOME", home);
+        if (!configHome.isNull()) {
+            e.insert("XDG_CONFIG_HOME", configHome);
+        }
+        if (!dataHome.isNull()) {
+            e.insert("XDG_DATA_HOME", dataHome);
+        }
+        return e;
+    }
+};
+
+TEST(CoreUserFolders, WhereEachKindOfCopyKeepsItsFiles) {
+    InstalledTree t;
+    const QString portable = t.root + "/portable/";
+    QDir().mkpath(portable + "Ini");
+    const QString bare = t.root + "/bare/";  // no Ini/ and no share/ beside it
+    QDir().mkpath(bare);
+
+    struct Case {
+        const char* name;
+        QString program;
+        bool home;
+        QProcessEnvironment env;
+        bool installed;
+        QString programFolder, settings, records;
+    } cases[] = {
+        {"portable copy", portable, false, t.env(), false, portable, portable + "Ini/", portable},
+        {"--home without Ini/", bare, true, t.env(), false, bare, bare + "Ini/", bare},
+        {"--home in an installed bin/", t.bin, true, t.env(), false, t.bin, t.bin + "Ini/", t.bin},
+        {"bare folder", bare, false, t.env(), false, bare, bare + "Ini/", bare},
+        {"installed, default XDG", t.bin, false, t.env(), true, t.share, t.home + ".config/orvel/",
+         t.home + ".local/share/orvel/"},
+        {"installed, XDG set", t.bin, false, t.env("/x/conf", "/x/data/"), true, t.share,
+         "/x/conf/orvel/", "/x/data/orvel/"},
+        {"installed, relative XDG ignored", t.bin, false, t.env("conf", "data"), true, t.share,
+         t.home + ".config/orvel/", t.home + ".local/share/orvel/"},
+    };
+    for (const Case& c : cases) {
+        const UserFolders f = UserFolders::resolve(c.program, c.home, c.env);
+        EXPECT_EQ(f.installed, c.installed) << c.name;
+        EXPECT_EQ(f.programFolder, QDir::cleanPath(c.programFolder) + "/") << c.name;
+        EXPECT_EQ(f.settingsFolder, c.settings) << c.name;
+        EXPECT_EQ(f.recordFolder, c.records) << c.name;
+    }
+    const UserFolders p = UserFolders::resolve(portable, false, t.env());
+    EXPECT_EQ(p.settingsPath(), portable + "Ini/sysit.cfg");
+    EXPECT_EQ(p.recordFilePath(), portable + "SaveCardRecord.txt");
+}
+
+TEST(CoreUserFolders, FirstStartCopiesTheDefaultsAndLaterStartsKeepTheUsersFiles) {
+    InstalledTree t;
+    const UserFolders f = UserFolders::resolve(t.bin, false, t.env());
+    ASSERT_TRUE(f.installed);
+    // Shipped files are read-only in an installed copy; the user's copies must not be.
+    QFile::setPermissions(t.share + "Ini/sysit.cfg", QFile::ReadOwner | QFile::ReadOther);
+
+    QString error;
+    ASSERT_TRUE(f.seed(&error)) << error.toStdString();
+    EXPECT_EQ(readFile(f.settingsPath()), readFile(t.share + "Ini/sysit.cfg"));
+    EXPECT_EQ(readFile(f.settingsFolder + "extra.cfg"), "shipped\r\n");
+    EXPECT_TRUE(QFileInfo(f.recordFolder).isDir());
+    EXPECT_TRUE(QFileInfo(f.settingsPath()).isWritable());
+
+    writeFile(f.settingsPath(), "mine\r\n");
+    QFile::remove(f.settingsFolder + "extra.cfg");
+    ASSERT_TRUE(f.seed(&error)) << error.toStdString();
+    EXPECT_EQ(readFile(f.settingsPath()), "mine\r\n");
+    EXPECT_EQ(readFile(f.settingsFolder + "extra.cfg"), "shipped\r\n");  // a missing one returns
+}
+
+TEST(CoreUserFolders, SeedingSaysWhyItFailed) {
+    InstalledTree t;
+    writeFile(t.root + "/notafolder", "x");
+    const UserFolders f =
+        UserFolders::resolve(t.bin, false, t.env(t.root + "/notafolder/conf", t.root + "/data"));
+    QString error;
+    EXPECT_FALSE(f.seed(&error));
+    EXPECT_TRUE(error.contains("notafolder")) << error.toStdString();
+}
+
+}  // namespace
