@@ -120,6 +120,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_COUNT, "计数"},
     {IDS_TOTAL, "总数"},
     {IDS_TAG_SELECT_CONFIG, "标签选择配置"},
+    {IDS_READ_LOOP_NOT_ENDED, "上次读卡尚未结束,请稍候再试"},
     {IDS_COL_CARD_NUMBER, "卡号"},
     {IDS_COL_INDEX, "序号"},
     {IDS_COL_TIMES, "次数"},

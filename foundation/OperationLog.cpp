@@ -38,6 +38,17 @@ void OperationLog::appendLog(const QString& text, bool failure) {
     }
 }
 
+void OperationLog::appendFailure(const QString& text) {
+    if (m_beepOption.load()) {
+        Beeper::instance().beep(kFailureHz, kBeepMs);
+    }
+    if (WindowMessenger::onWindowThread()) {
+        appendRow(text, true);
+    } else {
+        WindowMessenger::post([this, text] { appendRow(text, true); });
+    }
+}
+
 void OperationLog::alert(const QString& text, bool beep) {
     WindowMessenger::send([this, &text, beep] {
         appendRow(text, true);

@@ -34,6 +34,9 @@ public:
     // text are added on the calling thread, the row gets the alert colour). Beeps 1000 Hz or
     // 3500 Hz for 50 ms on the calling thread when the beep option is on.
     void appendLog(const QString& text, bool failure = false);
+    // A failure line for a failure that is not the reader library's (a file, the read loop): as
+    // appendLog(text, true) but without the library's error code and text.
+    void appendFailure(const QString& text);
     // WM_LOG_ALERT: a row in the alert colour without failure text; beep true sounds 3500 Hz for
     // 50 ms whatever the beep option. Sent: returns when the row is there.
     void alert(const QString& text, bool beep);

@@ -122,7 +122,8 @@ enum TextId : int {
     IDS_COUNT = 2033,
     IDS_TOTAL = 2034,
     IDS_TAG_SELECT_CONFIG = 2035,
-    IDS_COL_CARD_NUMBER = 2100,  // hidden key column of the tag list
+    IDS_READ_LOOP_NOT_ENDED = 2036,  // a start while the last read loop is still running
+    IDS_COL_CARD_NUMBER = 2100,      // hidden key column of the tag list
     IDS_COL_INDEX = 2101,
     IDS_COL_TIMES = 2102,  // read count column of the tag list
     IDS_COL_READ_TIME = 2103,

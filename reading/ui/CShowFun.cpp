@@ -48,6 +48,9 @@ constexpr int kHiddenAtLevel0[] = {1002, 1139, 1138, 1141, 1078, 1077, 1146, 106
 // The shortest period a page timer gets, as the platform timers of the original had.
 constexpr int kMinTimerMs = 10;
 
+// The record file keeps failing after its box was shown: a log line at most this often.
+constexpr uint32_t kRecordFailureLineMs = 60000;
+
 // The pre-read count edit takes the unsigned decimal text of a 32-bit number.
 bool parseUnsigned(const QString& text, uint32_t* value) {
     const QString t = text.trimmed();
@@ -182,6 +185,19 @@ bool CShowFun::timerActive(int timerId) const {
             return m_recordTimer.isActive();
         default:
             return false;
+    }
+}
+
+int CShowFun::timerPeriod(int timerId) const {
+    switch (timerId) {
+        case 1:
+            return m_refreshTimer.interval();
+        case 2:
+            return m_clearTimer.interval();
+        case 6:
+            return m_recordTimer.interval();
+        default:
+            return -1;
     }
 }
 
@@ -329,8 +345,9 @@ void CShowFun::startTimers() {
     if (s.clearTime >= 0) {
         m_clearTimer.start(std::max(kMinTimerMs, int(s.clearTime)));
     }
+    // A negative record time means no periodic write (0 is the default period).
     PageHost* main = PageHost::instance();
-    if (main != nullptr && main->recordOption()) {
+    if (main != nullptr && main->recordOption() && s.recordTime >= 0) {
         const int period = s.recordTime == 0 ? 5000 : s.recordTime;
         m_recordTimer.start(std::max(kMinTimerMs, period));
     }
@@ -358,6 +375,7 @@ bool CShowFun::loopFinished() {
 
 bool CShowFun::prepareStart(ReadMode mode) {
     if (!loopFinished()) {
+        OperationLog::instance().appendFailure(Text(IDS_READ_LOOP_NOT_ENDED));
         return false;
     }
     readControls();
@@ -436,6 +454,8 @@ void CShowFun::startEasMonitoring() {
 }
 
 bool CShowFun::stopSequence() {
+    const bool nested = m_stopping;
+    m_stopping = true;
     OperationLog::instance().appendLog(Text(IDS_STOP_READING));
     // Without a loop there is nothing to wait for (a stop on an idle page would hang 5 s).
     const bool running = getState() != CThread::Idle;
@@ -449,6 +469,7 @@ bool CShowFun::stopSequence() {
     finishRecordWrite();
     ReaderConnection::instance().setBusy(0);
     m_readMode = ModeIdle;
+    m_stopping = nested;
     return exited;
 }
 
@@ -473,6 +494,12 @@ void CShowFun::endEasMonitoring() {
 }
 
 void CShowFun::onSingleReadDone() {
+    // A stop already under way (its wait serves this message) or done has stopped the page and
+    // logged its line; a second one would log again and wait in vain for the exit event that
+    // the first one takes.
+    if (m_stopping || m_readMode.load() == ModeIdle) {
+        return;
+    }
     stopReading();
 }
 
@@ -625,11 +652,23 @@ void CShowFun::handleRecordResult(RecordWriteResult result) {
     if (result != RecordWriteResult::Written) {
         // The writer has given the counts back; the next period tries again.
         m_recordDeferred = false;
-        m_recordBoxOpen = true;
-        Prompts::instance().message(this, Text(IDS_RECORD_FILE_OPEN_FAILED));
-        m_recordBoxOpen = false;
+        const QString text = Text(IDS_RECORD_FILE_OPEN_FAILED);
+        Clock& clock = Clock::instance();
+        if (m_recordFailureShown != result) {
+            // The first failure of its kind since a block was written: the box.
+            m_recordFailureShown = result;
+            m_recordBoxOpen = true;
+            Prompts::instance().message(this, text);
+            m_recordBoxOpen = false;
+            m_recordFailureReported = clock.tickCount();
+        } else if (uint32_t(clock.tickCount() - m_recordFailureReported) >= kRecordFailureLineMs) {
+            // The same again: a box every period would take the operator's clicks.
+            OperationLog::instance().appendFailure(text);
+            m_recordFailureReported = clock.tickCount();
+        }
         return;
     }
+    m_recordFailureShown.reset();
     if (m_recordDeferred) {
         m_recordDeferred = false;
         writeRecordFile();

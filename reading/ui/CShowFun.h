@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "foundation/CThread.h"
 #include "widgets/PageBase.h"
@@ -76,8 +78,9 @@ public:
     void exportList();
 
     int readMode() const { return m_readMode.load(); }
-    // Whether page timer 1 (refresh), 2 (clear) or 6 (record file) runs.
+    // Whether page timer 1 (refresh), 2 (clear) or 6 (record file) runs, and its period.
     bool timerActive(int timerId) const;
+    int timerPeriod(int timerId) const;
     TagTables& tables() { return *m_tables; }
     TagListModel* listModel() const { return m_model; }
     QTableView* tagList() const;
@@ -137,6 +140,12 @@ private:
     QTimer m_recordTimer;   // 6
     // The record file's failure box is open: later periods neither show another nor lose counts.
     bool m_recordBoxOpen = false;
+    // The kind of record failure whose box was shown since the last block that was written;
+    // until then further failures of that kind are log lines, the first a minute after the box.
+    std::optional<RecordWriteResult> m_recordFailureShown;
+    uint32_t m_recordFailureReported = 0;  // tick count of that box's end or of the last line
+    // Inside the stop sequence (a message its wait serves may try to stop again).
+    bool m_stopping = false;
     // A period came while a block was being written.
     bool m_recordDeferred = false;
     std::unique_ptr<RecordFileWriter> m_recordWriter;

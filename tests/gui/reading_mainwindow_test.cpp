@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "connection/ReaderConnection.h"
@@ -75,6 +76,75 @@ private:
     QTimer m_timer;
     int m_ticks = 0;
 };
+
+// The real library, watching the handle's close: whether the read loop was still running or
+// inside its report call then, and whether a report call came after it.
+class CloseWatchLibrary : public RfidApiLibrary {
+public:
+    CloseWatchLibrary() { ReaderLibrary::setInstance(this); }
+    ~CloseWatchLibrary() override { ReaderLibrary::setInstance(nullptr); }
+    CloseWatchLibrary(const CloseWatchLibrary&) = delete;
+    CloseWatchLibrary& operator=(const CloseWatchLibrary&) = delete;
+
+    std::atomic<CShowFun*> page{nullptr};
+    std::atomic<bool> closed{false};
+    std::atomic<int> loopStateAtClose{-1};
+    std::atomic<int> inReportCallAtClose{-1};
+    std::atomic<int> reportCallsAfterClose{0};
+
+    uint8_t close(ReaderHandle handle) override {
+        if (CShowFun* p = page.load()) {
+            loopStateAtClose = p->getState();
+            inReportCallAtClose = m_inReportCall.load();
+        }
+        closed = true;
+        return RfidApiLibrary::close(handle);
+    }
+    int yRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status, u8* a,
+                           u8* b) override {
+        if (closed.load()) {
+            ++reportCallsAfterClose;
+        }
+        ++m_inReportCall;
+        const int result = RfidApiLibrary::yRevIDMsgDecExpand(handle, type, tagNo, status, a, b);
+        --m_inReportCall;
+        return result;
+    }
+
+private:
+    std::atomic<int> m_inReportCall{0};
+};
+
+// The beeps that sounded with each row of the log: those between its arrival and the next
+// row's (or now, for the last row).
+class BeepsPerRow {
+public:
+    explicit BeepsPerRow(const orvel::test::RecordingBeeper& beeper) : m_beeper(beeper) {
+        m_connection = QObject::connect(&OperationLog::instance(), &OperationLog::rowAppended,
+                                        [this](int row) { m_at[row] = m_beeper.beeps().size(); });
+    }
+    ~BeepsPerRow() { QObject::disconnect(m_connection); }
+    BeepsPerRow(const BeepsPerRow&) = delete;
+    BeepsPerRow& operator=(const BeepsPerRow&) = delete;
+
+    std::vector<orvel::test::RecordingBeeper::Beep> of(int row) const {
+        const auto all = m_beeper.beeps();
+        const auto from = m_at.find(row);
+        if (from == m_at.end()) {
+            return {};
+        }
+        const auto next = m_at.find(row + 1);
+        const size_t to = next == m_at.end() ? all.size() : next->second;
+        return {all.begin() + qsizetype(from->second), all.begin() + qsizetype(to)};
+    }
+
+private:
+    const orvel::test::RecordingBeeper& m_beeper;
+    std::map<int, size_t> m_at;
+    QMetaObject::Connection m_connection;
+};
+
+const orvel::test::RecordingBeeper::Beep kAlertBeep{3500, 50};
 
 }  // namespace
 
@@ -147,6 +217,8 @@ private Q_SLOTS:
     void lostHeartbeatReconnects() {
         orvel::test::FakeClock clock(1000);
         QVERIFY(openWindow());
+        OperationLog::instance().clear();
+        const BeepsPerRow beeps(*m_beeper);
         CShowFun& p = page();
         p.startPassiveReading();
         QCOMPARE(ReaderConnection::instance().busy(), int(CShowFun::ModePassive));
@@ -176,6 +248,13 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("自动重连失败")));
         QVERIFY(m_beeper->beeps().size() >= 1);
         QCOMPARE(m_beeper->beeps().front(), (orvel::test::RecordingBeeper::Beep{3500, 50}));
+        // Both alerts are coloured; only the first one beeps.
+        const int lost = log.indexOf(QStringLiteral("异常断开,自动重连"));
+        const int back = log.indexOf(QStringLiteral("自动重连成功"));
+        QCOMPARE(OperationLog::instance().rowColour(lost), int64_t(OperationLog::kAlertColour));
+        QCOMPARE(OperationLog::instance().rowColour(back), int64_t(OperationLog::kAlertColour));
+        QCOMPARE(beeps.of(lost), std::vector{kAlertBeep});
+        QVERIFY(beeps.of(back).empty());
 
         // The connect procedure powered the reader off; the re-sent command started it again.
         QVERIFY(QTest::qWaitFor(
@@ -193,6 +272,8 @@ private Q_SLOTS:
     void cancelledReconnectionDisconnects() {
         orvel::test::FakeClock clock(1000);
         QVERIFY(openWindow());
+        OperationLog::instance().clear();
+        const BeepsPerRow beeps(*m_beeper);
         CShowFun& p = page();
         p.startActiveReceiving();
         QVERIFY(QTest::qWaitFor([&] { return tableTotal(p) > 5; }, kWaitMs));
@@ -218,6 +299,13 @@ private Q_SLOTS:
         QVERIFY(alert >= 0);
         QVERIFY(failed > alert);
         QVERIFY(cancelled > failed);
+        // All three coloured; the failure beeps, the cancellation does not.
+        for (int row : {alert, failed, cancelled}) {
+            QCOMPARE(OperationLog::instance().rowColour(row), int64_t(OperationLog::kAlertColour));
+        }
+        QCOMPARE(beeps.of(alert), std::vector{kAlertBeep});
+        QCOMPARE(beeps.of(failed), std::vector{kAlertBeep});
+        QVERIFY(beeps.of(cancelled).empty());
         QVERIFY(!ReaderConnection::instance().isConnected());
         QCOMPARE(ReaderConnection::instance().busy(), 0);
         QVERIFY(!findControl(&p, 1019)->isEnabled());
@@ -275,6 +363,82 @@ private Q_SLOTS:
         QVERIFY(summary.blocks >= 3);
         QCOMPARE(summary.reads + recordSum(p), int64_t(tableTotal(p)));
         QVERIFY(m_prompts->messages().isEmpty());
+    }
+
+    // The page timers' periods: the list every 50 ms, the clear every VELT_CLEARTIME ms unless
+    // it is negative, the record file every VELT_RECORDTIME ms (0: 5000; negative: no periodic
+    // write) when "读卡记录" is ticked.
+    void timerPeriods_data() {
+        QTest::addColumn<int>("clearTime");
+        QTest::addColumn<int>("recordTime");
+        QTest::addColumn<int>("clearPeriod");  // -1: not running
+        QTest::addColumn<int>("recordPeriod");
+        QTest::newRow("clear 123, record default") << 123 << 0 << 123 << 5000;
+        QTest::newRow("never cleared, record 777") << -1 << 777 << -1 << 777;
+        QTest::newRow("clear 60000, record -5") << 60000 << -5 << 60000 << -1;
+        QTest::newRow("clear -7, record -1") << -7 << -1 << -1 << -1;
+    }
+    void timerPeriods() {
+        QFETCH(int, clearTime);
+        QFETCH(int, recordTime);
+        QFETCH(int, clearPeriod);
+        QFETCH(int, recordPeriod);
+        QVERIFY(openWindow());
+        Settings::Values v = readingValues();
+        v.sendHeart = 0;
+        v.clearTime = clearTime;
+        v.recordTime = recordTime;
+        Settings::setValues(v);
+        CShowFun& p = page();
+        QTest::mouseClick(findControl<QCheckBox>(m_window.get(), 1074), Qt::LeftButton);
+        QVERIFY(m_window->recordOption());
+        QTest::mouseClick(findControl<QPushButton>(&p, 1022), Qt::LeftButton);
+        QCOMPARE(p.getState(), int(CThread::Running));
+        QVERIFY(p.timerActive(1));
+        QCOMPARE(p.timerPeriod(1), 50);
+        QCOMPARE(p.timerActive(2), clearPeriod >= 0);
+        if (clearPeriod >= 0) {
+            QCOMPARE(p.timerPeriod(2), clearPeriod);
+        }
+        QCOMPARE(p.timerActive(6), recordPeriod >= 0);
+        if (recordPeriod >= 0) {
+            QCOMPARE(p.timerPeriod(6), recordPeriod);
+        }
+        QTest::mouseClick(findControl<QPushButton>(&p, 1019), Qt::LeftButton);
+        QVERIFY(!p.timerActive(6));
+    }
+
+    // "关闭连接" and "退出" while reading stop the read loop before the handle is closed: at the
+    // close no loop runs and no report call is under way, and none comes after it.
+    void closeAndExitStopReadingFirst_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("close connection") << 1007;
+        QTest::newRow("exit") << 1089;
+    }
+    void closeAndExitStopReadingFirst() {
+        QFETCH(int, button);
+        CloseWatchLibrary lib;
+        QVERIFY(openWindow());
+        CShowFun& p = page();
+        lib.page = &p;
+        QTest::mouseClick(findControl<QPushButton>(&p, 1022), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return tableTotal(p) > 5; }, kWaitMs));
+        m_prompts->answerQuestion(true);  // "确定退出程序?"
+        QTest::mouseClick(findControl<QPushButton>(m_window.get(), button), Qt::LeftButton);
+        QVERIFY(lib.closed.load());
+        QVERIFY(!ReaderConnection::instance().isConnected());
+        QVERIFY2(lib.loopStateAtClose.load() != int(CThread::Running),
+                 qPrintable(QString::number(lib.loopStateAtClose.load())));
+        QCOMPARE(lib.inReportCallAtClose.load(), 0);
+        QCOMPARE(ReaderConnection::instance().busy(), 0);
+        const QStringList log = logTexts();
+        QVERIFY(log.lastIndexOf(QStringLiteral("停止读卡")) >= 0);
+        QVERIFY(log.lastIndexOf(QStringLiteral("停止读卡")) <
+                log.lastIndexOf(QStringLiteral("关闭连接成功")));
+        QVERIFY(QTest::qWaitFor([&] { return p.getState() == CThread::Idle; }, kWaitMs));
+        QCOMPARE(lib.reportCallsAfterClose.load(), 0);
+        QVERIFY(!p.timerActive(1));
+        lib.page = nullptr;
     }
 
     // Each tag button opens its dialog with the selected key, or an empty one; the EAS flag

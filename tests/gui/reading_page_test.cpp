@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -187,6 +188,43 @@ public:
     }
 };
 
+// The real library, but the report call waits (at most 30 s) for a stop to be requested and
+// then gives the single read's end (-1): the end of the read and the operator's stop land
+// together.
+class EndsWithTheStopLibrary : public InstalledLibrary {
+public:
+    std::atomic<CShowFun*> page{nullptr};
+    std::atomic<bool> entered{false};
+
+    int yRevIDMsgDecExpand(ReaderHandle, u8*, uint32_t*, u8*, u8*, u8*) override {
+        entered = true;
+        for (int i = 0; i < 30000; ++i) {
+            CShowFun* p = page.load();
+            if (p != nullptr && p->getState() == CThread::StopRequested) {
+                return -1;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return 0;
+    }
+};
+
+// The real library, but the report call does not return while held (at most 30 s): a loop that
+// cannot end.
+class StuckReportLibrary : public InstalledLibrary {
+public:
+    std::atomic<bool> hold{true};
+    std::atomic<bool> entered{false};
+
+    int yRevIDMsgDecExpand(ReaderHandle, u8*, uint32_t*, u8*, u8*, u8*) override {
+        entered = true;
+        for (int i = 0; i < 30000 && hold.load(); ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return 0;
+    }
+};
+
 // Prompts whose message box, while "open", lets the page's timers fire again.
 class ReentrantPrompts : public orvel::test::FakePrompts {
 public:
@@ -318,6 +356,79 @@ private Q_SLOTS:
             reportBeeps += beep == orvel::test::RecordingBeeper::Beep{2222, 1} ? 1 : 0;
         }
         QCOMPARE(reportBeeps, 25);
+    }
+
+    // The operator's stop lands as the single read ends: the page stops once, with one
+    // "停止读卡" line, and the stop returns without waiting out its 5000 ms for an exit event
+    // that a second stop has taken.
+    void stopLandingWithTheEndOfASingleRead() {
+        EndsWithTheStopLibrary lib;
+        Reader reader(5, 10);
+        QVERIFY(reader.connect());
+        CShowFun page;
+        lib.page = &page;
+        page.refreshControls();
+        findControl<QComboBox>(&page, 1077)->setCurrentIndex(0);
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return lib.entered.load(); }, kWaitMs));
+
+        QElapsedTimer stop;
+        stop.start();
+        QTest::mouseClick(findControl<QPushButton>(&page, 1019), Qt::LeftButton);
+        const qint64 stopMs = stop.elapsed();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return page.getState() == CThread::Idle &&
+                       logTexts().contains(QStringLiteral("单次读卡已完成"));
+            },
+            kWaitMs));
+        // Whatever the single-read message found when it came, nothing stopped twice.
+        QTest::qWait(50);
+        const QStringList log = logTexts();
+        QCOMPARE(log.count(QStringLiteral("停止读卡")), 1);
+        QVERIFY(log.indexOf(QStringLiteral("停止读卡")) <
+                log.indexOf(QStringLiteral("单次读卡已完成")));
+        QVERIFY2(stopMs < 5000, qPrintable(QString::number(stopMs)));
+        QCOMPARE(ReaderConnection::instance().busy(), 0);
+        QVERIFY(!enabled(page, 1019));
+        QVERIFY(enabled(page, 1022));
+        lib.page = nullptr;
+    }
+
+    // A start while the last loop still hangs in the library after its stop cannot begin: a
+    // failure line says so and nothing starts; once the loop has ended a start works again.
+    void startWhileTheLastLoopHasNotEnded() {
+        StuckReportLibrary lib;
+        Reader reader(5, 10);
+        QVERIFY(reader.connect());
+        CShowFun page;
+        // Let go before the page waits for its loop, also when a check fails half-way.
+        struct Release {
+            StuckReportLibrary& lib;
+            ~Release() { lib.hold = false; }
+        } release{lib};
+        page.refreshControls();
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return lib.entered.load(); }, kWaitMs));
+        // The stop goes on after its wait.
+        QTest::mouseClick(findControl<QPushButton>(&page, 1019), Qt::LeftButton);
+        QCOMPARE(page.getState(), int(CThread::StopRequested));
+        QVERIFY(enabled(page, 1022));
+        OperationLog::instance().clear();
+
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        QCOMPARE(logTexts(), QStringList{QStringLiteral("上次读卡尚未结束,请稍候再试")});
+        QCOMPARE(OperationLog::instance().rowColour(0), int64_t(OperationLog::kAlertColour));
+        QCOMPARE(ReaderConnection::instance().busy(), 0);
+        QVERIFY(!page.timerActive(1));
+        QVERIFY(enabled(page, 1022));
+
+        lib.hold = false;
+        QVERIFY(QTest::qWaitFor([&] { return page.getState() == CThread::Idle; }, kWaitMs));
+        QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        QCOMPARE(page.getState(), int(CThread::Running));
+        QCOMPARE(logTexts().last(), QStringLiteral("开始读ID码"));
+        page.stopReading();
     }
 
     // The reader refuses the start command: a failure line, no timer, no thread, no change.
@@ -724,6 +835,52 @@ private Q_SLOTS:
         page.finishRecordWrite();
         QVERIFY(readFile(path).startsWith(QStringLiteral("卡号：5\t读取次数：3\t").toUtf8()));
         QCOMPARE(prompts.messages().size(), 1);
+    }
+
+    // The record file keeps failing: the box once, then failure lines at most once a minute,
+    // until a block is written; a failure after that shows the box again. No count is lost.
+    void recordFileFailuresAfterTheBoxAreLogLines() {
+        orvel::test::FakeClock clock(1000, QDateTime(QDate(2026, 3, 4), QTime(13, 14, 15)));
+        CShowFun page;
+        const QString path = ReaderConnection::instance().recordFilePath();
+        const QString failed = QStringLiteral("打开读卡记录保存文件操作失败");
+        QVERIFY(QDir().mkpath(path));  // a folder where the file should be
+        auto period = [&](uint32_t ms) {
+            clock.advance(ms);
+            file(page, 5);
+            page.writeRecordFile();
+            page.finishRecordWrite();
+        };
+        period(5000);
+        QCOMPARE(m_prompts->messages(), QStringList{failed});
+        QVERIFY(logTexts().isEmpty());
+        for (int i = 0; i < 11; ++i) {  // 55 s after the box
+            period(5000);
+        }
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QVERIFY(logTexts().isEmpty());
+        period(5000);  // a minute after the box
+        QCOMPARE(logTexts(), QStringList{failed});
+        QCOMPARE(OperationLog::instance().rowColour(0), int64_t(OperationLog::kAlertColour));
+        period(59999);
+        QCOMPARE(logTexts().size(), 1);
+        period(1);
+        QCOMPARE(logTexts(), (QStringList{failed, failed}));
+        QCOMPARE(m_prompts->messages().size(), 1);
+        QCOMPARE(recordSum(page), int64_t(15));
+
+        QVERIFY(QDir(path).removeRecursively());
+        period(5000);
+        QVERIFY(readFile(path).startsWith(QStringLiteral("卡号：5\t读取次数：16\t").toUtf8()));
+        QCOMPARE(recordSum(page), int64_t(0));
+
+        // Failing again after a written block: the box again.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        period(5000);
+        QCOMPARE(m_prompts->messages(), (QStringList{failed, failed}));
+        QCOMPARE(logTexts().size(), 2);
+        QVERIFY(QDir(path).removeRecursively());
     }
 
     // A period that comes while a block is still being written waits for it: its block follows
