@@ -23,6 +23,9 @@ constexpr std::array<const char*, 12> kModels = {"Q730A ", "Q730B ", "Q730V ", "
 QMutex g_memoryMutex;
 QHash<QString, QString> g_memorySettings;
 
+// The library's error code for tag reports that were lost.
+constexpr uint32_t kReportsLostCode = 0x0F;
+
 int numberSetting(const char* key) {
     return Settings::toNumber(connectSetting(QString::fromLatin1(key)));
 }
@@ -131,6 +134,21 @@ bool connectReader(const ConnectPanel& panel, int* modelCode) {
     const int code = modelCodeFor(QByteArray(reinterpret_cast<const char*>(buffer.data()), length));
     if (modelCode != nullptr) {
         *modelCode = code;
+    }
+    return true;
+}
+
+bool closeReader(ReaderHandle handle) {
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    if (!lib.close(handle)) {
+        return false;
+    }
+    // The handle is gone: its last error is now the library's, set by this close.
+    uint32_t code = 0;
+    lib.getErrorCode(VELT_INVALID_HANDLE, &code);
+    if (code == kReportsLostCode) {
+        // A failure line: the library's code and text (with the count) are added to it.
+        OperationLog::instance().appendLog(Text(IDS_REPORTS_DROPPED_AT_CLOSE), true);
     }
     return true;
 }

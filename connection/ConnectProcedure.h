@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "rfidapi/rfidapi.h"
+
 namespace orvel {
 
 // Port radio indices of the connection panel.
@@ -40,5 +42,10 @@ QString connectSetting(const QString& key);
 // refused. Never takes the operation lock; callers do. On true *modelCode holds the reader's model
 // code. On false the handle may hold an initialised, unopened handle which the caller closes.
 bool connectReader(const ConnectPanel& panel, int* modelCode);
+
+// Closes a library handle. Reports the library had received but nobody took are lost with it:
+// when the library says so right after the close, that becomes a failure line with its count.
+// The close's result.
+bool closeReader(ReaderHandle handle);
 
 }  // namespace orvel

@@ -1,14 +1,21 @@
 #include "connection/ReaderLibrary.h"
 
 namespace {
-RfidApiLibrary g_realLibrary;
-ReaderLibrary* g_library = &g_realLibrary;
+
+// Never destroyed: a worker may still call the library while the process exits.
+ReaderLibrary& realLibrary() {
+    static ReaderLibrary* lib = new RfidApiLibrary;
+    return *lib;
+}
+
+ReaderLibrary* g_library = nullptr;
+
 }  // namespace
 
 ReaderLibrary& ReaderLibrary::instance() {
-    return *g_library;
+    return g_library != nullptr ? *g_library : realLibrary();
 }
 
 void ReaderLibrary::setInstance(ReaderLibrary* lib) {
-    g_library = lib ? lib : &g_realLibrary;
+    g_library = lib;
 }

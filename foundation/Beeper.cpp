@@ -9,14 +9,19 @@ public:
     void beep(int, int) override {}
 };
 
-SilentBeeper g_silent;
+// Never destroyed: a worker may still beep while the process exits.
+SilentBeeper& silentBeeper() {
+    static SilentBeeper* b = new SilentBeeper;
+    return *b;
+}
+
 std::atomic<Beeper*> g_beeper{nullptr};
 
 }  // namespace
 
 Beeper& Beeper::instance() {
     Beeper* b = g_beeper.load();
-    return b ? *b : g_silent;
+    return b ? *b : silentBeeper();
 }
 
 void Beeper::setInstance(Beeper* b) {

@@ -56,6 +56,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_STOP_RECONNECT_QUESTION, "关闭自动重连?"},
     {IDS_CONFIRM_CLOSE, "确定关闭?"},
     {IDS_CLEARING_FLASH_CACHE, "正在清除Flash缓存中数据(大约需要2分钟左右)..."},
+    {IDS_REPORTS_DROPPED_AT_CLOSE, "关闭连接时丢弃了未取走的标签报告"},
     {IDS_LANGUAGE_NOT_SUPPORTED, "不支持所选择语言"},
     {IDS_WARNING, "警告"},
     {IDS_SYSTEM_LANGUAGE, "系统语言"},

@@ -15,14 +15,19 @@ public:
     QDateTime localTime() const override { return QDateTime::currentDateTime(); }
 };
 
-SystemClock g_system;
+// Never destroyed: a worker may still read the clock while the process exits.
+SystemClock& systemClock() {
+    static SystemClock* c = new SystemClock;
+    return *c;
+}
+
 std::atomic<Clock*> g_clock{nullptr};
 
 }  // namespace
 
 Clock& Clock::instance() {
     Clock* c = g_clock.load();
-    return c ? *c : g_system;
+    return c ? *c : systemClock();
 }
 
 void Clock::setInstance(Clock* c) {

@@ -58,6 +58,7 @@ enum TextId : int {
     IDS_STOP_RECONNECT_QUESTION = 1105,
     IDS_CONFIRM_CLOSE = 1106,  // caption of the stop-reconnecting question
     IDS_CLEARING_FLASH_CACHE = 1107,
+    IDS_REPORTS_DROPPED_AT_CLOSE = 1108,  // failure line; the library's text gives the count
     IDS_LANGUAGE_NOT_SUPPORTED = 1120,
     IDS_WARNING = 1121,
     IDS_SYSTEM_LANGUAGE = 1122,

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "connection/ConnectProcedure.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
 #include "connection/ui/WaitBar.h"
@@ -76,7 +77,7 @@ void CConnectingDlg::workerBody() {
         for (;;) {
             ReaderConnection& connection = ReaderConnection::instance();
             if (connection.isConnected()) {
-                ReaderLibrary::instance().close(connection.handle());
+                orvel::closeReader(connection.handle());
                 connection.setHandle(VELT_INVALID_HANDLE);
             }
             m_attempts.fetch_add(1);

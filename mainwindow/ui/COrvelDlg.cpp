@@ -448,7 +448,7 @@ void COrvelDlg::onOpen() {
         ReaderLibrary::instance().setLangId(connection.handle(), libraryLanguageCode(selected));
         return;
     }
-    ReaderLibrary::instance().close(connection.handle());
+    orvel::closeReader(connection.handle());
     connection.setHandle(VELT_INVALID_HANDLE);
     OperationLog::instance().alert(Text(IDS_PORT_OPEN_FAILED), true);
     lock.release();
@@ -474,7 +474,7 @@ void COrvelDlg::disconnect() {
         m_reading->stopReading();
     }
     if (connection.isConnected()) {
-        if (!ReaderLibrary::instance().close(connection.handle())) {
+        if (!orvel::closeReader(connection.handle())) {
             OperationLog::instance().appendLog(Text(IDS_CLOSE_CONNECTION_FAILED), true);
             return;
         }

@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "connection/ReaderConnection.h"
@@ -35,7 +38,24 @@
 
 namespace {
 
-CShowFun* s_page = nullptr;
+std::atomic<CShowFun*> s_page{nullptr};
+
+// How long an exit waits for the read loop: a pass is one library wait (100 ms) and a report.
+constexpr int kExitStopWaitMs = 5000;
+
+// At exit (also one that does not return from main, such as the display going away) the read
+// loop must end before the process tears down what it uses: handlers registered later than
+// a static object's construction run before its destruction.
+void stopReadingAtExit() {
+    if (CShowFun* page = s_page.load()) {
+        page->stopAndWait(kExitStopWaitMs);
+    }
+}
+
+// At most this many reports are taken after a lost heartbeat, and for at most this long, so a
+// link that keeps delivering cannot hold the reconnection off.
+constexpr int kDrainMaxReports = 1 << 20;
+constexpr auto kDrainMaxTime = std::chrono::milliseconds(1000);
 
 // Enabled and disabled as one group, in this order.
 constexpr int kPageControls[] = {1077, 1002, 1022, 1023, 1025, 1018, 1062,
@@ -155,6 +175,8 @@ CShowFun::CShowFun(QWidget* parent)
     }
 
     s_page = this;
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(stopReadingAtExit); });
 }
 
 CShowFun::~CShowFun() {
@@ -162,9 +184,8 @@ CShowFun::~CShowFun() {
     stopAndWait();
     // Writes the block still in hand; the tables it reads are members and outlive this.
     m_recordWriter.reset();
-    if (s_page == this) {
-        s_page = nullptr;
-    }
+    CShowFun* self = this;
+    s_page.compare_exchange_strong(self, nullptr);
 }
 
 CShowFun* CShowFun::instance() {
@@ -535,25 +556,74 @@ void CShowFun::run() {
     bool singleDone = false;
     bool abandoned = false;
 
+    // One result of the report call: false for the end of a single read, else true (a report
+    // is filed, "no report" and "reports lost" add nothing).
+    const auto take = [&](int result, const TagReport& report, uint32_t tick) {
+        if (result == -1) {
+            return false;
+        }
+        if (result != 0 && result != 2) {
+            if (OperationLog::instance().beepOption()) {
+                Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
+                tick = clock.tickCount();  // the beep blocked this thread
+            }
+            m_tables->fileReport(report, tick);
+        }
+        return true;
+    };
+    const auto nextReport = [&](TagReport& report) {
+        report.reportType = 0xFF;
+        report.status = 0;
+        report.valueA = 0;
+        report.valueB = 0;
+        return lib.yRevIDMsgDecExpand(conn.handle(), &report.reportType, &report.tagNumber,
+                                      &report.status, &report.valueA, &report.valueB);
+    };
+    // After a lost heartbeat: the reports the library received before are taken now, as the
+    // reconnection closes the handle and they would go with it. True when the single read
+    // completed among them.
+    const auto takeReceived = [&] {
+        // A safety bound in real time (the tick clock may stand still in tests); a stop request
+        // ends it too.
+        const auto until = std::chrono::steady_clock::now() + kDrainMaxTime;
+        for (int n = 0;
+             n < kDrainMaxReports && std::chrono::steady_clock::now() < until && !shouldStop();
+             ++n) {
+            TagReport report;
+            const int result = nextReport(report);
+            if (result == 0) {
+                return false;
+            }
+            if (!take(result, report, clock.tickCount())) {
+                return true;
+            }
+        }
+        return false;
+    };
+
     uint32_t lastHeartbeat = clock.tickCount();
     if (!shouldStop()) {
         for (;;) {
             TagReport report;
-            report.reportType = 0xFF;
-            report.status = 0;
-            report.valueA = 0;
-            report.valueB = 0;
-            const int result =
-                lib.yRevIDMsgDecExpand(conn.handle(), &report.reportType, &report.tagNumber,
-                                       &report.status, &report.valueA, &report.valueB);
+            const int result = nextReport(report);
 
             // One clock read a pass, for the heartbeat and the report's time text alike.
             uint32_t tick = clock.tickCount();
+            bool taken = false;
             // Unsigned difference: right across the tick counter's wrap.
             if (settings.sendHeart != 0 && uint32_t(tick - lastHeartbeat) > interval) {
                 if (!lib.heartSend(conn.handle())) {
+                    taken = true;
+                    bool completed = !take(result, report, tick);
+                    if (!completed) {
+                        completed = takeReceived();
+                    }
                     if (!reconnect()) {
                         abandoned = true;
+                        break;
+                    }
+                    if (completed) {
+                        singleDone = true;  // nothing to re-issue: the read had ended
                         break;
                     }
                     const int mode = m_readMode.load();
@@ -563,16 +633,9 @@ void CShowFun::run() {
                 tick = lastHeartbeat = clock.tickCount();
             }
 
-            if (result == -1) {
+            if (!taken && !take(result, report, tick)) {
                 singleDone = true;
                 break;
-            }
-            if (result != 0 && result != 2) {
-                if (OperationLog::instance().beepOption()) {
-                    Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
-                    tick = clock.tickCount();  // the beep blocked this thread
-                }
-                m_tables->fileReport(report, tick);
             }
             if (shouldStop()) {
                 break;

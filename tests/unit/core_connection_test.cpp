@@ -4,10 +4,13 @@
 #include <atomic>
 #include <thread>
 
+#include "connection/ConnectProcedure.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
+#include "core/ScriptedReader.h"
 #include "foundation/OperationLog.h"
 #include "foundation/WindowMessenger.h"
+#include "protocol/Frame.h"
 
 namespace {
 
@@ -112,6 +115,45 @@ TEST_F(CoreConnection, WindowThreadWaitingForTheLockServesTheHolder) {
     holder.join();
     EXPECT_TRUE(served);
     lock.release();
+}
+
+// A close that loses reports the library had received says so in one failure line with the
+// library's count; a clean close logs nothing.
+TEST_F(CoreConnection, CloseThatDropsReportsLogsAFailureLine) {
+    using orvel::test::ScriptedReader;
+    ScriptedReader reader(ScriptedReader::withSession(nullptr));
+    ReaderConnection& c = ReaderConnection::instance();
+    for (int dropped : {3, 0}) {
+        SCOPED_TRACE(dropped);
+        OperationLog::instance().clear();
+        ReaderHandle h = VELT_INVALID_HANDLE;
+        ASSERT_TRUE(VELT_TCPInit(&h, "127.0.0.1", reader.port()));
+        ASSERT_TRUE(VELT_Open(h));
+        c.setHandle(h);
+        std::vector<uint8_t> reports;
+        for (int i = 0; i < dropped; ++i) {
+            const auto r = ScriptedReader::report(0, 500 + i, 0, 0, 0);
+            reports.insert(reports.end(), r.begin(), r.end());
+        }
+        if (!reports.empty()) {
+            ASSERT_TRUE(reader.send(reports));
+        }
+        // Its reply comes behind the reports: once it is in, so are they.
+        ASSERT_TRUE(VELT_HeartSend(h)) << "heartbeat behind the reports";
+        EXPECT_TRUE(orvel::closeReader(h));
+        c.setHandle(VELT_INVALID_HANDLE);
+        const QStringList lines = logTexts();
+        if (dropped == 0) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(
+            lines[0].startsWith(QStringLiteral("关闭连接时丢弃了未取走的标签报告,[错误代码0x0f,")))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("丢失3条"))) << lines[0].toStdString();
+        EXPECT_NE(OperationLog::instance().rowColour(0), -1);  // a failure line
+    }
 }
 
 }  // namespace
