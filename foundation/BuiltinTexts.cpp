@@ -142,6 +142,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_RECORD_FILE_OPEN_FAILED, "打开读卡记录保存文件操作失败"},
     {IDS_EXPORT_READ_RECORDS, "导出读卡记录"},
     {IDS_EXPORT_READ_RECORDS_DONE, "导出读卡记录成功"},
+    {IDS_RECORD_FILE_WRITE_FAILED, "写入读卡记录保存文件操作失败"},
     {IDS_UNIT_100MS, "(*100毫秒)"},
     {IDS_QUERY, "查询"},
     {IDS_SET_SPACED, "设  置"},

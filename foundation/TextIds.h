@@ -144,7 +144,8 @@ enum TextId : int {
     IDS_RECORD_FILE_OPEN_FAILED = 2153,
     IDS_EXPORT_READ_RECORDS = 2154,
     IDS_EXPORT_READ_RECORDS_DONE = 2155,
-    IDS_UNIT_100MS = 2200,  // unit beside the filter time
+    IDS_RECORD_FILE_WRITE_FAILED = 2156,  // the file opened, the block did not fit (disk full)
+    IDS_UNIT_100MS = 2200,                // unit beside the filter time
     IDS_QUERY = 2201,
     IDS_SET_SPACED = 2202,  // button caption with two blanks
     IDS_CLEAR = 2203,

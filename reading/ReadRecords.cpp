@@ -1,5 +1,6 @@
 #include "reading/ReadRecords.h"
 
+#include <QFile>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -150,17 +151,20 @@ RecordWriteResult writeTaken(TagTables& tables, std::vector<TakenLine>& lines,
 }  // namespace
 
 RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& block) {
-    TextFile file(path);
-    if (!file.open(TextFile::Mode::ReadWrite)) {
+    // Unbuffered: what write() did not put in the file is not left behind to be flushed later.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         return RecordWriteResult::OpenFailed;
     }
-    const bool written = file.seekToEnd() && file.file().write(block) == block.size() &&
-                         file.file().flush() && file.close();
-    if (!written) {
+    const qint64 oldSize = file.size();
+    if (file.seek(oldSize) && file.write(block) == block.size()) {
         file.close();
-        return RecordWriteResult::WriteFailed;
+        return RecordWriteResult::Written;
     }
-    return RecordWriteResult::Written;
+    // A full disk may have taken part of the block: the file ends with whole blocks only.
+    file.resize(oldSize);
+    file.close();
+    return RecordWriteResult::WriteFailed;
 }
 
 RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,

@@ -25,7 +25,7 @@ struct RecordLabels {
 enum class RecordWriteResult {
     Written,
     OpenFailed,   // nothing changed; the counts wait for the next write
-    WriteFailed,  // the counts of this block were put back
+    WriteFailed,  // the counts of this block were put back, the file is as it was
 };
 
 // One block: a line per key of the record table in key order, then an empty line; every line

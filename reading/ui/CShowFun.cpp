@@ -715,7 +715,9 @@ void CShowFun::handleRecordResult(RecordWriteResult result) {
     if (result != RecordWriteResult::Written) {
         // The writer has given the counts back; the next period tries again.
         m_recordDeferred = false;
-        const QString text = Text(IDS_RECORD_FILE_OPEN_FAILED);
+        const QString text =
+            Text(result == RecordWriteResult::WriteFailed ? IDS_RECORD_FILE_WRITE_FAILED
+                                                          : IDS_RECORD_FILE_OPEN_FAILED);
         Clock& clock = Clock::instance();
         if (m_recordFailureShown != result) {
             // The first failure of its kind since a block was written: the box.

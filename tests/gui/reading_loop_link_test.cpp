@@ -1,12 +1,15 @@
 // The read loop at the edges of its link: the reports the library received before a lost
 // heartbeat are taken before the reconnection closes the handle, and a process that exits while
 // reading (without returning from main) ends the loop before tearing down what it uses.
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +20,7 @@
 #include "connection/ReaderLibrary.h"
 #include "core/FakeClock.h"
 #include "core/FakePrompts.h"
+#include "core/ScopedTempDir.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowMessenger.h"
@@ -172,6 +176,46 @@ private Q_SLOTS:
         ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
         ReaderConnection::instance().setBusy(0);
         ReaderLibrary::setInstance(nullptr);
+    }
+
+    // A block that the disk cannot take (the file opened): the box says the write failed, not
+    // that the file could not be opened, and the file is as it was.
+    void recordWriteFailureSaysTheWriteFailed() {
+        orvel::test::ScopedTempDir dir;
+        ReaderConnection::instance().setProgramFolder(QString::fromStdString(dir.str()));
+        const QString records = ReaderConnection::instance().recordFilePath();
+        const QByteArray earlier("earlier\r\n\r\n");
+        {
+            QFile f(records);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(earlier), qint64(earlier.size()));
+        }
+        orvel::test::FakePrompts prompts;
+        {
+            CShowFun page;
+            for (uint32_t tag = 1; tag <= 20; ++tag) {
+                TagReport r;
+                r.tagNumber = tag;
+                page.tables().fileReport(r);
+            }
+            rlimit saved{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = static_cast<rlim_t>(earlier.size() + 10);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            page.writeRecordFile();
+            page.finishRecordWrite();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+            QCOMPARE(prompts.messages(),
+                     QStringList{QStringLiteral("写入读卡记录保存文件操作失败")});
+            QCOMPARE(orvel::test::recordSum(page), qint64(20));  // the counts wait
+        }
+        QFile f(records);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+        ReaderConnection::instance().setProgramFolder(QString());
     }
 
     // exit() while the loop reads: the loop has ended before static objects are destroyed.

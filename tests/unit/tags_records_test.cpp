@@ -1,10 +1,12 @@
 // The read-record file's blocks, the copy text and the two exports of the list.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QFile>
 #include <QStringEncoder>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -112,6 +114,36 @@ TEST_F(ReadRecordsTest, FailedOpenOrWriteKeepsTheCounts) {
     const QString records = path(kRecordFileName);
     ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
     EXPECT_EQ(readFile(records), line("5", 5, "14:05:09") + "\r\n");
+}
+
+// A disk that fills up in the middle of a block: the part that went in is taken out again, so
+// the file still ends with whole blocks, and the block's counts wait for the next write. The
+// file size limit of the process stands in for the full disk (the write stops short at it).
+TEST_F(ReadRecordsTest, DiskFullMidBlockLeavesTheFileAsItWas) {
+    const QString records = path(kRecordFileName);
+    const QByteArray earlier = line("1", 1, "14:05:09") + "\r\n";
+    {
+        QFile f(records);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), earlier.size());
+    }
+    file(7, 3);
+    file(8, 2);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(earlier.size() + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RecordWriteResult full = writeRecordFile(tables, records);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(full, RecordWriteResult::WriteFailed);
+    EXPECT_EQ(readFile(records), earlier);
+
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(records),
+              earlier + line("7", 3, "14:05:09") + line("8", 2, "14:05:09") + "\r\n");
 }
 
 TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
