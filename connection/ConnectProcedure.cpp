@@ -86,6 +86,12 @@ bool connectReader(const ConnectPanel& panel, int* modelCode) {
     ReaderLibrary& lib = ReaderLibrary::instance();
     ReaderConnection& connection = ReaderConnection::instance();
 
+    // A network port needs a dotted address; anything else is stored nowhere and never opened.
+    const bool network = panel.portIndex == PortTcp || panel.portIndex == PortUdp;
+    if (network && !Settings::parseIpv4(panel.ipAddress)) {
+        OperationLog::instance().appendLog(Text(IDS_INIT_CONNECTION_FAILED));
+        return false;
+    }
     Settings::writeSetting(QString::fromLatin1(Settings::kPortType), portTypeText(panel.portIndex));
 
     ReaderHandle handle = connection.handle();

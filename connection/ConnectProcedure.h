@@ -39,8 +39,9 @@ QString connectSetting(const QString& key);
 
 // Writes the port type, inits the library handle of ReaderConnection for the panel's port type,
 // opens it, powers off and queries the model. Logs "初始化连接参数操作失败" when the init is
-// refused. Never takes the operation lock; callers do. On true *modelCode holds the reader's model
-// code. On false the handle may hold an initialised, unopened handle which the caller closes.
+// refused, and also, with nothing stored, for a TCP or UDP panel whose address is not dotted IPv4
+// (parseIpv4). Never takes the operation lock; callers do. On true *modelCode holds the reader's
+// model code. On false the handle may hold an initialised, unopened handle which the caller closes.
 bool connectReader(const ConnectPanel& panel, int* modelCode);
 
 // Closes a library handle. Reports the library had received but nobody took are lost with it:

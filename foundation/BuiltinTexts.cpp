@@ -79,6 +79,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_FILTER_ALL_FILES, "All Files(*.*)"},
     {IDS_FILE_OPEN_FAILED, "文件打开操作失败"},
     {IDS_EXPORT_OPERATION_LOG_DONE, "导出操作记录成功"},
+    {IDS_IP_ADDRESS_INVALID,
+     "IP地址无效:请填写以点分隔的四段十进制数,每段0到255,例如192.168.1.100"},
     {IDS_DEMO_READER_STARTED, "演示模式:模拟读写器已在 %1 启动,TCP 端口 %2,UDP 端口 %3"},
     {IDS_DEMO_HOW_TO_CONNECT, "已选择 TCP 并填好地址,请点击\"打开连接\""},
     {IDS_DEMO_START_FAILED, "演示模式:模拟读写器启动失败(%1)"},

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <QMutex>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -98,6 +99,31 @@ int32_t readNumber(const QString& key) {
 uint32_t dottedToAddress(const QString& text) {
     const QByteArray bytes = text.toLatin1();
     return ntohl(inet_addr(bytes.constData()));
+}
+
+std::optional<uint32_t> parseIpv4(const QString& text) {
+    const QStringList fields = text.split(QLatin1Char('.'));
+    if (fields.size() != 4) {
+        return std::nullopt;
+    }
+    uint32_t address = 0;
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field.size() > 3) {
+            return std::nullopt;
+        }
+        uint32_t value = 0;
+        for (const QChar c : field) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return std::nullopt;
+            }
+            value = value * 10 + static_cast<uint32_t>(c.unicode() - u'0');
+        }
+        if (value > 255) {
+            return std::nullopt;
+        }
+        address = (address << 8) | value;
+    }
+    return address;
 }
 
 QString addressToDotted(uint32_t a) {

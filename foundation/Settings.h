@@ -52,6 +52,9 @@ int32_t readNumber(const QString& key);
 // is not an address 255.255.255.255.
 uint32_t dottedToAddress(const QString& text);
 QString addressToDotted(uint32_t address);
+// The address of a text of exactly four decimal fields from 0 to 255, one to three digits each
+// and nothing else (what a four-field address control holds); std::nullopt for any other text.
+std::optional<uint32_t> parseIpv4(const QString& text);
 
 struct Values {
     int32_t testLevel = 0;      // VELT_TEST_ENABLE: 0 ordinary, 1 test, 2 customer demonstration

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/COrvelDlg.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QSerialPortInfo>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -95,6 +97,9 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     g_instance = this;
     PageHost::setInstance(this);
     m_ui->setupUi(this);
+    // Like a four-field address control: digits and dots only, at most "255.255.255.255".
+    m_ui->ipEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.]{0,15}")), m_ui->ipEdit));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -266,14 +271,13 @@ void COrvelDlg::updateData(bool fromControls) {
         OperationLog::instance().setBeepOption(m_beepOption);
         return;
     }
-    // Radios of one group: none checked needs the exclusivity off for a moment.
+    // One exclusive choice across both frames; none checked needs the exclusivity off a moment.
     QRadioButton* radios[] = {m_ui->tcpRadio, m_ui->udpRadio, m_ui->comRadio, m_ui->usbRadio};
+    m_ui->portGroup->setExclusive(false);
     for (int i = 0; i < 4; ++i) {
-        QRadioButton* radio = radios[i];
-        radio->setAutoExclusive(false);
-        radio->setChecked(i == m_portIndex);
-        radio->setAutoExclusive(true);
+        radios[i]->setChecked(i == m_portIndex);
     }
+    m_ui->portGroup->setExclusive(true);
     m_ui->beepBox->setChecked(m_beepOption);
     m_ui->recordBox->setChecked(m_recordOption);
 }
@@ -289,8 +293,10 @@ orvel::ConnectPanel COrvelDlg::panelValues() const {
     } else if (m_ui->usbRadio->isChecked()) {
         panel.portIndex = orvel::PortUsb;
     }
-    // The four fields of the address, as the IP field keeps them.
-    panel.ipAddress = Settings::addressToDotted(Settings::dottedToAddress(m_ui->ipEdit->text()));
+    // The four fields of the address, as the IP field keeps them; nothing for any other text.
+    if (const auto address = Settings::parseIpv4(m_ui->ipEdit->text())) {
+        panel.ipAddress = Settings::addressToDotted(*address);
+    }
     panel.comPort = m_ui->comPortBox->currentText();
     return panel;
 }
@@ -328,6 +334,13 @@ void COrvelDlg::fillPanel() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         m_ui->comPortBox->addItem(info.systemLocation());
     }
+    // The list shows whole device paths, also those longer than the box is wide.
+    int widest = 0;
+    for (int i = 0; i < m_ui->comPortBox->count(); ++i) {
+        widest = std::max(widest, m_ui->comPortBox->fontMetrics().horizontalAdvance(
+                                      m_ui->comPortBox->itemText(i)));
+    }
+    m_ui->comPortBox->view()->setMinimumWidth(widest + 40);
     const QString type = Settings::readSetting(QString::fromLatin1(Settings::kPortType));
     if (type == QLatin1String("TCP")) {
         m_portIndex = orvel::PortTcp;
@@ -433,6 +446,14 @@ void COrvelDlg::onOpen() {
     }
     updateData(true);
     const orvel::ConnectPanel panel = panelValues();
+    const bool network = panel.portIndex == orvel::PortTcp || panel.portIndex == orvel::PortUdp;
+    if (network && panel.ipAddress.isEmpty()) {
+        // Nothing is stored or opened for an address that is not one.
+        Prompts::instance().message(this, Text(IDS_IP_ADDRESS_INVALID));
+        lock.release();
+        m_ui->ipEdit->setFocus();
+        return;
+    }
     int code = orvel::kUnknownModel;
     // The reader work runs aside so that a port that does not answer leaves the window alive.
     const bool ok = orvel::runAside([&] { return orvel::connectReader(panel, &code); });

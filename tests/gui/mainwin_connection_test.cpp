@@ -148,6 +148,41 @@ private Q_SLOTS:
                  QStringLiteral("/dev/ttyUSB7"));
     }
 
+    void portRadiosAreOneChoice() {
+        // Clicked in any order, whichever frame holds them, exactly the last one stays checked.
+        const int order[] = {kTcp, kCom, kUdp, kCom, kTcp, kUdp, kTcp, kCom};
+        for (int id : order) {
+            click(w(), id);
+            for (int other : {kTcp, kUdp, kCom}) {
+                QVERIFY2(findControl<QRadioButton>(w(), other)->isChecked() == (other == id),
+                         qPrintable(QStringLiteral("%1 after a click on %2").arg(other).arg(id)));
+            }
+        }
+        // The last click was on the serial radio: the open goes over the serial port.
+        m_env.emulator->setModel("Q730VC");
+        auto* box = findControl<QComboBox>(w(), kComPort);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromStdString(m_env.emulator->ptyPath()));
+        click(w(), kOpen);
+        QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
+        QCOMPARE(w()->portIndex(), 2);
+        QCOMPARE(m_env.read(Settings::kPortType), QStringLiteral("COM"));
+        QCOMPARE(w()->modelCode(), 10);
+        click(w(), kClose);
+    }
+
+    void serialBoxShowsADevicePath() {
+        auto* box = findControl<QComboBox>(w(), kComPort);
+        QLineEdit* edit = box->lineEdit();
+        const QMargins margins = edit->textMargins();
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+        for (const QString& path : {QStringLiteral("/dev/ttyUSB10"), QStringLiteral("/dev/ttyACM0"),
+                                    QStringLiteral("/dev/pts/127")}) {
+            QVERIFY2(edit->fontMetrics().horizontalAdvance(path) <= room,
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(path).arg(room)));
+        }
+    }
+
     void openOverEachTransport_data() {
         QTest::addColumn<int>("radio");
         QTest::addColumn<QString>("model");
@@ -211,7 +246,10 @@ private Q_SLOTS:
     }
 
     void openWithNoRadioSelected() {
-        selectPort(w(), -1);
+        // The settings name no port type: the window starts with no radio checked.
+        for (int id : {kTcp, kUdp, kCom, kUsb}) {
+            QVERIFY(!findControl<QRadioButton>(w(), id)->isChecked());
+        }
         click(w(), kOpen);
         QCOMPARE(logTexts(), QStringList({"初始化连接参数操作失败", "端口打开操作失败"}));
         QVERIFY(!rowColoured(0));
@@ -222,6 +260,62 @@ private Q_SLOTS:
         QCOMPARE(m_env.beeper.beeps(), beeps);
         QCOMPARE(ReaderConnection::instance().handle(), VELT_INVALID_HANDLE);
         verifyPanelEnabled(true);
+    }
+
+    void openRefusesAnAddressThatIsNotOne_data() {
+        QTest::addColumn<int>("radio");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");  // what the field took of it
+        QTest::newRow("letters") << int(kTcp) << "abc.300.1.x"
+                                 << ".300.1.";
+        QTest::newRow("field above 255") << int(kTcp) << "127.0.0.300"
+                                         << "127.0.0.300";
+        QTest::newRow("empty") << int(kTcp) << ""
+                               << "";
+        QTest::newRow("three fields") << int(kUdp) << "10.1.2"
+                                      << "10.1.2";
+        QTest::newRow("five fields") << int(kUdp) << "1.2.3.4.5"
+                                     << "1.2.3.4.5";
+        // A blank is not taken; what remains is an address and opens.
+        QTest::newRow("blank") << int(kUdp) << " 127.0.0.1"
+                               << "127.0.0.1";
+    }
+
+    void openRefusesAnAddressThatIsNotOne() {
+        QFETCH(int, radio);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto* ip = findControl<QLineEdit>(w(), kIp);
+        click(w(), radio);
+        QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ip, Qt::Key_Delete);
+        QTest::keyClicks(ip, typed);
+        QCOMPARE(ip->text(), shown);
+
+        click(w(), kOpen);
+        if (Settings::parseIpv4(shown)) {
+            QVERIFY(m_env.prompts.messages().isEmpty());
+            QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
+            click(w(), kClose);
+            return;
+        }
+        // A clear message, nothing stored, nothing opened, the panel as it was.
+        QCOMPARE(m_env.prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "IP地址无效:请填写以点分隔的四段十进制数,每段0到255,例如192.168.1.100")});
+        QVERIFY(logTexts().isEmpty());
+        QCOMPARE(ReaderConnection::instance().handle(), VELT_INVALID_HANDLE);
+        QCOMPARE(m_env.read(Settings::kHostName), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_env.read(Settings::kPortType), QStringLiteral("0"));
+        verifyPanelEnabled(true);
+
+        // The same open with an address typed in goes through (the lock was given back).
+        QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+        click(w(), kOpen);
+        QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
+        QCOMPARE(m_env.read(Settings::kHostName), QStringLiteral("127.0.0.1"));
+        click(w(), kClose);
     }
 
     void openRefusedWhenNothingListens() {

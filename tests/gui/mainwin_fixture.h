@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -131,14 +132,24 @@ inline void click(COrvelDlg* w, int id) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// Selects one port radio (or none for -1) the way the window's state push does.
+// Selects one port radio by clicking it, as the operator does.
 inline void selectPort(COrvelDlg* w, int radioId) {
+    auto* radio = findControl<QRadioButton>(w, radioId);
+    QVERIFY2(radio != nullptr && radio->isEnabled(), qPrintable(QString::number(radioId)));
+    click(w, radioId);
+    QVERIFY2(radio->isChecked(), qPrintable(QString::number(radioId)));
+}
+
+// Puts the panel's port choice (none for -1) where no click can: with the panel disabled while
+// connected, or with no radio at all. Only for what the reconnection reads from the panel.
+inline void forcePort(COrvelDlg* w, int radioId) {
+    auto* group = findControl<QRadioButton>(w, kTcp)->group();
+    QVERIFY(group != nullptr);
+    group->setExclusive(false);
     for (int id : {kTcp, kUdp, kCom, kUsb}) {
-        auto* radio = findControl<QRadioButton>(w, id);
-        radio->setAutoExclusive(false);
-        radio->setChecked(id == radioId);
-        radio->setAutoExclusive(true);
+        findControl<QRadioButton>(w, id)->setChecked(id == radioId);
     }
+    group->setExclusive(true);
 }
 
 // The reconnection window while it is open, or nullptr.

@@ -164,7 +164,7 @@ private Q_SLOTS:
 
     void eachRefusedInitLogsOneLine() {
         openOverTcp();
-        selectPort(w(), -1);  // the panel now names no port: every init is refused
+        forcePort(w(), -1);  // the panel now names no port: every init is refused
         const QString initFailed = QStringLiteral("初始化连接参数操作失败");
         int failedAttempts = 0;
         const int result = runReconnect([&](CConnectingDlg* dlg) {
@@ -172,7 +172,7 @@ private Q_SLOTS:
             // Between attempts (the last one has logged its line) switch the panel to TCP.
             if (lines >= 3 && lines == dlg->attempts()) {
                 failedAttempts = lines;
-                selectPort(w(), kTcp);
+                forcePort(w(), kTcp);
                 return true;
             }
             return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <limits>
@@ -173,6 +175,37 @@ TEST(CoreSettingsNumbers, DottedAddress) {
     for (const Case& c : cases) {
         EXPECT_EQ(Settings::dottedToAddress(c.text), c.address) << c.text;
         EXPECT_EQ(Settings::addressToDotted(Settings::dottedToAddress(c.text)), c.shown) << c.text;
+    }
+}
+
+TEST(CoreSettingsNumbers, StrictDottedIpv4) {
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> address;
+    } cases[] = {
+        {"0.0.0.0", 0},
+        {"255.255.255.255", 0xFFFFFFFF},
+        {"192.168.1.10", 0xC0A8010A},
+        {"010.001.0.9", 0x0A010009},  // decimal fields, never octal
+        {"", std::nullopt},
+        {"0", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.4.", std::nullopt},
+        {"1..3.4", std::nullopt},
+        {"127.0.0.300", std::nullopt},
+        {"256.1.1.1", std::nullopt},
+        {"1234.1.1.1", std::nullopt},
+        {"0001.1.1.1", std::nullopt},
+        {"abc.300.1.x", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {"1.2.3.0x1", std::nullopt},
+        {"１.2.3.4", std::nullopt},  // a full-width digit is not a digit here
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Settings::parseIpv4(QString::fromUtf8(c.text)), c.address) << c.text;
     }
 }
 

@@ -200,6 +200,24 @@ TEST_F(ConnectProcedure, FailuresStopTheProcedure) {
     }
 }
 
+TEST_F(ConnectProcedure, AnAddressThatIsNotDottedIpv4IsStoredNowhereAndNeverOpened) {
+    write(Settings::kPortType, QStringLiteral("COM"));
+    write(Settings::kHostName, QStringLiteral("10.0.0.5"));
+    EXPECT_CALL(lib, tcpInit(_, _, _)).Times(0);
+    EXPECT_CALL(lib, udpInit(_, _, _)).Times(0);
+    EXPECT_CALL(lib, open(_)).Times(0);
+    for (const int port : {int(orvel::PortTcp), int(orvel::PortUdp)}) {
+        for (const char* text : {"", "abc.300.1.x", "127.0.0.300", "1.2.3", "255.255.255.255 "}) {
+            SCOPED_TRACE(testing::Message() << port << " '" << text << "'");
+            OperationLog::instance().clear();
+            EXPECT_FALSE(orvel::connectReader({port, QString::fromLatin1(text), {}}, nullptr));
+            EXPECT_EQ(logTexts(), QStringList{"初始化连接参数操作失败"});
+            EXPECT_EQ(read(Settings::kHostName), QStringLiteral("10.0.0.5"));
+            EXPECT_EQ(read(Settings::kPortType), QStringLiteral("COM"));
+        }
+    }
+}
+
 TEST(ModelTable, FirstCaseInsensitiveMatch) {
     const std::pair<const char*, int> cases[] = {
         {"Q730A ", 0},   {"Q730B ", 1},  {"Q730V ", 2},  {"Q730AG", 3}, {"Q730AC", 4},
