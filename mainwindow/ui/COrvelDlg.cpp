@@ -185,8 +185,10 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     showPage(TabReading);
     connect(m_tabBar, &QTabBar::currentChanged, this, &COrvelDlg::onTabSelected);
     // A click arrives before the selection changes; its handler runs after it.
-    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int) {
-        QMetaObject::invokeMethod(this, &COrvelDlg::onTabClicked, Qt::QueuedConnection);
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int tab) {
+        m_refusedInClick = false;
+        QMetaObject::invokeMethod(
+            this, [this, tab] { onTabClicked(tab); }, Qt::QueuedConnection);
     });
     m_reading->refreshControls();
 
@@ -594,19 +596,11 @@ void COrvelDlg::onTabSelected(int tab) {
     }
     ReaderConnection& connection = ReaderConnection::instance();
     if (tab <= TabApplication && !connection.isConnected()) {
+        selectShownTab();  // the page shown does not change, nor does the tab bar
         return;
     }
     if (tab >= TabSystem && connection.busy() != 0) {
-        // The box runs a modal loop in which the queued click of this selection would show and
-        // refresh the refused page; it is dropped while the box is open.
-        m_refusingSwitch = true;
-        Prompts::instance().message(this, Text(IDS_NO_PAGE_SWITCH_WHILE_READING));
-        m_refusingSwitch = false;
-        {
-            const QSignalBlocker blocker(m_tabBar);
-            m_tabBar->setCurrentIndex(TabReading);
-        }
-        showPage(TabReading);
+        refuseSwitch();
         return;
     }
     showPage(tab);
@@ -614,22 +608,51 @@ void COrvelDlg::onTabSelected(int tab) {
     applyTabFeatures(tab, false);
 }
 
-void COrvelDlg::onTabClicked() {
+void COrvelDlg::onTabClicked(int tab) {
     if (m_refusingSwitch) {
+        // The box runs a modal loop in which the queued click of the refused selection would
+        // show and refresh the refused page; it is dropped while the box is open.
         return;
     }
-    const int tab = currentTab();
     if (tab < 0 || tab >= TabCount) {
         return;
     }
-    if (tab <= TabApplication && !ReaderConnection::instance().checkConnected()) {
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (tab <= TabApplication && !connection.checkConnected()) {
+        selectShownTab();
+        return;
+    }
+    // A click on the tab already selected changes no selection: the rule applies here too.
+    if (tab >= TabSystem && connection.busy() != 0) {
+        if (!m_refusedInClick) {
+            refuseSwitch();
+        }
+        m_refusedInClick = false;
         return;
     }
     showPage(tab);
+    selectShownTab();
     m_paneName->setText(Text(kTabs[tab].paneName));
     applyTabFeatures(tab, true);
     if (tab >= TabSystem && tab <= TabApplication) {
         m_pages[tab]->refreshPage();
+    }
+}
+
+void COrvelDlg::refuseSwitch() {
+    m_refusedInClick = true;
+    m_refusingSwitch = true;
+    Prompts::instance().message(this, Text(IDS_NO_PAGE_SWITCH_WHILE_READING));
+    m_refusingSwitch = false;
+    showPage(TabReading);
+    selectShownTab();
+    m_paneName->setText(Text(kTabs[TabReading].paneName));
+}
+
+void COrvelDlg::selectShownTab() {
+    if (m_tabBar->currentIndex() != m_shownTab) {
+        const QSignalBlocker blocker(m_tabBar);
+        m_tabBar->setCurrentIndex(m_shownTab);
     }
 }
 

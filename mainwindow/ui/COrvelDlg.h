@@ -94,7 +94,11 @@ private:
     void onClose();
     void onExit();
     void onTabSelected(int tab);
-    void onTabClicked();
+    void onTabClicked(int tab);
+    // The busy rule's refusal: the box, then the reading page shown and selected.
+    void refuseSwitch();
+    // The tab bar selects the page shown.
+    void selectShownTab();
     void onComPortChosen(int index);
     void showPage(int tab);
     void applyTabFeatures(int tab, bool requireComForWifi);
@@ -123,6 +127,7 @@ private:
     bool m_recordOption = false;
     int m_language = 0x0804;
     int m_shownTab = TabReading;
-    bool m_refusingSwitch = false;
+    bool m_refusingSwitch = false;  // the refusal's box is open
+    bool m_refusedInClick = false;  // the selection change of the current click was refused
     bool m_closing = false;
 };

@@ -166,6 +166,66 @@ private Q_SLOTS:
         ReaderConnection::instance().setBusy(0);
     }
 
+    void tabBarFollowsThePageShown_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("tab");
+        for (int from : {0, 7}) {
+            for (int t = 0; t <= 6; ++t) {
+                QTest::addRow("%d to %d", from, t) << from << t;
+            }
+        }
+    }
+
+    void tabBarFollowsThePageShown() {
+        QFETCH(int, from);
+        QFETCH(int, tab);
+        clickTab(from);
+        clickTab(tab);  // unconnected: refused
+        QCOMPARE(shownPage(), w()->page(from));
+        QCOMPARE(tabBar(w())->currentIndex(), from);
+        // Once connected the same click goes through, as a switch should.
+        openOverTcp();
+        clickTab(tab);
+        QCOMPARE(shownPage(), w()->page(tab));
+        QCOMPARE(tabBar(w())->currentIndex(), tab);
+        if (tab != 0) {
+            QCOMPARE(placeholder(tab)->refreshCount(), 1);
+        }
+    }
+
+    void clickOnTheSelectedTabWhileReadingIsRefused() {
+        // Unconnected, the system tab is clicked; connected and reading, it is clicked again.
+        clickTab(COrvelDlg::TabSystem);
+        QCOMPARE(logTexts(), QStringList({"端口未连接"}));
+        openOverTcp();
+        ReaderConnection::instance().setBusy(CShowFun::ModePassive);
+        clickTab(COrvelDlg::TabSystem);
+        QCOMPARE(m_env.prompts.messages(), QStringList({"读卡中，请勿切换到其他属性页"}));
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+        QCOMPARE(tabBar(w())->currentIndex(), 0);
+        QCOMPARE(paneName(), QStringLiteral("功能演示"));
+        QCOMPARE(placeholder(COrvelDlg::TabSystem)->refreshCount(), 0);
+        // One box per click, also for a click that changes the selection.
+        clickTab(COrvelDlg::TabRf);
+        QCOMPARE(m_env.prompts.messages().size(), 2);
+        QCOMPARE(placeholder(COrvelDlg::TabRf)->refreshCount(), 0);
+    }
+
+    void keyboardSwitchWhileReadingIsRefused() {
+        openOverTcp();
+        ReaderConnection::instance().setBusy(CShowFun::ModeActive);
+        QTabBar* bar = tabBar(w());
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(m_env.prompts.messages(), QStringList({"读卡中，请勿切换到其他属性页"}));
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
+        ReaderConnection::instance().setBusy(0);
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->currentIndex(), 1);
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabSystem));
+    }
+
     void modelDecidesThePageExtras_data() {
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("storedRecords");
