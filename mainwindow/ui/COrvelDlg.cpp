@@ -133,6 +133,8 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setSizeGripEnabled(false);
+    // The panes follow the window's width (layoutPanes); they never hold it wider than asked.
+    statusBar->setMinimumWidth(1);
     m_paneName = new QLabel(Text(IDS_PAGE_READING), statusBar);
     m_paneMiddle = new QLabel(statusBar);
     m_paneClock = new QLabel(Text(IDS_STATUS_CLOCK_INITIAL), statusBar);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -131,6 +132,7 @@ CShowFun::CShowFun(QWidget* parent)
             list->setColumnWidth(c, w);
         }
     }
+    list->viewport()->installEventFilter(this);
     connect(m_model, &TagListModel::temperatureColumnNeeded, this, [this] { widenColumns(); });
     connect(m_model, &TagListModel::addressColumnsNeeded, this, [this] { widenColumns(); });
     connect(list, &QWidget::customContextMenuRequested, this, &CShowFun::showContextMenu);
@@ -282,16 +284,67 @@ void CShowFun::widenColumns() {
     if (m_model->temperatureSeen() && !m_tempWidened) {
         m_tempWidened = true;
         list->setColumnHidden(TagListModel::TemperatureColumn, false);
-        list->setColumnWidth(TagListModel::TemperatureColumn,
-                             TagListModel::widenedWidth(TagListModel::TemperatureColumn));
     }
     if (m_model->addressSeen() && !m_fieldWidened) {
         m_fieldWidened = true;
         for (int c : {int(TagListModel::FieldStrengthColumn), int(TagListModel::AddressColumn)}) {
             list->setColumnHidden(c, false);
-            list->setColumnWidth(c, TagListModel::widenedWidth(c));
         }
     }
+    fitColumns();
+}
+
+void CShowFun::fitColumns() {
+    // The columns as built or widened; where the list shown is narrower than their sum, each
+    // gives up part of what it has beyond its header and its widest usual content, so that all
+    // of them stay in view.
+    QTableView* list = m_ui->tagList;
+    const QFontMetrics cells(list->font());
+    const QFontMetrics headers(list->horizontalHeader()->font());
+    static const char* const kWidest[TagListModel::ColumnCount] = {
+        "", "0000000", "4294967295", "0000000", "00:00:00", "-000.00", "000", "000"};
+    std::array<int, TagListModel::ColumnCount> wanted{};
+    std::array<int, TagListModel::ColumnCount> least{};
+    int total = 0;
+    int slack = 0;
+    for (int c = 0; c < TagListModel::ColumnCount; ++c) {
+        if (list->isColumnHidden(c)) {
+            continue;
+        }
+        const bool widened =
+            (c == TagListModel::TemperatureColumn && m_tempWidened) ||
+            ((c == TagListModel::FieldStrengthColumn || c == TagListModel::AddressColumn) &&
+             m_fieldWidened);
+        wanted[c] = widened ? TagListModel::widenedWidth(c) : TagListModel::initialWidth(c);
+        const QString header = m_model->headerData(c, Qt::Horizontal).toString();
+        const int need = std::max(headers.horizontalAdvance(header),
+                                  cells.horizontalAdvance(QString::fromLatin1(kWidest[c]))) +
+                         12;
+        least[c] = std::min(wanted[c], need);
+        total += wanted[c];
+        slack += wanted[c] - least[c];
+    }
+    const int room = list->isVisible() ? list->viewport()->width() : total;
+    const int excess = std::clamp(total - room, 0, slack);
+    int slackSoFar = 0;
+    int cutSoFar = 0;
+    for (int c = 0; c < TagListModel::ColumnCount; ++c) {
+        if (list->isColumnHidden(c)) {
+            continue;
+        }
+        // Each column's share of the cut follows its slack; the running sums keep the total.
+        slackSoFar += wanted[c] - least[c];
+        const int cutUpToHere = slack > 0 ? excess * slackSoFar / slack : 0;
+        list->setColumnWidth(c, wanted[c] - (cutUpToHere - cutSoFar));
+        cutSoFar = cutUpToHere;
+    }
+}
+
+bool CShowFun::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->tagList->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+    }
+    return PageBase::eventFilter(watched, event);
 }
 
 void CShowFun::refreshPage() {}

@@ -94,6 +94,8 @@ public:
 protected:
     void run() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The list's viewport: its width decides the column widths.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPageControls(bool enable, std::initializer_list<int> exceptions);
@@ -121,6 +123,7 @@ private:
     void onEasStartClicked();
     void showContextMenu(const QPoint& pos);
     void widenColumns();
+    void fitColumns();
     void onRecordWriteEnded();
     void handleRecordResult(RecordWriteResult result);
 
