@@ -304,3 +304,51 @@ TEST_F(Texts, FormatTextConversionsAndMissingValues) {
     EXPECT_EQ(FormatText(IDS_DEMO_READER_STARTED, {"h"}),
               QString::fromUtf8("演示模式:模拟读写器已在 h 启动,TCP 端口 %2,UDP 端口 %3"));
 }
+
+// The audit, kept: a text with conversions reaches the program only through FormatText, so a
+// language file can never be a format. The failure text has its own filling that honours only
+// its three values (ReaderError::format).
+TEST_F(Texts, TextsWithConversionsAreOnlyUsedThroughFormatText) {
+    std::map<int, std::string> names;
+    for (const auto& [name, number] : declaredIds()) {
+        names[number] = name;
+    }
+    std::set<std::string> formats;
+    for (const auto& row : builtinTexts()) {
+        if (!TextConversions(QString::fromUtf8(row.text)).isEmpty()) {
+            formats.insert(names[row.id]);
+        }
+    }
+    ASSERT_TRUE(formats.count("IDS_READ_DATA_TIME"));
+    const std::set<std::pair<std::string, std::string>> allowed = {
+        {"connection/ReaderError.cpp", "IDS_FAILURE_FORMAT"}};
+
+    const auto root = std::filesystem::path(__FILE__).parent_path() / ".." / "..";
+    const std::regex plainUse(R"(\bText\s*\(\s*(IDS_[A-Z0-9_]+)\s*\))");
+    int scanned = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string top = std::filesystem::relative(it->path(), root).begin()->string();
+        if (it->is_directory() && (top == "build" || top == "tests" || top.starts_with("."))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) {
+            continue;
+        }
+        ++scanned;
+        const std::string rel = std::filesystem::relative(it->path(), root).generic_string();
+        std::ifstream in(it->path());
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string source = buffer.str();
+        for (auto m = std::sregex_iterator(source.begin(), source.end(), plainUse);
+             m != std::sregex_iterator(); ++m) {
+            const std::string id = (*m)[1].str();
+            EXPECT_TRUE(!formats.count(id) || allowed.count({rel, id}))
+                << rel << " uses " << id << " through Text(); it has conversions: FormatText";
+        }
+    }
+    EXPECT_GT(scanned, 50);
+}
