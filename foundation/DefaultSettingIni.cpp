@@ -18,7 +18,7 @@ constexpr char kContent[] =
     ";   VELT_COM_ADDR         bus address\r\n"
     ";   VELT_COM_BAUD         baud rate\r\n"
     ";   VELT_TEST_ENABLE      0 ordinary, 1 test mode, 2 customer demonstration\r\n"
-    ";   VELT_RECORDTIME       ms between read-record saves (0 = 5000)\r\n"
+    ";   VELT_RECORDTIME       ms between read-record saves (0 = 5000, negative = none)\r\n"
     ";   VELT_CLEARTIME        ms between automatic clears of the tag table (-1 = never)\r\n"
     ";   VELT_SEND_HEART       0 = no heartbeat while reading\r\n"
     ";   VELT_HEARTCHECK_TIME  ms between heartbeats (0 = 6000)\r\n"
