@@ -440,9 +440,11 @@ bool CShowFun::loopFinished() {
         return true;
     }
     // A stopped loop may still be on its last lines (its exit event is set before them): a
-    // start right after a stop waits for it instead of being lost.
+    // start right after a stop waits for it instead of being lost. One that did not come out of
+    // the library within its stop's wait is not waited for again: the window would freeze once
+    // more for nothing.
     if (state == CThread::StopRequested) {
-        return stopAndWait(5000);
+        return stopAndWait(m_lastStopSawExit ? 5000 : 0);
     }
     return false;
 }
@@ -537,6 +539,7 @@ bool CShowFun::stopSequence() {
     // The loop may be sending us alerts or a reconnection meanwhile: keep serving them.
     const bool exited =
         running ? WindowMessenger::waitServing(*m_loopExited, 5000) : m_loopExited->wait(0);
+    m_lastStopSawExit = exited || !running;
     ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
     m_refreshTimer.stop();
     m_recordTimer.stop();

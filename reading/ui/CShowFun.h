@@ -149,6 +149,8 @@ private:
     uint32_t m_recordFailureReported = 0;  // tick count of that box's end or of the last line
     // Inside the stop sequence (a message its wait serves may try to stop again).
     bool m_stopping = false;
+    // The last stop saw the loop leave (false: it was still in the library when the wait ended).
+    bool m_lastStopSawExit = true;
     // A period came while a block was being written.
     bool m_recordDeferred = false;
     std::unique_ptr<RecordFileWriter> m_recordWriter;

@@ -396,7 +396,8 @@ private Q_SLOTS:
     }
 
     // A start while the last loop still hangs in the library after its stop cannot begin: a
-    // failure line says so and nothing starts; once the loop has ended a start works again.
+    // failure line says so at once (the stop has already waited its 5000 ms) and nothing
+    // starts; once the loop has ended a start works again.
     void startWhileTheLastLoopHasNotEnded() {
         StuckReportLibrary lib;
         Reader reader(5, 10);
@@ -416,8 +417,12 @@ private Q_SLOTS:
         QVERIFY(enabled(page, 1022));
         OperationLog::instance().clear();
 
+        QElapsedTimer start;
+        start.start();
         QTest::mouseClick(findControl<QPushButton>(&page, 1022), Qt::LeftButton);
+        const qint64 startMs = start.elapsed();
         QCOMPARE(logTexts(), QStringList{QStringLiteral("上次读卡尚未结束,请稍候再试")});
+        QVERIFY2(startMs < 5000, qPrintable(QString::number(startMs)));
         QCOMPARE(OperationLog::instance().rowColour(0), int64_t(OperationLog::kAlertColour));
         QCOMPARE(ReaderConnection::instance().busy(), 0);
         QVERIFY(!page.timerActive(1));
