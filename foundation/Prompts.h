@@ -9,8 +9,8 @@
 class Prompts {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
-    // The buttons of a question box.
-    enum class Answers { YesNo, OkCancel };
+    // The buttons of a question box; the first one is the default unless said otherwise.
+    enum class Answers { YesNo, OkCancel, YesNoDefaultNo };
 
     struct FileFilter {
         QString label;    // "txt Files(*.txt)"

@@ -84,7 +84,7 @@ bool QtPrompts::question(QObject* owner, const QString& text, const QString& cap
     const QMessageBox::StandardButton decline = okCancel ? QMessageBox::Cancel : QMessageBox::No;
     QMessageBox box(QMessageBox::Question, captionOr(caption), text, accept | decline,
                     ownerWidget(owner));
-    box.setDefaultButton(accept);
+    box.setDefaultButton(answers == Answers::YesNoDefaultNo ? decline : accept);
     return box.exec() == accept;
 }
 

@@ -57,6 +57,8 @@ public:
     int modelCode() const { return m_modelCode; }
     void setModelCode(int code) { m_modelCode = code; }
     int portIndex() const { return m_portIndex; }
+    // The current language number (0x0804, 0x0409, 0x0404; 0 for none of them).
+    int language() const { return m_language; }
     CShowFun* readingPage() const { return m_reading; }
     PageBase* page(int tab) const;
     bool beepOption() const { return m_beepOption; }

@@ -38,6 +38,7 @@ private Q_SLOTS:
         QDir().mkpath(folder + QStringLiteral("Ini"));
         AppFolders::setProgramFolder(folder);
         ReaderConnection::instance().setProgramFolder(folder);
+        orvel::test::seedShippedDocs(folder);
     }
 
     void demoPreparesTheWindowAndConnects() {

@@ -70,6 +70,7 @@ struct Env {
         QDir().mkpath(folder() + QStringLiteral("Ini"));
         AppFolders::setProgramFolder(folder());
         ReaderConnection::instance().setProgramFolder(folder());
+        orvel::test::seedShippedDocs(folder());
         orvel::sim::EmulatorOptions options;
         options.model = model;
         options.tcpPort = 0;

@@ -4,6 +4,8 @@
 #include <QMenu>
 
 #include "mainwin_fixture.h"
+#include "readerconfig/ui/CPara1.h"
+#include "readerconfig/ui/CPara2.h"
 #include "reading/ui/CShowFun.h"
 #include "widgets/PlaceholderPage.h"
 
@@ -43,6 +45,39 @@ private:
     QString paneName() { return w()->findChild<QLabel*>(QStringLiteral("paneName"))->text(); }
 
     PlaceholderPage* placeholder(int tab) { return qobject_cast<PlaceholderPage*>(w()->page(tab)); }
+
+    // The lines a built page's refresh ends with (its query at feature level 0).
+    static QStringList queryLines(int tab) {
+        switch (tab) {
+            case COrvelDlg::TabSystem:
+                return {QStringLiteral("系统配置参数查询完成")};
+            case COrvelDlg::TabRf:
+                return {QStringLiteral("射频配置查询操作成功")};
+            default:
+                return {};
+        }
+    }
+
+    // Whether the page of tab was asked to refresh: a placeholder counts it; the system page's
+    // query is running or has logged its end (its message served); the RF page's query is done
+    // before the click returns.
+    bool refreshed(int tab) {
+        if (PlaceholderPage* p = placeholder(tab)) {
+            return p->refreshCount() > 0;
+        }
+        if (auto* system = qobject_cast<CPara1*>(w()->page(tab))) {
+            if (system->getState() == CThread::Running) {
+                return true;
+            }
+            WindowMessenger::processPending();
+        }
+        for (const QString& line : queryLines(tab)) {
+            if (logTexts().contains(line)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     void openOverTcp() {
         selectPort(w(), kTcp);
@@ -109,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabHelp));
         QCOMPARE(paneName(), QStringLiteral("帮助"));
         QCOMPARE(logTexts(), QStringList({"端口未连接"}));
-        QCOMPARE(placeholder(tab)->refreshCount(), 0);
+        QVERIFY(!refreshed(tab));
     }
 
     void clickingTheReadingTabUnconnectedLogs() {
@@ -135,8 +170,13 @@ private Q_SLOTS:
         clickTab(tab);
         QCOMPARE(shownPage(), w()->page(tab));
         QCOMPARE(paneName(), name);
-        QCOMPARE(placeholder(tab)->refreshCount(), 1);
-        QVERIFY(logTexts().isEmpty());
+        if (PlaceholderPage* p = placeholder(tab)) {
+            QCOMPARE(p->refreshCount(), 1);
+            QVERIFY(logTexts().isEmpty());
+        } else {
+            // A built page's query: its lines and nothing else (bounded by the lock's wait).
+            QTRY_COMPARE_WITH_TIMEOUT(logTexts(), queryLines(tab), 10000);
+        }
     }
 
     void switchingWhileReadingIsRefused() {
@@ -146,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(m_env.prompts.messages(), QStringList({"读卡中，请勿切换到其他属性页"}));
         QCOMPARE(tabBar(w())->currentIndex(), 0);
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
-        QCOMPARE(placeholder(COrvelDlg::TabRf)->refreshCount(), 0);
+        QVERIFY(!refreshed(COrvelDlg::TabRf));
         // The help page is refused too, though it needs no connection.
         clickTab(COrvelDlg::TabHelp);
         QCOMPARE(m_env.prompts.messages().size(), 2);
@@ -162,7 +202,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
         QCOMPARE(paneName(), QStringLiteral("功能演示"));
-        QCOMPARE(placeholder(COrvelDlg::TabSystem)->refreshCount(), 0);
+        QVERIFY(!refreshed(COrvelDlg::TabSystem));
         ReaderConnection::instance().setBusy(0);
     }
 
@@ -290,7 +330,9 @@ private Q_SLOTS:
     void applyModelHandsTheCodeOn() {
         m_env.emulator->setModel("Q730VC");
         openOverTcp();
-        QCOMPARE(placeholder(COrvelDlg::TabRf)->modelCode(), 10);
+        auto* rf = qobject_cast<CPara2*>(w()->page(COrvelDlg::TabRf));
+        QVERIFY(rf != nullptr);
+        QCOMPARE(rf->family(), orvel::RfFamily::B);
         QCOMPARE(placeholder(COrvelDlg::TabCommunication)->modelCode(), 10);
     }
 };

@@ -189,6 +189,7 @@ private Q_SLOTS:
         const QString folder = QString::fromStdString(m_dir->str()) + QLatin1Char('/');
         AppFolders::setProgramFolder(folder);
         ReaderConnection::instance().setProgramFolder(folder);
+        orvel::test::seedShippedDocs(folder);
     }
 
     void init() {

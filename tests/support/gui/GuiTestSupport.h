@@ -1,6 +1,7 @@
 // Helpers shared by the Qt Test programs.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -30,5 +31,9 @@ inline QStringList logTexts() {
     }
     return texts;
 }
+
+// Copies the explanation and help files laid out beside the test programs (Doc/) into the
+// program folder a test uses, as an installation has them.
+void seedShippedDocs(const QString& programFolder);
 
 }  // namespace orvel::test

@@ -1,0 +1,122 @@
+#include "readerconfig/ui/COpParaDlg.h"
+
+#include <QFile>
+
+#include "connection/ReaderConnection.h"
+#include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Prompts.h"
+#include "foundation/Texts.h"
+#include "readerconfig/ParameterTable.h"
+#include "ui_COpParaDlg.h"
+
+COpParaDlg::COpParaDlg(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::COpParaDlg>()) {
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_ui->startEdit->setDigitsOnly(true);
+    m_ui->lengthEdit->setDigitsOnly(true);
+    reloadTexts();
+    connect(m_ui->exportButton, &QPushButton::clicked, this, &COpParaDlg::exportTable);
+    connect(m_ui->importButton, &QPushButton::clicked, this, &COpParaDlg::importTable);
+}
+
+COpParaDlg::~COpParaDlg() = default;
+
+void COpParaDlg::reloadTexts() {
+    setWindowTitle(Text(IDS_PARAM_TABLE_OPERATIONS));
+    m_ui->startLabel->setText(Text(IDS_PT_START_ADDRESS));
+    m_ui->startHint->setText(Text(IDS_PT_START_ADDRESS_HINT));
+    m_ui->lengthLabel->setText(Text(IDS_PT_EXPORT_LENGTH));
+    m_ui->lengthHint->setText(Text(IDS_PT_EXPORT_LENGTH_HINT));
+    m_ui->startEdit->setAccessibleName(Text(IDS_PT_START_ADDRESS));
+    m_ui->lengthEdit->setAccessibleName(Text(IDS_PT_EXPORT_LENGTH));
+    m_ui->importButton->setText(Text(IDS_IMPORT));
+    m_ui->exportButton->setText(Text(IDS_EXPORT));
+}
+
+void COpParaDlg::exportTable() {
+    const orvel::TableCheck check = orvel::checkTableRange(
+        orvel::TableDirection::Export, m_ui->startEdit->text(), m_ui->lengthEdit->text());
+    if (!check.range) {
+        Prompts::instance().message(this, Text(check.refusal));
+        return;
+    }
+    // No connected check: without a connection the library refuses and says why.
+    const orvel::TableRange range = *check.range;
+    QByteArray bytes;
+    const bool read = orvel::runAside([&] {
+        const bool ok = orvel::readTable(ReaderLibrary::instance(),
+                                         ReaderConnection::instance().handle(), range, &bytes);
+        if (!ok) {
+            OperationLog::instance().appendLog(Text(IDS_PT_EXPORT_FAILED), true);
+        }
+        return ok;
+    });
+    if (!read) {
+        return;
+    }
+    const QByteArray text = orvel::tableFileText(bytes);
+    Prompts::FileDialog dialog;
+    dialog.title = Text(IDS_EXPORT);
+    dialog.promptOverwrite = true;
+    dialog.promptCreate = true;
+    const QString path = Prompts::instance().saveFile(this, dialog);
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+        !file.flush()) {
+        Prompts::instance().message(this, Text(IDS_FILE_OPEN_FAILED));
+        return;
+    }
+    file.close();
+    OperationLog::instance().appendLog(Text(IDS_PT_EXPORT_DONE));
+}
+
+void COpParaDlg::importTable() {
+    const orvel::TableCheck check = orvel::checkTableRange(
+        orvel::TableDirection::Import, m_ui->startEdit->text(), m_ui->lengthEdit->text());
+    if (!check.range) {
+        Prompts::instance().message(this, Text(check.refusal));
+        return;
+    }
+    const orvel::TableRange range = *check.range;
+    Prompts::FileDialog dialog;
+    dialog.title = Text(IDS_IMPORT);
+    const QString path = Prompts::instance().openFile(this, dialog);
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompts::instance().message(this, Text(IDS_FILE_OPEN_FAILED));
+        return;
+    }
+    const orvel::TableImport parsed =
+        orvel::parseTableFile(file.read(2 * range.length), range.length);
+    switch (parsed.outcome) {
+        case orvel::TableImport::Outcome::TooShort:
+            Prompts::instance().message(
+                this, FormatText(IDS_PT_IMPORT_FILE_TOO_SHORT, {int(range.length)}));
+            return;
+        case orvel::TableImport::Outcome::NotHex:
+            // Zero bytes in their place would corrupt the reader's configuration.
+            Prompts::instance().message(this, Text(IDS_PT_IMPORT_NOT_HEX));
+            return;
+        case orvel::TableImport::Outcome::Ok:
+            break;
+    }
+    orvel::runAside([&] {
+        const bool ok = orvel::writeTable(
+            ReaderLibrary::instance(), ReaderConnection::instance().handle(), range, parsed.bytes);
+        if (ok) {
+            OperationLog::instance().appendLog(Text(IDS_PT_IMPORT_DONE));
+        } else {
+            OperationLog::instance().appendLog(Text(IDS_PT_IMPORT_FAILED), true);
+        }
+        return ok;
+    });
+}
