@@ -17,6 +17,13 @@ public:
     virtual void disconnect() = 0;
     // The window the page's file dialogs belong to.
     virtual QWidget* hostWindow() = 0;
+    // The connected reader's model code (12 unknown) and making another one the current one.
+    virtual int modelCode() const = 0;
+    virtual void setModelCode(int code) = 0;
+    // ApplyModel: title, model code to the RF and communication pages, help text.
+    virtual void applyModel() = 0;
+    // The current language number (0x0804, 0x0409, 0x0404; 0 for none of them).
+    virtual int language() const = 0;
 
 protected:
     PageHost() = default;

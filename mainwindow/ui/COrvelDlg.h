@@ -50,15 +50,14 @@ public:
     // The connected look: reading page refreshed, panel and open disabled, close enabled.
     void showConnected();
     // Title, model code to the RF and communication pages, help text.
-    void applyModel();
+    void applyModel() override;
     // The connect procedure over the panel's current values (no lock, no buttons).
     bool connectReader();
 
-    int modelCode() const { return m_modelCode; }
-    void setModelCode(int code) { m_modelCode = code; }
+    int modelCode() const override { return m_modelCode; }
+    void setModelCode(int code) override { m_modelCode = code; }
     int portIndex() const { return m_portIndex; }
-    // The current language number (0x0804, 0x0409, 0x0404; 0 for none of them).
-    int language() const { return m_language; }
+    int language() const override { return m_language; }
     CShowFun* readingPage() const { return m_reading; }
     PageBase* page(int tab) const;
     bool beepOption() const { return m_beepOption; }

@@ -13,10 +13,10 @@
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessenger.h"
-#include "mainwindow/ui/COrvelDlg.h"
 #include "readerconfig/ParameterTable.h"
 #include "readerconfig/ui/COpParaDlg.h"
 #include "ui_CPara1.h"
+#include "widgets/PageHost.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ void CPara1::setModel() {
                    static_cast<uint8_t>(bytes.size())) != 0;
     });
     if (ok) {
-        if (COrvelDlg* host = COrvelDlg::instance()) {
+        if (PageHost* host = PageHost::instance()) {
             host->setModelCode(orvel::modelCodeFor(bytes));
             host->applyModel();
         }
@@ -291,7 +291,7 @@ void CPara1::reboot() {
         return done;
     });
     if (ok) {
-        if (COrvelDlg* host = COrvelDlg::instance()) {
+        if (PageHost* host = PageHost::instance()) {
             host->disconnect();
         }
     }

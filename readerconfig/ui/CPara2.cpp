@@ -12,8 +12,8 @@
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
-#include "mainwindow/ui/COrvelDlg.h"
 #include "ui_CPara2.h"
+#include "widgets/PageHost.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void CPara2::fillTranslatedLists() {
 }
 
 void CPara2::reloadTexts() {
-    if (COrvelDlg* host = COrvelDlg::instance()) {
+    if (PageHost* host = PageHost::instance()) {
         m_languageId = host->language();
     }
     m_ui->rfGroup->setTitle(Text(IDS_RF_SETTINGS));
