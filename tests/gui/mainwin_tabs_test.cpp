@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(shownPage(), w()->page(tab));
         QCOMPARE(tabBar(w())->currentIndex(), tab);
         if (tab != 0) {
-            QCOMPARE(placeholder(tab)->refreshCount(), 1);
+            QVERIFY(refreshed(tab));
         }
     }
 
@@ -244,11 +244,11 @@ private Q_SLOTS:
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabReading));
         QCOMPARE(tabBar(w())->currentIndex(), 0);
         QCOMPARE(paneName(), QStringLiteral("功能演示"));
-        QCOMPARE(placeholder(COrvelDlg::TabSystem)->refreshCount(), 0);
+        QVERIFY(!refreshed(COrvelDlg::TabSystem));
         // One box per click, also for a click that changes the selection.
         clickTab(COrvelDlg::TabRf);
         QCOMPARE(m_env.prompts.messages().size(), 2);
-        QCOMPARE(placeholder(COrvelDlg::TabRf)->refreshCount(), 0);
+        QVERIFY(!refreshed(COrvelDlg::TabRf));
     }
 
     void keyboardSwitchWhileReadingIsRefused() {
