@@ -114,10 +114,38 @@ void prepareLines(TagTables& tables, std::vector<TakenLine>& lines) {
     }
 }
 
+// Rows copied and reset per hold of the tables lock: short enough that the read loop, which
+// files between two slices, never waits long for a block, however many keys there are.
+constexpr size_t kTakeSlice = 16384;
+
+// Each row's count is copied and reset in one hold of the lock, so no read is lost or counted
+// twice; the read loop gets the lock between slices. Keys added meanwhile are in the block.
 void takeBlock(TagTables& tables, std::vector<TakenLine>& lines) {
     prepareLines(tables, lines);
-    std::lock_guard<std::mutex> guard(tables.mutex());
-    takeLines(tables.records(), lines);
+    size_t n = 0;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(tables.mutex());
+            RecordTable& records = tables.records();
+            const size_t end = std::min(records.size(), n + kTakeSlice);
+            for (; n < end; ++n) {
+                TagTable::Entry& entry = records.entry(uint32_t(n));
+                TagRow& row = entry.second;
+                const TakenLine line{entry.first, row.lastReadTime, row.readCount, &row};
+                if (n < lines.size()) {
+                    lines[n] = line;
+                } else {
+                    lines.push_back(line);  // keys added since the storage was made
+                }
+                row.readCount = 0;
+            }
+            if (n == records.size()) {
+                lines.resize(n);
+                return;
+            }
+        }
+        tables.letFilingIn();
+    }
 }
 
 // A block that did not reach the file must not lose its reads: its counts go back, added to

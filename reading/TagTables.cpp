@@ -1,5 +1,7 @@
 #include "reading/TagTables.h"
 
+#include <thread>
+
 #include "foundation/Clock.h"
 
 void TagRow::assign(const TagTexts& texts) {
@@ -146,7 +148,12 @@ void TagTables::fileReport(const TagReport& report) {
 
 void TagTables::fileReport(const TagReport& report, uint32_t tick) {
     TagTexts texts = makeTexts(report, TimeText{});
-    std::lock_guard<std::mutex> guard(m_mutex);
+    std::unique_lock<std::mutex> guard(m_mutex, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        m_filingWaits.fetch_add(1);
+        guard.lock();
+        m_filingWaits.fetch_sub(1);
+    }
     // The time under the tables lock: no second lock per report.
     texts.lastReadTime = timeTextAt(tick);
     if (m_display.upsert(texts)) {
@@ -154,6 +161,13 @@ void TagTables::fileReport(const TagReport& report, uint32_t tick) {
     }
     m_totalReads = int32_t(uint32_t(m_totalReads) + 1u);
     m_records.upsert(texts);
+}
+
+void TagTables::letFilingIn() {
+    // Bounded: a filing that does not get scheduled must not hold the walk up for long.
+    for (int i = 0; i < 2000 && m_filingWaits.load() > 0; ++i) {
+        std::this_thread::yield();
+    }
 }
 
 void TagTables::clearDisplay() {

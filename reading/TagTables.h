@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -149,11 +150,16 @@ public:
     // Empties the display table and zeroes both counters; the record table stays.
     void clearDisplay();
 
+    // Called between two holds of the lock by a long walk taken in slices: a filing that waits
+    // for the lock gets it before the walk goes on (a mutex alone lets the walk take it back).
+    void letFilingIn();
+
     // The "%H:%M:%S" text of now, formatted at most once a second.
     TimeText now();
 
 private:
     std::mutex m_mutex;
+    std::atomic<int> m_filingWaits{0};  // filings waiting for the lock
     DisplayTable m_display;
     RecordTable m_records;
     int32_t m_distinctTags = 0;

@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <QFile>
 #include <QStringEncoder>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/FakeClock.h"
@@ -337,6 +339,51 @@ TEST_F(RecordWriterTest, FileContentAsWrittenAtOnce) {
     ASSERT_TRUE(writer.start(path("missing/folder/SaveCardRecord.txt")));
     EXPECT_EQ(writer.finish(), RecordWriteResult::OpenFailed);
     EXPECT_EQ(countOf(9), 0);  // nothing read since the written block
+}
+
+// A block of more keys than the take copies per hold of the lock, taken while the read loop
+// files (new keys too): every read is in exactly one block or still counted, and each block
+// lists every key once.
+TEST_F(RecordWriterTest, BlockTakenInSlicesWhileFilingLosesNoRead) {
+    constexpr uint32_t kKeys = 70000;
+    for (uint32_t tag = 0; tag < kKeys; ++tag) {
+        file(tag * 3u);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> filed{kKeys};
+    std::thread loop([&] {
+        for (uint32_t i = 0; !stop.load(); ++i) {
+            TagReport r;
+            r.reportType = 0;
+            r.tagNumber = i % 50 == 0 ? kKeys * 3u + i : (i * 7919u % kKeys) * 3u;
+            tables.fileReport(r);
+            filed.fetch_add(1);
+        }
+    });
+    RecordFileWriter writer(tables, {}, held.function());
+    for (int block = 0; block < 6; ++block) {
+        ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+        ASSERT_EQ(writer.finish(), RecordWriteResult::Written);
+    }
+    stop = true;
+    loop.join();
+    int64_t inBlocks = 0;
+    const QByteArray label = QByteArray("读取次数：");
+    for (const QByteArray& block : held.blocks()) {
+        int64_t lines = 0;
+        for (qsizetype at = block.indexOf(label); at >= 0; at = block.indexOf(label, at + 1)) {
+            inBlocks += block.mid(at + label.size(), 12).split('\t').front().toLongLong();
+            ++lines;
+        }
+        EXPECT_GE(lines, int64_t(kKeys));
+    }
+    int64_t stillCounted = 0;
+    auto guard = tables.lock();
+    for (const auto& entry : tables.records()) {
+        stillCounted += entry.second.readCount;
+    }
+    EXPECT_EQ(inBlocks + stillCounted, filed.load());
+    EXPECT_EQ(held.blocks().size(), 6u);
 }
 
 class ExportTest : public ReadRecordsTest {
