@@ -196,9 +196,29 @@ void Session::readerLoop() {
                 while (decoder.next(frame)) {
                     handleFrame(frame);
                 }
+                flushReports();
             }
         }
     }
+}
+
+void Session::flushReports() {
+    if (m_incoming.empty()) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_reportMutex);
+        for (const TagReportItem& item : m_incoming) {
+            // The end marker always goes in: losing it would leave a single read hanging.
+            if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
+                ++m_lostUnreported;
+                continue;
+            }
+            m_reports.push_back(item);
+        }
+    }
+    m_incoming.clear();
+    m_reportCv.notify_one();
 }
 
 void Session::handleFrame(protocol::Frame& frame) {
@@ -215,16 +235,8 @@ void Session::handleFrame(protocol::Frame& frame) {
         } else {
             item.singleReadComplete = true;
         }
-        {
-            std::lock_guard lock(m_reportMutex);
-            // The end marker always goes in: losing it would leave a single read hanging.
-            if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
-                ++m_lostUnreported;
-                return;
-            }
-            m_reports.push_back(item);
-        }
-        m_reportCv.notify_one();
+        // Queued with the others of this read chunk, in one hold of the queue's lock.
+        m_incoming.push_back(item);
         return;
     }
     if (frame.sequence == 0) {
@@ -330,6 +342,13 @@ Status Session::sendRaw(std::span<const uint8_t> bytes) {
 }
 
 int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
+    // Most calls are served from the batch taken last time, without the queue's lock.
+    {
+        std::lock_guard take(m_takeMutex);
+        if (takeOne(item)) {
+            return item.singleReadComplete ? -1 : 1;
+        }
+    }
     std::unique_lock lock(m_reportMutex);
     if (m_lostUnreported > 0) {
         lost = m_lostUnreported;
@@ -342,21 +361,46 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
         m_reportCv.wait_for(lock, std::chrono::milliseconds(waitMs),
                             [this] { return !m_reports.empty(); });
     }
-    if (m_reports.empty()) {
-        return 0;
-    }
-    item = m_reports.front();
-    m_reports.pop_front();
-    if (m_paused.load() && m_reports.size() == kReportHighWater / 2) {
-        kick();
+    std::lock_guard take(m_takeMutex);
+    if (!takeOne(item)) {  // a second caller may have taken a batch meanwhile
+        if (m_reports.empty()) {
+            return 0;
+        }
+        // Everything queued becomes the next batch: one hold of the lock for all of it.
+        m_taken.swap(m_reports);
+        m_takenAt = 0;
+        if (m_paused.load()) {
+            kick();  // the queue is empty: the reader thread may read on
+        }
+        takeOne(item);
     }
     return item.singleReadComplete ? -1 : 1;
 }
 
+bool Session::takeOne(TagReportItem& item) {
+    if (m_takenAt == m_taken.size()) {
+        return false;
+    }
+    item = m_taken[m_takenAt++];
+    if (m_takenAt == m_taken.size()) {
+        // Spent; the storage goes back to the queue with the next swap, unless a backlog made it
+        // large.
+        m_taken.clear();
+        m_takenAt = 0;
+        if (m_taken.capacity() > kReportHighWater) {
+            std::vector<TagReportItem>().swap(m_taken);
+        }
+    }
+    return true;
+}
+
 uint64_t Session::discardReports() {
     std::lock_guard lock(m_reportMutex);
-    const uint64_t dropped = m_reports.size() + m_lostUnreported;
+    std::lock_guard take(m_takeMutex);
+    const uint64_t dropped = m_reports.size() + m_lostUnreported + (m_taken.size() - m_takenAt);
     m_reports.clear();
+    m_taken.clear();
+    m_takenAt = 0;
     m_lostUnreported = 0;
     return dropped;
 }

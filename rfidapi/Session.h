@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -92,6 +91,9 @@ private:
     void closeEvents();
     void readerLoop();
     void handleFrame(protocol::Frame& frame);
+    void flushReports();
+    // The next report of the batch in hand; the caller holds m_takeMutex.
+    bool takeOne(TagReportItem& item);
     void stopReader();
     void linkDown();
 
@@ -117,10 +119,17 @@ private:
     bool m_replyReady = false;
     protocol::Frame m_reply;
 
+    // Reports are handed over in batches: the reader thread queues a read chunk's reports in one
+    // hold of m_reportMutex, and a caller with nothing left in hand takes the whole queue in one
+    // hold. Lock order: m_reportMutex, then m_takeMutex.
     std::mutex m_reportMutex;
     std::condition_variable m_reportCv;
-    std::deque<TagReportItem> m_reports;
+    std::vector<TagReportItem> m_reports;
     uint64_t m_lostUnreported = 0;
+    std::vector<TagReportItem> m_incoming;  // reader thread only: this chunk's reports
+    std::mutex m_takeMutex;                 // the batch in hand
+    std::vector<TagReportItem> m_taken;
+    size_t m_takenAt = 0;
 
     PassThroughQueue m_passThroughBytes;
 

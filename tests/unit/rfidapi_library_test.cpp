@@ -516,6 +516,34 @@ TEST(RfidapiLibrary, ReportsSurviveAReopenAndACloseCountsWhatItDrops) {
     EXPECT_EQ(errorCode(VELT_INVALID_HANDLE), 0u);
 }
 
+// Reports are handed over in batches: those already taken out of the queue but not yet returned
+// are the caller's in order across a re-open, and a close counts them among the dropped ones.
+TEST(RfidapiLibrary, ReportsInHandSurviveAReopenAndCountAtClose) {
+    Connected c(nullptr);
+    Bytes out;
+    for (uint32_t i = 0; i < 6; ++i) {
+        const Bytes r = ScriptedReader::report(0, 300 + i, 0, 0, 0);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    ASSERT_TRUE(c.reader.send(out));
+    ASSERT_TRUE(VELT_HeartSend(c.handle)) << "heartbeat behind the reports";
+    uint8_t type, status, a, b;
+    uint32_t tagNo = 0;
+    ASSERT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 1);
+    EXPECT_EQ(tagNo, 300u);  // the rest in hand or still queued
+    ASSERT_TRUE(VELT_Open(c.handle)) << "re-open, error " << errorCode(c.handle);
+    for (uint32_t want = 301; want < 303; ++want) {
+        ASSERT_EQ(VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b), 1);
+        EXPECT_EQ(tagNo, want);
+    }
+    ASSERT_TRUE(VELT_SetLangId(c.handle, 2));
+    ASSERT_TRUE(VELT_Close(c.handle));
+    c.handle = VELT_INVALID_HANDLE;
+    EXPECT_EQ(errorCode(VELT_INVALID_HANDLE), static_cast<uint32_t>(Status::Overflow));
+    const std::string text = errorMessage(VELT_INVALID_HANDLE);
+    EXPECT_NE(text.find("(3 lost)"), std::string::npos) << text;
+}
+
 // With nothing to take the call waits its 100 ms, whatever the handle's state, so a read loop
 // never spins; the last error says why nothing comes. (Only a lower bound on time is checked.)
 TEST(RfidapiLibrary, NothingToTakeWaitsOnClosedUnopenedAndDroppedHandles) {
