@@ -888,6 +888,39 @@ private Q_SLOTS:
         QVERIFY(QDir(path).removeRecursively());
     }
 
+    // Failures of another kind are not the ones the box was shown for: a file that opens but
+    // takes no bytes (a full device) and then one that cannot be opened each get their box
+    // once; the later periods of each kind show none.
+    void recordFileFailureOfAnotherKindShowsItsBox() {
+        if (!QFile::exists(QStringLiteral("/dev/full"))) {
+            QSKIP("no /dev/full");
+        }
+        orvel::test::FakeClock clock(1000);
+        CShowFun page;
+        const QString path = ReaderConnection::instance().recordFilePath();
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        auto period = [&] {
+            clock.advance(5000);
+            file(page, 9);
+            page.writeRecordFile();
+            page.finishRecordWrite();
+        };
+        period();
+        period();
+        QCOMPARE(m_prompts->messages(),
+                 QStringList{QStringLiteral("写入读卡记录保存文件操作失败")});
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        period();
+        period();
+        QCOMPARE(m_prompts->messages(),
+                 (QStringList{QStringLiteral("写入读卡记录保存文件操作失败"),
+                              QStringLiteral("打开读卡记录保存文件操作失败")}));
+        QVERIFY(logTexts().isEmpty());
+        QCOMPARE(recordSum(page), int64_t(4));
+        QVERIFY(QDir(path).removeRecursively());
+    }
+
     // A period that comes while a block is still being written waits for it: its block follows
     // in the file with every read since the first block, and nothing is counted twice.
     void recordPeriodDuringAWriteFollowsIt() {
