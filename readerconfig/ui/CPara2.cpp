@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <algorithm>
 #include <optional>
 
 #include "connection/OperationLock.h"
@@ -94,6 +95,13 @@ void CPara2::applyTestLevel() {
     column->addWidget(m_ui->rfGroup);
     column->addWidget(m_ui->carrierGroup);
     m_ui->groupsLayout->insertLayout(0, column);
+    // One label column for both groups, so their lists line up.
+    const int labelWidth =
+        std::max(m_ui->attenuatorLabel->sizeHint().width(), m_ui->carrierLabel->sizeHint().width());
+    m_ui->attenuatorLabel->setMinimumWidth(labelWidth);
+    m_ui->carrierLabel->setMinimumWidth(labelWidth);
+    m_ui->rfLayout->setColumnStretch(1, 1);
+    m_ui->carrierLayout->setColumnStretch(1, 1);
     m_ui->explanationLayout->removeWidget(m_ui->explanationText);
     m_ui->pageLayout->addWidget(m_ui->explanationText, 1);
     m_ui->explanationFrame->hide();
