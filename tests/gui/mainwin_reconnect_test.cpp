@@ -3,8 +3,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "connection/ui/CWaitingDlg.h"
 #include "mainwin_fixture.h"
@@ -38,6 +40,41 @@ public:
         }
         return RfidApiLibrary::tcpInit(handle, host, port);
     }
+};
+
+// The real library, recording the handles inits make and the closes, in order.
+class HandleLedger : public RfidApiLibrary {
+public:
+    HandleLedger() { ReaderLibrary::setInstance(this); }
+    ~HandleLedger() override { ReaderLibrary::setInstance(nullptr); }
+
+    struct Event {
+        bool init;  // else a close
+        ReaderHandle handle;
+    };
+    std::vector<Event> events() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    uint8_t tcpInit(ReaderHandle* handle, const char* host, int port) override {
+        const uint8_t ok = RfidApiLibrary::tcpInit(handle, host, port);
+        if (ok) {
+            record({true, *handle});
+        }
+        return ok;
+    }
+    uint8_t close(ReaderHandle handle) override {
+        record({false, handle});
+        return RfidApiLibrary::close(handle);
+    }
+
+private:
+    void record(Event e) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(e);
+    }
+    mutable std::mutex m_mutex;
+    std::vector<Event> m_events;
 };
 
 }  // namespace
@@ -160,6 +197,43 @@ private Q_SLOTS:
         QVERIFY(!logTexts().contains(QStringLiteral("端口打开成功")));
         QVERIFY(!logTexts().contains(QStringLiteral("初始化连接参数操作失败")));
         QCOMPARE(m_env.prompts.count(orvel::test::FakePrompts::Kind::Question), 0);
+    }
+
+    // Every attempt first closes the handle the one before it left (the library holds a session
+    // per handle): after several failed attempts only the last handle is open.
+    void eachAttemptClosesTheHandleBeforeIt() {
+        openOverTcp();
+        const ReaderHandle first = ReaderConnection::instance().handle();
+        HandleLedger ledger;
+        m_env.emulator->stopAnswering(std::chrono::milliseconds(0));
+        const int result = runReconnect([&](CConnectingDlg* dlg) {
+            if (dlg->attempts() < 3) {
+                return false;
+            }
+            m_env.emulator->resumeAnswering();
+            return true;
+        });
+        QCOMPARE(result, 1);
+        const auto events = ledger.events();
+        // close(first), then per attempt: init(h), and before the next attempt close(h).
+        QVERIFY2(events.size() >= 5, qPrintable(QString::number(events.size())));
+        QVERIFY(!events.front().init);
+        QCOMPARE(events.front().handle, first);
+        std::set<ReaderHandle> open;
+        ReaderHandle previous = first;
+        for (size_t i = 1; i < events.size(); ++i) {
+            const auto& e = events[i];
+            if (e.init) {
+                QVERIFY2(open.empty(), "an init while an earlier handle was still open");
+                open.insert(e.handle);
+                previous = e.handle;
+            } else {
+                QCOMPARE(e.handle, previous);
+                QCOMPARE(open.erase(e.handle), size_t(1));
+            }
+        }
+        QCOMPARE(open.size(), size_t(1));
+        QCOMPARE(*open.begin(), ReaderConnection::instance().handle());
     }
 
     void eachRefusedInitLogsOneLine() {
