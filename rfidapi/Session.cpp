@@ -245,6 +245,9 @@ void Session::handleFrame(protocol::Frame& frame) {
         }
         return;  // other unsolicited frames have no taker
     }
+    // Reports that came before the reply are queued before its call returns: a caller that has
+    // its reply finds them (and the count of any lost among them).
+    flushReports();
     {
         std::lock_guard lock(m_mutex);
         if (!m_waiting || m_replyReady || frame.sequence != m_waitSequence ||
