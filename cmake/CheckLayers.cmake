@@ -18,7 +18,8 @@
 #   7  tagops                   tag addressing and the tag dialogs
 #   8  reading readerconfig     the reading page and the reader configuration pages
 #   9  mainwindow               the main window
-#   10 program                  start-up, command line, demo mode: nothing includes it
+#   10 program cli              start-up, command line, demo mode; the command-line tool (core
+#                               only): nothing includes them
 #
 # Within a folder the top files are the core (Qt Core only, orvel_core) and ui/ is the gui above
 # it (orvel_gui): a core file includes no ui/ folder, no widgets/ and no program/. widgets/ and
@@ -40,7 +41,7 @@ set(layers
     "tagops"
     "reading readerconfig"
     "mainwindow"
-    "program")
+    "program cli")
 set(gui_folders widgets program)
 set(outside tests bench fuzz docs scripts cmake resources build)
 

@@ -82,8 +82,47 @@ QString connectSetting(const QString& key) {
     return Settings::readSetting(key);
 }
 
+ConnectOutcome openReader(ReaderLibrary& lib, const ReaderAddress& address, ReaderHandle* handle,
+                          QByteArray* model) {
+    uint8_t initialised = 0;
+    switch (address.portIndex) {
+        case PortTcp:
+        case PortUdp: {
+            const QByteArray host = address.host.toLatin1();
+            initialised = address.portIndex == PortTcp
+                              ? lib.tcpInit(handle, host.constData(), address.port)
+                              : lib.udpInit(handle, host.constData(), address.port);
+            break;
+        }
+        case PortCom: {
+            const QByteArray name = address.comPort.toLocal8Bit();
+            initialised = lib.comInit(handle, static_cast<u8>(address.busAddress), name.constData(),
+                                      address.baud);
+            break;
+        }
+        default:
+            break;
+    }
+    if (!initialised) {
+        return ConnectOutcome::InitRefused;
+    }
+    if (!lib.open(*handle)) {
+        return ConnectOutcome::OpenRefused;
+    }
+    lib.powerOff(*handle);
+
+    std::array<u8, 255> buffer{};
+    u8 length = 255;
+    if (!lib.sysInfQuery(*handle, 1, buffer.data(), &length)) {
+        return ConnectOutcome::ModelRefused;
+    }
+    if (model != nullptr) {
+        *model = QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
+    }
+    return ConnectOutcome::Connected;
+}
+
 bool connectReader(const ConnectPanel& panel, int* modelCode) {
-    ReaderLibrary& lib = ReaderLibrary::instance();
     ReaderConnection& connection = ReaderConnection::instance();
 
     // A network port needs a dotted address; anything else is stored nowhere and never opened.
@@ -94,52 +133,39 @@ bool connectReader(const ConnectPanel& panel, int* modelCode) {
     }
     Settings::writeSetting(QString::fromLatin1(Settings::kPortType), portTypeText(panel.portIndex));
 
-    ReaderHandle handle = connection.handle();
-    uint8_t initialised = 0;
+    ReaderAddress address;
+    address.portIndex = panel.portIndex;
     switch (panel.portIndex) {
         case PortTcp:
-        case PortUdp: {
+        case PortUdp:
             Settings::writeSetting(QString::fromLatin1(Settings::kHostName), panel.ipAddress);
-            const QByteArray host = panel.ipAddress.toLatin1();
-            if (panel.portIndex == PortTcp) {
-                initialised =
-                    lib.tcpInit(&handle, host.constData(), numberSetting(Settings::kTcpPort));
-            } else {
-                initialised =
-                    lib.udpInit(&handle, host.constData(), numberSetting(Settings::kUdpPort));
-            }
+            address.host = panel.ipAddress;
+            address.port =
+                numberSetting(panel.portIndex == PortTcp ? Settings::kTcpPort : Settings::kUdpPort);
             break;
-        }
-        case PortCom: {
+        case PortCom:
             Settings::writeSetting(QString::fromLatin1(Settings::kComNumber), panel.comPort);
-            const QByteArray name =
-                connectSetting(QString::fromLatin1(Settings::kComNumber)).toLocal8Bit();
-            const int busAddress = numberSetting(Settings::kComAddr);
-            const int baud = numberSetting(Settings::kComBaud);
-            initialised = lib.comInit(&handle, static_cast<u8>(busAddress), name.constData(), baud);
+            address.comPort = connectSetting(QString::fromLatin1(Settings::kComNumber));
+            address.busAddress = numberSetting(Settings::kComAddr);
+            address.baud = numberSetting(Settings::kComBaud);
             break;
-        }
         default:
             break;
     }
+
+    ReaderHandle handle = connection.handle();
+    QByteArray model;
+    const ConnectOutcome outcome = openReader(ReaderLibrary::instance(), address, &handle, &model);
     connection.setHandle(handle);
-    if (!initialised) {
+    if (outcome == ConnectOutcome::InitRefused) {
         OperationLog::instance().appendLog(Text(IDS_INIT_CONNECTION_FAILED));
         return false;
     }
-    if (!lib.open(handle)) {
+    if (outcome != ConnectOutcome::Connected) {
         return false;
     }
-    lib.powerOff(handle);
-
-    std::array<u8, 255> buffer{};
-    u8 length = 255;
-    if (!lib.sysInfQuery(handle, 1, buffer.data(), &length)) {
-        return false;
-    }
-    const int code = modelCodeFor(QByteArray(reinterpret_cast<const char*>(buffer.data()), length));
     if (modelCode != nullptr) {
-        *modelCode = code;
+        *modelCode = modelCodeFor(model);
     }
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include "rfidapi/rfidapi.h"
 
+class ReaderLibrary;
+
 namespace orvel {
 
 // Port radio indices of the connection panel.
@@ -36,6 +38,26 @@ QString portTypeText(int portIndex);
 void setMemorySetting(const QString& key, const QString& value);
 // The in-memory value of key if there is one, else ReadSetting(key).
 QString connectSetting(const QString& key);
+
+// Where one reader is reached, with everything the init calls take.
+struct ReaderAddress {
+    int portIndex = PortNone;
+    QString host;  // TCP and UDP: dotted IPv4 text
+    int port = 0;
+    QString comPort;  // serial: the port name or path
+    int busAddress = 0;
+    int baud = 0;
+};
+
+// How far the procedure got.
+enum class ConnectOutcome { Connected, InitRefused, OpenRefused, ModelRefused };
+
+// The procedure on one handle, without settings or log: init for the address's port type (no
+// call for another index, an init failure), open, power off (its result ignored), the model
+// query. *handle gets what the init gave, also after a later step failed (the caller closes it);
+// on Connected *model holds the reader's model text.
+ConnectOutcome openReader(ReaderLibrary& lib, const ReaderAddress& address, ReaderHandle* handle,
+                          QByteArray* model);
 
 // Writes the port type, inits the library handle of ReaderConnection for the panel's port type,
 // opens it, powers off and queries the model. Logs "初始化连接参数操作失败" when the init is

@@ -86,8 +86,14 @@ run_case(relative_include
     "tagops/ui/CWriteEID.cpp: \"../../mainwindow/ui/COrvelDlg.h\": include from the tree root"
     tagops/ui/CWriteEID.cpp "#include \"../../mainwindow/ui/COrvelDlg.h\"\n")
 run_case(folder_without_layer
-    "cli/: a folder with code but no layer"
-    cli/main.cpp "#include \"foundation/Texts.h\"\n")
+    "tools/: a folder with code but no layer"
+    tools/main.cpp "#include \"foundation/Texts.h\"\n")
+run_case(cli_includes_program
+    "cli/main.cpp: \"program/ui/DemoMode.h\": program/ and cli/ share a layer"
+    cli/main.cpp "#include \"program/ui/DemoMode.h\"\n")
+run_case(cli_includes_a_dialog
+    "cli/TagCommands.cpp: \"tagops/ui/CWriteEID.h\": a core file includes the gui"
+    cli/TagCommands.cpp "#include \"tagops/ui/CWriteEID.h\"\n")
 run_case(every_fault_is_reported "2 include(s) break the layer order"
     foundation/Settings.cpp "#include \"connection/ReaderConnection.h\"\n"
     foundation/OperationLog.cpp "#include \"connection/ReaderError.h\"\n")

@@ -8,14 +8,9 @@
 #include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
+#include "tagops/TagOperations.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CYTagLockDlg.h"
-
-namespace {
-constexpr int64_t kUserAreaLimit = 512;
-constexpr uint8_t kOpLock = 0x00;
-constexpr uint8_t kOpUnlock = 0x01;
-}  // namespace
 
 CYTagLockDlg::CYTagLockDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CYTagLockDlg>()) {
@@ -64,18 +59,9 @@ void CYTagLockDlg::onOk() {
         return;
     }
     const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
-    if (length <= 0) {
-        tagdialog::showMessage(this, Text(IDS_LENGTH_MUST_BE_POSITIVE));
-        return;
-    }
     const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
-    if (start < 0) {
-        tagdialog::showMessage(this, Text(IDS_START_ADDRESS_NOT_NEGATIVE));
-        return;
-    }
-    // Summed in 64 bits: a 32-bit sum of two large values would wrap and slip past the limit.
-    if (start + length > kUserAreaLimit) {
-        tagdialog::showMessage(this, Text(IDS_USER_AREA_LIMIT_512));
+    if (const auto message = CheckLockRange(start, length)) {
+        tagdialog::showMessage(this, *message);
         return;
     }
     const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
@@ -88,7 +74,7 @@ void CYTagLockDlg::onOk() {
     const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
     const bool ok = orvel::runAside([&] {
         return ReaderLibrary::instance().yTagOp(
-                   handle, 0, idType, tagId->data(), pwd.data(), unlock ? kOpUnlock : kOpLock,
+                   handle, 0, idType, tagId->data(), pwd.data(), unlock ? kTagOpUnlock : kTagOpLock,
                    static_cast<int32_t>(start), static_cast<int32_t>(length)) != 0;
     });
     tagdialog::logOutcome(ok, unlock ? IDS_TAG_UNLOCK_DONE : IDS_TAG_LOCK_DONE,

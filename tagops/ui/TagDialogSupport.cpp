@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <cstdio>
 
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
@@ -69,17 +68,6 @@ void checkEasBits(const EasBoxes& boxes, uint8_t flags) {
             boxes[i]->setChecked(true);
         }
     }
-}
-
-uint8_t hexPiece(const QString& piece) {
-    // The formatted-input conversion itself, so odd pieces (blanks, signs, "0x") convert exactly
-    // as the password pieces do.
-    const QByteArray bytes = piece.left(2).toLatin1();
-    unsigned value = 0;
-    if (std::sscanf(bytes.constData(), "%2x", &value) != 1) {
-        return 0;
-    }
-    return static_cast<uint8_t>(value & 0xFFu);
 }
 
 }  // namespace tagdialog

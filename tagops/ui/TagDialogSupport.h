@@ -48,7 +48,4 @@ uint8_t easFlagsOf(const EasBoxes& boxes);
 // Checks the box of every 1 bit; boxes of 0 bits keep their state.
 void checkEasBits(const EasBoxes& boxes, uint8_t flags);
 
-// One piece of hex text converted as "%02x" does (at most two characters; nothing converted: 0).
-uint8_t hexPiece(const QString& piece);
-
 }  // namespace tagdialog

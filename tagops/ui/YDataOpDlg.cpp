@@ -152,8 +152,8 @@ void YDataOpDlg::onOk() {
     }
     const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
     const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
-    if (start + length > kBlockSize) {
-        tagdialog::showMessage(this, FormatText(IDS_ADDRESS_LENGTH_LIMIT, {kBlockSize}));
+    if (const auto message = CheckUserDataRange(start, length)) {
+        tagdialog::showMessage(this, *message);
         return;
     }
     const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
@@ -191,27 +191,20 @@ void YDataOpDlg::doRead(uint8_t idType, const TagId& tagId, const TagPassword& p
     // Never show more than the buffer holds, whatever count comes back.
     const int shown = std::clamp<int32_t>(delivered, 0, kReadBufferSize);
     m_ui->timeLabel->setText(FormatText(IDS_READ_DATA_TIME, {shown, elapsed}));
-    QString text;
-    text.reserve(shown * 3);
-    for (int i = 0; i < shown; ++i) {
-        text += QStringLiteral("%1,").arg(buffer[static_cast<size_t>(i)], 2, 16, QLatin1Char('0'));
-    }
     OperationLog::instance().appendLog(Text(IDS_READ_TAG_DATA_DONE), false);
-    setDataText(text);
+    setDataText(UserDataText(buffer.data(), shown, QStringLiteral(",")));
 }
 
 void YDataOpDlg::doWrite(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
                          int32_t start, int32_t length) {
-    const QString text = m_ui->dataEdit->text();
-    if (text.size() != 2 * static_cast<qsizetype>(length)) {
+    auto bytes = UserDataBytes(m_ui->dataEdit->text(), length);
+    if (!bytes) {
         OperationLog::instance().appendLog(Text(IDS_DATA_LENGTH_MISMATCH), false);
         return;
     }
     // One byte more than needed, so that an empty write still hands over a valid pointer.
-    std::vector<uint8_t> data(static_cast<size_t>(length) + 1, 0);
-    for (int32_t i = 0; i < length; ++i) {
-        data[static_cast<size_t>(i)] = tagdialog::hexPiece(text.mid(2 * i, 2));
-    }
+    std::vector<uint8_t> data = std::move(*bytes);
+    data.push_back(0);
     const uint32_t before = Clock::instance().tickCount();
     const ReaderHandle handle = ReaderConnection::instance().handle();
     const bool ok = orvel::runAside([&] {

@@ -8,6 +8,8 @@
 
 #include "tagops/TagAddressing.h"
 
+#include "tagops/TagOperations.h"
+
 namespace Ui {
 class YDataOpDlg;
 }
@@ -15,9 +17,9 @@ class YDataOpDlg;
 class YDataOpDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kBlockSize = 64;         // start + length may not exceed it
-    static constexpr int kReadBufferSize = 1020;  // room the read call may fill
-    static constexpr int32_t kCallTimeout = 3200;
+    static constexpr int kBlockSize = kUserDataBlockSize;  // start + length may not exceed it
+    static constexpr int kReadBufferSize = kUserDataReadBufferSize;
+    static constexpr int32_t kCallTimeout = kUserDataCallTimeout;
 
     explicit YDataOpDlg(const QString& selectedKey, QWidget* parent = nullptr);
     ~YDataOpDlg() override;

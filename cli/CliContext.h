@@ -1,0 +1,72 @@
+// What every command works with: the global options, the output (text or one JSON object), and
+// the reader link, opened once the command has checked its input.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "cli/CliArgs.h"
+#include "cli/ReaderLink.h"
+
+namespace orvel::cli {
+
+inline constexpr int kDefaultOpenTimeoutMs = 5000;
+
+struct GlobalOptions {
+    std::optional<LinkAddress> address;
+    bool json = false;
+    int timeoutMs = kDefaultOpenTimeoutMs;
+    QString lang = QStringLiteral("en_US");
+    uint8_t languageCode = 2;
+};
+
+// Text: result lines on stdout, messages on stderr when there are result lines. JSON: one object
+// on stdout, {"ok": true, ...} or {"ok": false, "exit_code": N, "message": ..., "error_code": N}.
+class Output {
+public:
+    explicit Output(bool json) : m_json(json) {}
+    bool json() const { return m_json; }
+
+    // A command's result; gives ExitOk. lines are its text form; without lines, message is.
+    int success(const QString& message, QJsonObject fields = {}, const QStringList& lines = {});
+    // A failure with its exit code; errorCode is the library's, when the reader refused.
+    int failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode = {});
+
+    static void out(const QString& line);
+    static void err(const QString& line);
+
+private:
+    bool m_json = false;
+};
+
+class Context {
+public:
+    Context(GlobalOptions options, ReaderLibrary& lib);
+
+    const GlobalOptions& options() const { return m_options; }
+    Output& output() { return m_output; }
+
+    // Opens the link; nullopt once connected, else the exit code after reporting why.
+    std::optional<int> connect();
+    ReaderLink& link() { return *m_link; }
+
+    // The reader refused: the failure text of message (library code and text), exit 1.
+    int refused(const QString& message);
+    // Bad usage or input: exit 2, nothing sent.
+    int usage(const QString& message);
+
+    // Set by SIGINT and SIGTERM.
+    static std::atomic<bool>& interrupted();
+
+private:
+    GlobalOptions m_options;
+    Output m_output;
+    ReaderLibrary& m_lib;
+    std::unique_ptr<ReaderLink> m_link;
+};
+
+}  // namespace orvel::cli

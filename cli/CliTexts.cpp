@@ -1,0 +1,147 @@
+#include "cli/CliTexts.h"
+
+#include <utility>
+
+namespace orvel::cli {
+
+namespace {
+
+// English for the interface texts the tool uses, by number.
+const std::pair<int, const char*> kEnglish[] = {
+    {IDS_FAILURE_FORMAT, "%s [error code 0x%02x, %s]"},
+    {IDS_PORT_NOT_CONNECTED, "port not connected"},
+    {IDS_INIT_CONNECTION_FAILED, "initialising the connection parameters failed"},
+    {IDS_PORT_OPEN_FAILED, "opening the port failed"},
+    {IDS_PORT_OPENED, "port opened"},
+    // reading
+    {IDS_SEND_READ_COMMAND_FAILED, "sending the read command failed"},
+    {IDS_SINGLE_READ_DONE, "single read completed"},
+    {IDS_START_EAS_MONITOR_DONE, "EAS monitoring started"},
+    {IDS_START_EAS_MONITOR_FAILED, "starting EAS monitoring failed"},
+    // tag operations
+    {IDS_PASSWORD_MUST_BE_4_BYTES, "the tag password must be 4 bytes"},
+    {IDS_OLD_PASSWORD_TOO_SHORT, "the old tag password is shorter than 4 bytes"},
+    {IDS_NEW_PASSWORD_TOO_SHORT, "the new tag password is shorter than 4 bytes"},
+    {IDS_PASSWORD_TOO_SHORT, "the password is shorter than 4 bytes"},
+    {IDS_ACCESS_PASSWORD_EMPTY, "the tag access password is empty"},
+    {IDS_ACCESS_PASSWORD_NOT_4_BYTES, "the tag access password must be 4 bytes"},
+    {IDS_TAG_ID_EMPTY, "the tag ID must not be empty"},
+    {IDS_TAG_NUMBER_OUT_OF_RANGE, "tag number out of range (0~4294967295)"},
+    {IDS_WRITE_EID_DONE, "EID written"},
+    {IDS_WRITE_EID_FAILED, "writing the EID failed"},
+    {IDS_SET_ACCESS_PASSWORD_DONE, "access password set"},
+    {IDS_SET_ACCESS_PASSWORD_FAILED, "setting the access password failed"},
+    {IDS_SET_CONFIG_PASSWORD_DONE, "configuration password set"},
+    {IDS_SET_CONFIG_PASSWORD_FAILED, "setting the configuration password failed"},
+    {IDS_TAG_OPERATION_FAILED, "tag operation failed"},
+    {IDS_LENGTH_MUST_BE_POSITIVE, "the operation length must be greater than 0"},
+    {IDS_START_ADDRESS_NOT_NEGATIVE, "the start address must be 0 or more"},
+    {IDS_USER_AREA_LIMIT_512,
+     "start address plus length of the user-data area must not exceed 512"},
+    {IDS_TAG_LOCK_DONE, "tag locked"},
+    {IDS_TAG_UNLOCK_DONE, "tag unlocked"},
+    {IDS_ADDRESS_LENGTH_LIMIT, "the sum of start address and length must not exceed %d"},
+    {IDS_READ_TAG_DATA_FAILED, "reading the tag data failed"},
+    {IDS_READ_TAG_DATA_DONE, "tag data read"},
+    {IDS_READ_DATA_TIME, "time used to read %d data: %d milliseconds"},
+    {IDS_DATA_LENGTH_MISMATCH, "the data does not match the length to write"},
+    {IDS_WRITE_USER_DATA_FAILED, "writing the user data area failed"},
+    {IDS_WRITE_DATA_TIME, "time used to write %d data: %d milliseconds"},
+    {IDS_WRITE_USER_DATA_DONE, "user data area written"},
+    {IDS_EAS_FLAG_SET_DONE, "EAS flag bits set"},
+    {IDS_EAS_FLAG_SET_FAILED, "setting the EAS flag bits failed"},
+    {IDS_EAS_FLAG_QUERY_DONE, "EAS flag bits queried"},
+    {IDS_EAS_FLAG_QUERY_FAILED, "querying the EAS flag bits failed"},
+    {IDS_TAG_SEARCH_SET_DONE, "tag search set"},
+    {IDS_TAG_SEARCH_SET_FAILED, "setting the tag search failed"},
+    {IDS_STOP_SEARCH_DONE, "search stopped"},
+    {IDS_STOP_SEARCH_FAILED, "stopping the search failed"},
+    {IDS_TAG_SELECT_CONFIG_DONE, "tag selection configured"},
+    {IDS_TAG_SELECT_CONFIG_FAILED, "configuring the tag selection failed"},
+    // identity and system
+    {IDS_READER_NAME, "reader name"},
+    {IDS_SERIAL_NUMBER, "serial number"},
+    {IDS_READER_MODEL, "reader model"},
+    {IDS_CPU_SOFTWARE_VERSION, "processor software version"},
+    {IDS_BASEBAND_HARDWARE_VERSION, "baseband board hardware version"},
+    {IDS_QUERY_READER_NAME_FAILED, "querying the reader name failed"},
+    {IDS_QUERY_SERIAL_NUMBER_FAILED, "querying the serial number failed"},
+    {IDS_QUERY_READER_MODEL_FAILED, "querying the reader model failed"},
+    {IDS_QUERY_SOFTWARE_VERSION_FAILED, "querying the processor software version failed"},
+    {IDS_QUERY_HARDWARE_VERSION_FAILED, "querying the baseband board hardware version failed"},
+    {IDS_SYSTEM_QUERY_FINISHED, "system query finished"},
+    {IDS_REBOOT_DONE, "device rebooted"},
+    {IDS_REBOOT_FAILED, "rebooting the device failed"},
+    {IDS_RESTORE_FACTORY_DONE, "parameter table restored to the factory settings"},
+    {IDS_RESTORE_FACTORY_FAILED, "restoring the parameter table to the factory settings failed"},
+    // parameter table
+    {IDS_PT_START_ADDRESS_EMPTY, "the start address is empty"},
+    {IDS_PT_EXPORT_LENGTH_EMPTY, "the export length is empty"},
+    {IDS_PT_IMPORT_LENGTH_EMPTY, "the import length is empty"},
+    {IDS_PT_START_ADDRESS_TOO_BIG, "the start address is too big"},
+    {IDS_PT_EXPORT_LENGTH_TOO_BIG, "the export length is too big"},
+    {IDS_PT_LENGTH_TOO_BIG, "the length is too big"},
+    {IDS_PT_EXPORT_RANGE_TOO_BIG, "start address plus export length is too big"},
+    {IDS_PT_IMPORT_RANGE_TOO_BIG, "start address plus import length is too big"},
+    {IDS_PT_EXPORT_FAILED, "exporting the parameter table failed"},
+    {IDS_PT_EXPORT_DONE, "parameter table exported"},
+    {IDS_PT_IMPORT_FILE_TOO_SHORT, "the file holds fewer bytes than the length"},
+    {IDS_PT_IMPORT_DONE, "parameter table imported"},
+    {IDS_PT_IMPORT_FAILED, "importing the parameter table failed"},
+    {IDS_PT_IMPORT_NOT_HEX, "the file holds something other than hexadecimal bytes"},
+    {IDS_FILE_OPEN_FAILED, "opening the file failed"},
+};
+
+const char* const kCliTexts[] = {
+    "unknown option %1 for %2",
+    "option %1 needs a value",
+    "bad value for %1: %2",
+    "no reader given: use --tcp HOST:PORT, --udp HOST:PORT or --serial PATH[@BAUD]",
+    "give only one of --tcp, --udp and --serial",
+    "no command given",
+    "unknown command %1",
+    "unexpected argument %1",
+    "the reader did not answer within %1 ms",
+    "see %1 --help",
+    "the link to the reader was lost: %1",
+    "%1 reports, %2 distinct tags, %3 reports/s, %4 lost, %5 s",
+    "%1 changes the reader for good: add --yes to go ahead",
+    "option %1 is required",
+    "%1 must be a tag number from 1 to 2147483646",
+};
+
+}  // namespace
+
+LanguageTable englishTexts() {
+    LanguageTable table;
+    for (const auto& [id, text] : kEnglish) {
+        table.insert(id, QString::fromUtf8(text));
+    }
+    return table;
+}
+
+QString cliText(CliText id) {
+    return QString::fromUtf8(kCliTexts[static_cast<int>(id)]);
+}
+
+bool isKnownLanguage(const QString& lang) {
+    return lang == QLatin1String("en_US") || lang == QLatin1String("zh_CN") ||
+           lang == QLatin1String("zh_TW");
+}
+
+uint8_t applyLanguage(const QString& lang) {
+    if (lang == QLatin1String("zh_CN")) {
+        clearLanguageTable();
+        return 0;
+    }
+    if (lang == QLatin1String("zh_TW")) {
+        // The interface texts stay the built-in ones until a traditional-Chinese table exists;
+        // the library's own texts follow the language.
+        clearLanguageTable();
+        return 1;
+    }
+    setLanguageTable(englishTexts());
+    return 2;
+}
+
+}  // namespace orvel::cli

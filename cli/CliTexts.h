@@ -1,0 +1,41 @@
+// The command-line tool's texts. Messages the pages also give come from the interface texts
+// (Text(IDS_...)), so the tool says what the window says; for English, the default, the tool
+// installs its own English table of those texts (englishTexts()) as the language table. Texts
+// only the tool has (usage, summaries) are English here, in cliText().
+#pragma once
+
+#include <QString>
+
+#include "foundation/Texts.h"
+
+namespace orvel::cli {
+
+// --lang: en_US (the default) installs englishTexts(); zh_CN and zh_TW the built-in texts. Gives
+// the code for VELT_SetLangId (0 simplified Chinese, 1 traditional Chinese, 2 English), which
+// chooses the language of the library's error texts.
+uint8_t applyLanguage(const QString& lang);
+bool isKnownLanguage(const QString& lang);
+
+// English for every interface text the tool shows.
+LanguageTable englishTexts();
+
+enum class CliText {
+    UnknownOption,       // %1 option, %2 command or "orvel-cli"
+    MissingValue,        // %1 option
+    BadValue,            // %1 option, %2 value
+    NoAddress,           // no --tcp/--udp/--serial
+    TwoAddresses,        // more than one
+    NoCommand,           //
+    UnknownCommand,      // %1
+    UnexpectedArgument,  // %1
+    OpenTimedOut,        // %1 milliseconds
+    SeeHelp,             // %1 command path
+    LinkLost,            // %1 library text
+    ReadSummary,         // %1 reports %2 distinct %3 per second %4 lost %5 seconds
+    ConfirmNeeded,       // %1 command
+    MissingOption,       // %1 option
+    WriteEidRange,       // %1 option
+};
+QString cliText(CliText id);
+
+}  // namespace orvel::cli

@@ -1,0 +1,307 @@
+#include "cli/Commands.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <array>
+
+#include "cli/CliTexts.h"
+#include "connection/ReaderLibrary.h"
+#include "readerconfig/SystemIdentity.h"
+
+namespace orvel::cli {
+
+namespace {
+
+constexpr const char* kProgram = "orvel-cli";
+
+constexpr std::array<GlobalOption, 8> kGlobalOptions = {{
+    {"--tcp HOST:PORT", "the reader's TCP server"},
+    {"--udp HOST:PORT", "the reader's UDP port"},
+    {"--serial PATH[@BAUD]", "a serial port or pseudo-terminal at BAUD (default 19200)"},
+    {"--bus-address N", "the reader's bus address on a serial line (0-255, default 0)"},
+    {"--lang en_US|zh_CN|zh_TW", "the language of messages and library errors (default en_US)"},
+    {"--json", "every command's result as one JSON object on stdout"},
+    {"--timeout MS", "give up on a reader not connected within MS ms (default 5000)"},
+    {"--help", "this help; after a command, the command's help"},
+}};
+
+constexpr const char* kExitCodes =
+    "  0  success\n"
+    "  1  the reader refused: the library's error code and text on stderr\n"
+    "  2  bad usage or input: nothing was sent\n"
+    "  3  no connection: nothing listening, no answer at open, or the link was lost\n";
+
+const Command kCommands[] = {
+    {"info",
+     "",
+     "the reader's model, name, serial number, software and hardware versions",
+     "Output: model, name, serial_number, software_version, hardware_version (one\n"
+     "\"key: value\" line each, or one JSON object with --json).\n"
+     "Example: orvel-cli --tcp 192.168.1.100:4001 --json info\n",
+     runInfo,
+     {}},
+    {"read",
+     "[--mode passive|active|eas] [--single] [--id bid|eid|both] [--pre-read N] "
+     "[--eas-flags HEX] [--duration SECONDS] [--count N] [--format text|csv|json]",
+     "tag reports, one line each as they arrive",
+     "  --mode MODE        passive reading (default), active receiving, or EAS monitoring\n"
+     "  --single           one single read; ends when the reader says it is complete\n"
+     "  --id TYPE          which identity the reports carry: bid (default), eid or both\n"
+     "  --pre-read N       passive reading's pre-read count (default 1)\n"
+     "  --eas-flags HEX    EAS monitoring: the EAS flag byte, two hexadecimal digits (default 00)\n"
+     "  --duration SECONDS end after this long\n"
+     "  --count N          end after N reports\n"
+     "  --format FORMAT    text (default; json with --json), csv or json\n"
+     "Reading ends after --single's completion, the duration, the count, or Ctrl-C; the reader\n"
+     "is then powered off and the reports it had already sent are still printed. A summary line\n"
+     "follows on stderr: reports, distinct tags, reports/s, lost.\n"
+     "CSV: the header time,tag,report_type,temperature,address,field_strength, then one line a\n"
+     "report: the local time in ISO 8601 with milliseconds, the tag number in unsigned decimal,\n"
+     "the report type, and the temperature, address and field-strength texts (\"-\" where the\n"
+     "report carries none). JSON: one object a line with the same names.\n"
+     "Example: orvel-cli --tcp 192.168.1.100:4001 read --duration 3600 --format csv > reads.csv\n",
+     runRead,
+     {}},
+    {"tag",
+     "OPERATION --tag N [OPTIONS]",
+     "operations on one tag",
+     "The tag number follows the tag dialogs' rules: decimal, a sign allowed; a number beyond\n"
+     "32 bits is refused. --id bid|eid chooses the identity (default bid). Passwords are eight\n"
+     "hexadecimal digits (four bytes).\n",
+     nullptr,
+     {}},
+};
+
+// The command of path (its leading words), and how many words named it.
+const Command* findCommand(std::span<const Command> table, const QString& word) {
+    for (const Command& c : table) {
+        if (word == QLatin1String(c.name)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const Command> childrenOf(const Command& command) {
+    if (QLatin1String(command.name) == QLatin1String("tag")) {
+        return tagCommands();
+    }
+    return command.subcommands;
+}
+
+std::span<const GlobalOption> globalOptions() {
+    return kGlobalOptions;
+}
+
+const char* exitCodesText() {
+    return kExitCodes;
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: orvel-cli (--tcp HOST:PORT | --udp HOST:PORT | --serial PATH[@BAUD])\n"
+        "                 [--bus-address N] [--lang en_US|zh_CN|zh_TW] [--json] [--timeout MS]\n"
+        "                 COMMAND [ARGS]\n");
+}
+
+namespace {
+
+QString commandList(std::span<const Command> table, const QString& prefix) {
+    QString text;
+    for (const Command& c : table) {
+        const QString name = prefix + QLatin1String(c.name);
+        text += QStringLiteral("  %1%2\n").arg(name.leftJustified(24), QLatin1String(c.summary));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::span<const Command> commands() {
+    return kCommands;
+}
+
+QString programHelp() {
+    QString text = usageText();
+    text +=
+        QStringLiteral("\nEvery reader operation from the command line, for scripts and fleets.\n");
+    text += QStringLiteral("\nGlobal options:\n");
+    for (const GlobalOption& o : kGlobalOptions) {
+        text +=
+            QStringLiteral("  %1%2\n")
+                .arg(QString::fromLatin1(o.name).leftJustified(28), QLatin1String(o.description));
+    }
+    text += QStringLiteral("\nCommands:\n");
+    for (const Command& c : kCommands) {
+        const auto children = childrenOf(c);
+        if (children.empty()) {
+            text += commandList(std::span<const Command>(&c, 1), QString());
+        } else {
+            text += commandList(children, QLatin1String(c.name) + QLatin1Char(' '));
+        }
+    }
+    text += QStringLiteral("\nExit codes:\n") + QLatin1String(kExitCodes);
+    text += QStringLiteral("\nRun 'orvel-cli COMMAND --help' for a command's options.\n");
+    return text;
+}
+
+QString commandHelp(const QString& path, const Command& command) {
+    QString text = QStringLiteral("Usage: orvel-cli [GLOBAL OPTIONS] %1 %2\n")
+                       .arg(path, QLatin1String(command.synopsis))
+                       .replace(QStringLiteral(" \n"), QStringLiteral("\n"));
+    text += QStringLiteral("\n%1.\n").arg(QLatin1String(command.summary));
+    if (*command.details != '\0') {
+        text += QLatin1Char('\n') + QLatin1String(command.details);
+    }
+    if (const qsizetype space = path.indexOf(QLatin1Char(' ')); space > 0) {
+        // An operation: the group's common rules too.
+        const QString group = path.left(space);
+        for (const Command& c : kCommands) {
+            if (group == QLatin1String(c.name) && *c.details != '\0') {
+                text += QLatin1Char('\n') + QLatin1String(c.details);
+            }
+        }
+    }
+    const auto children = childrenOf(command);
+    if (!children.empty()) {
+        text += QStringLiteral("\nOperations:\n") + commandList(children, path + QLatin1Char(' '));
+        text +=
+            QStringLiteral("\nRun 'orvel-cli %1 OPERATION --help' for an operation's options.\n")
+                .arg(path);
+    }
+    return text;
+}
+
+int runInfo(ArgList& args, Context& context) {
+    if (!args.finish(QStringLiteral("info"))) {
+        return context.usage(args.error());
+    }
+    if (const auto failed = context.connect()) {
+        return *failed;
+    }
+    ReaderLink& link = context.link();
+    // As the system page does before its query; the result is not checked.
+    const uint8_t raw = 0x03;
+    link.library().rawSendData(link.handle(), &raw, 1);
+    ReaderIdentity identity;
+    QString failure;
+    uint32_t code = 0;
+    queryIdentity(link.library(), link.handle(), identity, [&](int textId) {
+        if (failure.isEmpty()) {
+            failure = link.failureText(Text(textId));
+            code = link.errorCode();
+        }
+    });
+    if (!failure.isEmpty()) {
+        return context.output().failure(ExitRefused, failure, code);
+    }
+    const QList<std::pair<QString, QString>> fields = {
+        {QStringLiteral("model"), identity.model},
+        {QStringLiteral("name"), identity.name},
+        {QStringLiteral("serial_number"), identity.serialNumber},
+        {QStringLiteral("software_version"), identity.softwareVersion},
+        {QStringLiteral("hardware_version"), identity.hardwareVersion},
+    };
+    QJsonObject object;
+    QStringList lines;
+    for (const auto& [key, value] : fields) {
+        object.insert(key, value);
+        lines << key + QStringLiteral(": ") + value;
+    }
+    object.insert(QStringLiteral("model_code"), modelCodeFor(identity.model.toLatin1()));
+    return context.output().success(QString(), object, lines);
+}
+
+int runCommandLine(const QStringList& words) {
+    ArgList args(words);
+    GlobalOptions options;
+    Output early(args.flag(QStringLiteral("--json")));
+    options.json = early.json();
+    const bool help = args.flag(QStringLiteral("--help")) || args.flag(QStringLiteral("-h"));
+    if (args.flag(QStringLiteral("--version"))) {
+        Output::out(
+            QStringLiteral("%1 %2").arg(QLatin1String(kProgram), QLatin1String(ORVEL_VERSION)));
+        return ExitOk;
+    }
+    if (args.flag(QStringLiteral("--man"))) {
+        std::fputs(manPage().toUtf8().constData(), stdout);
+        return ExitOk;
+    }
+
+    int addresses = 0;
+    const std::array<std::pair<const char*, int>, 3> kinds = {
+        {{"--tcp", PortTcp}, {"--udp", PortUdp}, {"--serial", PortCom}}};
+    for (const auto& [name, index] : kinds) {
+        const auto value = args.value(QLatin1String(name));
+        if (!value) {
+            continue;
+        }
+        ++addresses;
+        options.address =
+            index == PortCom ? parseSerialAddress(*value) : parseNetAddress(index, *value);
+        if (!options.address) {
+            args.fail(cliText(CliText::BadValue).arg(QLatin1String(name), *value));
+        }
+    }
+    if (addresses > 1) {
+        args.fail(cliText(CliText::TwoAddresses));
+    }
+    if (const auto bus = args.number(QStringLiteral("--bus-address"), 0, 255);
+        bus && options.address) {
+        options.address->reader.busAddress = static_cast<int>(*bus);
+    }
+    if (const auto lang = args.choice(
+            QStringLiteral("--lang"),
+            {QStringLiteral("en_US"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")})) {
+        options.lang = *lang;
+    }
+    if (const auto timeout = args.number(QStringLiteral("--timeout"), 1, 600000)) {
+        options.timeoutMs = static_cast<int>(*timeout);
+    }
+    options.languageCode = applyLanguage(options.lang);
+
+    // The command and its operation lead what is left.
+    QString path;
+    const Command* command = nullptr;
+    std::span<const Command> table = kCommands;
+    while (!table.empty()) {
+        const QString word = args.takeLeadingWord();
+        if (word.isEmpty()) {
+            break;
+        }
+        const Command* next = findCommand(table, word);
+        if (next == nullptr) {
+            return early.failure(
+                ExitUsage,
+                cliText(CliText::UnknownCommand).arg(path.isEmpty() ? word : path + ' ' + word));
+        }
+        command = next;
+        path += (path.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        table = childrenOf(*command);
+    }
+    if (help) {
+        Output::out(command == nullptr ? programHelp() : commandHelp(path, *command));
+        return ExitOk;
+    }
+    if (command == nullptr) {
+        if (!args.finish(QLatin1String(kProgram))) {
+            return early.failure(ExitUsage, args.error());
+        }
+        return early.failure(ExitUsage, cliText(CliText::NoCommand) + QLatin1Char('\n') +
+                                            cliText(CliText::SeeHelp).arg(QLatin1String(kProgram)));
+    }
+    if (command->run == nullptr) {
+        return early.failure(
+            ExitUsage,
+            cliText(CliText::SeeHelp).arg(QLatin1String(kProgram) + QLatin1Char(' ') + path));
+    }
+    if (args.failed()) {
+        return early.failure(ExitUsage, args.error());
+    }
+    Context context(options, ReaderLibrary::instance());
+    return command->run(args, context);
+}
+
+}  // namespace orvel::cli

@@ -1,0 +1,263 @@
+// read: one line per tag report as it arrives, in text, CSV or JSON, then a summary on stderr.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "cli/CliTexts.h"
+#include "cli/Commands.h"
+#include "cli/ReadLoop.h"
+#include "foundation/Texts.h"
+
+namespace orvel::cli {
+
+namespace {
+
+enum class Format { Text, Csv, Json };
+
+// Local time as ISO 8601 with milliseconds and the offset from UTC; the calendar part is made
+// once a second.
+class TimeStamp {
+public:
+    // Appends the time of now to out.
+    void append(std::string& out) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_sec != m_second) {
+            m_second = ts.tv_sec;
+            tm local{};
+            localtime_r(&ts.tv_sec, &local);
+            char date[32];
+            const size_t n = std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+            m_date.assign(date, n);
+            const int offset = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
+            char zone[16];
+            std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                          std::abs(offset) / 60, std::abs(offset) % 60);
+            m_zone = zone;
+        }
+        out += m_date;
+        const auto ms = static_cast<int>(ts.tv_nsec / 1000000);
+        out += '.';
+        out += static_cast<char>('0' + ms / 100);
+        out += static_cast<char>('0' + ms / 10 % 10);
+        out += static_cast<char>('0' + ms % 10);
+        out += m_zone;
+    }
+
+private:
+    time_t m_second = -1;
+    std::string m_date;
+    std::string m_zone;
+};
+
+// Buffered stdout: written out when large or when a tenth of a second has passed, so a pipe sees
+// reports as they come without one write per report.
+class LineWriter {
+public:
+    ~LineWriter() { flush(); }
+    std::string& buffer() { return m_buffer; }
+    // False once stdout no longer takes output (a closed pipe).
+    bool lineDone() {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_buffer.size() >= kFlushBytes || now - m_lastFlush > std::chrono::milliseconds(100)) {
+            m_lastFlush = now;
+            return flush();
+        }
+        return true;
+    }
+    bool flush() {
+        if (!m_buffer.empty()) {
+            const size_t written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+            m_ok = m_ok && written == m_buffer.size();
+            m_buffer.clear();
+        }
+        m_ok = m_ok && std::fflush(stdout) == 0;
+        return m_ok;
+    }
+
+private:
+    static constexpr size_t kFlushBytes = 1 << 16;
+    std::string m_buffer;
+    std::chrono::steady_clock::time_point m_lastFlush = std::chrono::steady_clock::now();
+    bool m_ok = true;
+};
+
+void appendJsonText(std::string& out, const char* text) {
+    // The texts are digits, '.', '-': nothing to escape.
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void formatReport(Format format, TimeStamp& clock, const TagReport& report, const TagTexts& texts,
+                  std::string& out) {
+    const std::string_view tag = texts.key.view();
+    const std::string type = std::to_string(report.reportType);
+    switch (format) {
+        case Format::Csv:
+            clock.append(out);
+            out += ',';
+            out += tag;
+            out += ',';
+            out += type;
+            out += ',';
+            out += texts.temperature;
+            out += ',';
+            out += texts.address;
+            out += ',';
+            out += texts.fieldStrength;
+            break;
+        case Format::Json:
+            out += "{\"time\":\"";
+            clock.append(out);
+            out += "\",\"tag\":";
+            out += tag;
+            out += ",\"report_type\":";
+            out += type;
+            out += ",\"temperature\":";
+            appendJsonText(out, texts.temperature);
+            out += ",\"address\":";
+            appendJsonText(out, texts.address);
+            out += ",\"field_strength\":";
+            appendJsonText(out, texts.fieldStrength);
+            out += '}';
+            break;
+        case Format::Text: {
+            clock.append(out);
+            out += "  tag ";
+            out += tag;
+            out += "  type ";
+            out += type;
+            out += "  temperature ";
+            out += texts.temperature;
+            out += "  address ";
+            out += texts.address;
+            out += "  field strength ";
+            out += texts.fieldStrength;
+            break;
+        }
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+int runRead(ArgList& args, Context& context) {
+    ReadStart start;
+    if (const auto mode = args.choice(
+            QStringLiteral("--mode"),
+            {QStringLiteral("passive"), QStringLiteral("active"), QStringLiteral("eas")})) {
+        start.mode = *mode == QLatin1String("active") ? ReadStart::Active
+                     : *mode == QLatin1String("eas")  ? ReadStart::Eas
+                                                      : ReadStart::Passive;
+    }
+    start.single = args.flag(QStringLiteral("--single"));
+    if (const auto id =
+            args.choice(QStringLiteral("--id"),
+                        {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
+        start.idType = *id == QLatin1String("eid") ? 2 : *id == QLatin1String("both") ? 3 : 1;
+    }
+    if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
+        start.preRead = static_cast<uint32_t>(*preRead);
+    }
+    if (const auto flags = args.value(QStringLiteral("--eas-flags"))) {
+        bool ok = false;
+        const uint value = flags->toUInt(&ok, 16);
+        if (!ok || value > 0xFF || flags->size() > 2) {
+            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--eas-flags"), *flags));
+        }
+        start.easFlags = static_cast<uint8_t>(value);
+    }
+    const auto duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
+    const auto count = args.number(QStringLiteral("--count"), 1, INT64_MAX);
+    Format format = context.options().json ? Format::Json : Format::Text;
+    if (const auto f =
+            args.choice(QStringLiteral("--format"),
+                        {QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")})) {
+        format = *f == QLatin1String("csv")    ? Format::Csv
+                 : *f == QLatin1String("json") ? Format::Json
+                                               : Format::Text;
+    }
+    if (start.mode == ReadStart::Eas && start.idType == 3) {
+        args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--id"), QStringLiteral("both")));
+    }
+    if (!args.finish(QStringLiteral("read"))) {
+        return context.usage(args.error());
+    }
+    if (const auto failed = context.connect()) {
+        return *failed;
+    }
+
+    ReadLoop loop(context.link());
+    if (!loop.start(start)) {
+        return context.refused(Text(loop.failureTextId()));
+    }
+
+    LineWriter writer;
+    TimeStamp clock;
+    if (format == Format::Csv) {
+        writer.buffer() += "time,tag,report_type,temperature,address,field_strength\n";
+        writer.flush();
+    }
+    bool outputClosed = false;
+    if (count) {
+        loop.setLimit(static_cast<uint64_t>(*count));
+    }
+    const ReadLoop::Sink sink = [&](const TagReport& report, const TagTexts& texts) {
+        formatReport(format, clock, report, texts, writer.buffer());
+        if (!writer.lineDone()) {
+            outputClosed = true;
+            return false;
+        }
+        return true;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    const auto until = duration ? began + std::chrono::seconds(*duration)
+                                : std::chrono::steady_clock::time_point::max();
+    const ReadLoop::End end = loop.run(sink, [&] {
+        return Context::interrupted().load() || std::chrono::steady_clock::now() >= until;
+    });
+    if (end != ReadLoop::End::LinkLost) {
+        // What the reader read before the stop still comes out, up to the count.
+        if (outputClosed) {
+            loop.setLimit(loop.reports());
+        }
+        loop.stop(sink);
+    }
+    writer.flush();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    const uint64_t printed = loop.reports();
+    const double rate = seconds > 0 ? static_cast<double>(printed) / seconds : 0.0;
+    if (context.options().json) {
+        QJsonObject summary{
+            {QStringLiteral("reports"), static_cast<qint64>(printed)},
+            {QStringLiteral("distinct_tags"), static_cast<qint64>(loop.distinctTags())},
+            {QStringLiteral("reports_per_s"), qRound(rate * 10) / 10.0},
+            {QStringLiteral("lost"), static_cast<qint64>(loop.lost())},
+            {QStringLiteral("seconds"), qRound(seconds * 1000) / 1000.0}};
+        Output::err(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
+    } else {
+        Output::err(cliText(CliText::ReadSummary)
+                        .arg(printed)
+                        .arg(loop.distinctTags())
+                        .arg(rate, 0, 'f', 1)
+                        .arg(loop.lost())
+                        .arg(seconds, 0, 'f', 3));
+    }
+    if (end == ReadLoop::End::LinkLost) {
+        return context.output().failure(
+            ExitNoConnection,
+            cliText(CliText::LinkLost).arg(context.link().failureText(QString())));
+    }
+    if (end == ReadLoop::End::SingleDone) {
+        Output::err(Text(IDS_SINGLE_READ_DONE));
+    }
+    return ExitOk;
+}
+
+}  // namespace orvel::cli

@@ -1,0 +1,147 @@
+#include "cli/ReaderLink.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "cli/CliTexts.h"
+#include "connection/ReaderError.h"
+#include "connection/ReaderLibrary.h"
+#include "foundation/Texts.h"
+
+namespace orvel::cli {
+
+namespace {
+
+std::optional<int> parseNumber(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < low || value > high || text.startsWith(QLatin1Char('+'))) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<LinkAddress> parseNetAddress(int portIndex, const QString& value) {
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        return std::nullopt;
+    }
+    const auto port = parseNumber(value.mid(colon + 1), 1, 65535);
+    if (!port) {
+        return std::nullopt;
+    }
+    LinkAddress address;
+    address.reader.portIndex = portIndex;
+    address.reader.host = value.left(colon);
+    address.reader.port = *port;
+    address.text = value;
+    return address;
+}
+
+std::optional<LinkAddress> parseSerialAddress(const QString& value) {
+    QString path = value;
+    int baud = kDefaultSerialBaud;
+    const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const auto parsed = parseNumber(value.mid(at + 1), 1, 4000000);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        baud = *parsed;
+        path = value.left(at);
+    }
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    LinkAddress address;
+    address.reader.portIndex = PortCom;
+    address.reader.comPort = path;
+    address.reader.baud = baud;
+    address.text = value;
+    return address;
+}
+
+ReaderLink::ReaderLink(ReaderLibrary& lib, LinkAddress address)
+    : m_lib(lib), m_address(std::move(address)) {}
+
+ReaderLink::~ReaderLink() {
+    close();
+}
+
+ReaderLink::OpenResult ReaderLink::open(int timeoutMs, uint8_t languageCode) {
+    close();
+    // The library language first, so that even an init refusal reads in it. The library takes
+    // it through a handle and keeps it for handles made later; an unopened UDP handle sends
+    // nothing.
+    ReaderHandle languageHandle = VELT_INVALID_HANDLE;
+    if (m_lib.udpInit(&languageHandle, "127.0.0.1", 9)) {
+        m_lib.setLangId(languageHandle, languageCode);
+        m_lib.close(languageHandle);
+    }
+
+    // The procedure runs aside so that a reader that never answers is given up on in time; its
+    // state is shared, so a late procedure closes its own handle and nothing else.
+    struct Attempt {
+        ReaderHandle handle = VELT_INVALID_HANDLE;
+        QByteArray model;
+        ConnectOutcome outcome = ConnectOutcome::InitRefused;
+        QString failure;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    ReaderLibrary* lib = &m_lib;
+    const ReaderAddress address = m_address.reader;
+    std::thread([attempt, done, lib, address] {
+        attempt->outcome = openReader(*lib, address, &attempt->handle, &attempt->model);
+        if (attempt->outcome != ConnectOutcome::Connected) {
+            attempt->failure = ReaderError::failureText(
+                Text(attempt->outcome == ConnectOutcome::InitRefused ? IDS_INIT_CONNECTION_FAILED
+                                                                     : IDS_PORT_OPEN_FAILED),
+                attempt->handle);
+        }
+        done->set_value();
+    }).detach();
+
+    if (finished.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+        m_why = cliText(CliText::OpenTimedOut).arg(timeoutMs);
+        // The helper still owns its handle; it is released with the process.
+        return OpenResult::NoConnection;
+    }
+    if (attempt->outcome != ConnectOutcome::Connected) {
+        if (attempt->handle != VELT_INVALID_HANDLE) {
+            m_lib.close(attempt->handle);
+        }
+        m_why = attempt->failure;
+        return attempt->outcome == ConnectOutcome::InitRefused ? OpenResult::BadAddress
+                                                               : OpenResult::NoConnection;
+    }
+    m_handle = attempt->handle;
+    m_model = attempt->model;
+    m_modelCode = modelCodeFor(m_model);
+    m_lib.setLangId(m_handle, languageCode);
+    return OpenResult::Connected;
+}
+
+void ReaderLink::close() {
+    if (m_handle != VELT_INVALID_HANDLE) {
+        m_lib.close(m_handle);
+        m_handle = VELT_INVALID_HANDLE;
+    }
+}
+
+uint32_t ReaderLink::errorCode() const {
+    uint32_t code = 0;
+    m_lib.getErrorCode(m_handle, &code);
+    return code;
+}
+
+QString ReaderLink::failureText(const QString& message) const {
+    return ReaderError::failureText(message, m_handle);
+}
+
+}  // namespace orvel::cli

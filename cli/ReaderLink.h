@@ -1,0 +1,68 @@
+// One reader reached from the command line: its address, its library handle and model, the
+// connect procedure bounded in time, and the failure text of its last refused call. A program
+// serving many readers keeps one ReaderLink (and one ReadLoop) per reader.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "connection/ConnectProcedure.h"
+#include "rfidapi/rfidapi.h"
+
+class ReaderLibrary;
+
+namespace orvel::cli {
+
+// "--tcp HOST:PORT", "--udp HOST:PORT" or "--serial PATH[@BAUD]" with the bus address.
+struct LinkAddress {
+    ReaderAddress reader;
+    QString text;  // as typed, for messages
+};
+
+inline constexpr int kDefaultSerialBaud = 19200;
+
+// Parses the value of --tcp / --udp (HOST:PORT, port 1..65535) or --serial (PATH[@BAUD]); nullopt
+// for a malformed value.
+std::optional<LinkAddress> parseNetAddress(int portIndex, const QString& value);
+std::optional<LinkAddress> parseSerialAddress(const QString& value);
+
+class ReaderLink {
+public:
+    enum class OpenResult { Connected, BadAddress, NoConnection };
+
+    ReaderLink(ReaderLibrary& lib, LinkAddress address);
+    ~ReaderLink();  // closes
+    ReaderLink(const ReaderLink&) = delete;
+    ReaderLink& operator=(const ReaderLink&) = delete;
+
+    // The connect procedure (init, open, power off, model query). An init refused is a bad
+    // address; an open or model query refused, or not done within timeoutMs, is no connection.
+    // languageCode goes to VELT_SetLangId once open (0 simplified Chinese, 1 traditional, 2
+    // English). On failure the handle is closed and why() says what happened.
+    OpenResult open(int timeoutMs, uint8_t languageCode);
+    void close();
+
+    bool isOpen() const { return m_handle != VELT_INVALID_HANDLE; }
+    ReaderHandle handle() const { return m_handle; }
+    ReaderLibrary& library() const { return m_lib; }
+    const LinkAddress& address() const { return m_address; }
+    QByteArray model() const { return m_model; }
+    int modelCode() const { return m_modelCode; }
+    QString why() const { return m_why; }
+
+    // The library's last error on this handle: its code and the failure text of message
+    // ("%s,[错误代码0x%02x,%s]").
+    uint32_t errorCode() const;
+    QString failureText(const QString& message) const;
+
+private:
+    ReaderLibrary& m_lib;
+    LinkAddress m_address;
+    ReaderHandle m_handle = VELT_INVALID_HANDLE;
+    QByteArray m_model;
+    int m_modelCode = kUnknownModel;
+    QString m_why;
+};
+
+}  // namespace orvel::cli

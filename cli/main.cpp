@@ -1,0 +1,29 @@
+// orvel-cli: every reader operation from the command line.
+#include <QCoreApplication>
+#include <QStringList>
+#include <csignal>
+
+#include "cli/CliContext.h"
+#include "cli/Commands.h"
+
+namespace {
+
+void onSignal(int) {
+    orvel::cli::Context::interrupted().store(true);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe shows as a failed write, which ends the command.
+    std::signal(SIGPIPE, SIG_IGN);
+    QStringList words = app.arguments();
+    words.removeFirst();
+    return orvel::cli::runCommandLine(words);
+}

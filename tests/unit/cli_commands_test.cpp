@@ -1,0 +1,468 @@
+// orvel-cli through the real executable against the emulator: a table of command lines, each
+// with its exit code and what stdout and stderr must show, over TCP, UDP and a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/ScopedTempDir.h"
+#include "sim/Emulator.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+constexpr int kRunTimeoutMs = 60000;
+
+CliRun runCli(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(ORVEL_CLI), args);
+    CliRun run;
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.err = QStringLiteral("orvel-cli did not finish within %1 ms").arg(kRunTimeoutMs);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A TCP port on 127.0.0.1 with nothing listening: bound, then closed again.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class CliCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "cli_commands_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+
+    void SetUp() override {
+        orvel::sim::EmulatorOptions options;
+        options.tcpPort = 0;
+        options.udpPort = 0;
+        options.pty = true;
+        options.baud = 115200;
+        options.tags = 5;
+        emu = std::make_unique<orvel::sim::Emulator>(options);
+        std::string why;
+        ASSERT_TRUE(emu->start(&why)) << why;
+        tags = emu->tagNumbers();
+        ASSERT_EQ(tags.size(), 5u);
+    }
+
+    // The address options of a transport: "tcp", "udp" or "pty".
+    QStringList via(const QString& transport) const {
+        if (transport == QLatin1String("udp")) {
+            return {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(emu->udpPort())};
+        }
+        if (transport == QLatin1String("pty")) {
+            return {QStringLiteral("--serial"),
+                    QString::fromStdString(emu->ptyPath()) + QStringLiteral("@115200")};
+        }
+        return {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(emu->tcpPort())};
+    }
+
+    // Fills {tag} (the first tag's number), {tmp} and {closed} in the words of a case.
+    QStringList fill(const QStringList& words) const {
+        QStringList out;
+        for (QString w : words) {
+            w.replace(QStringLiteral("{tag}"), QString::number(tags.front()));
+            w.replace(QStringLiteral("{tmp}"), QString::fromStdString(tmp.str()));
+            w.replace(QStringLiteral("{closed}"), QString::number(closedPortValue));
+            out << w;
+        }
+        return out;
+    }
+
+    std::unique_ptr<orvel::sim::Emulator> emu;
+    std::vector<uint32_t> tags;
+    orvel::test::ScopedTempDir tmp;
+    int closedPortValue = closedPort();
+};
+
+// One command line: its words after the address, the exit code, and a pattern each for stdout and
+// stderr (empty: anything). sends: whether the reader may see a request.
+struct Case {
+    const char* name;
+    QStringList words;
+    int exitCode;
+    const char* out;
+    const char* err;
+    bool sends = true;
+    bool withAddress = true;
+};
+
+void expectCase(const Case& c, const CliRun& run) {
+    EXPECT_EQ(run.exitCode, c.exitCode)
+        << c.name << "\nstdout: " << run.out.toStdString() << "\nstderr: " << run.err.toStdString();
+    if (*c.out != '\0') {
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.out)).match(run.out).hasMatch())
+            << c.name << ": stdout does not match " << c.out << ":\n"
+            << run.out.toStdString();
+    }
+    if (*c.err != '\0') {
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.err)).match(run.err).hasMatch())
+            << c.name << ": stderr does not match " << c.err << ":\n"
+            << run.err.toStdString();
+    }
+}
+
+TEST_F(CliCommands, TableOfCommandLines) {
+    const QString tag = QStringLiteral("{tag}");
+    const Case cases[] = {
+        {"info as JSON has the model",
+         {"--json", "info"},
+         0,
+         R"(^\{.*"model":"Q730BW".*"ok":true.*\}\n$)",
+         ""},
+        {"info as text",
+         {"info"},
+         0,
+         "^model: Q730BW\nname: READER01\nserial_number: SN000001\n",
+         ""},
+        {"user data written",
+         {"tag", "write-data", "--tag", tag, "--password", "7E3A5C91", "--block", "3", "--start",
+          "10", "--data", "01AbfF"},
+         0,
+         "^user data area written\n$",
+         "time used to write 3 data"},
+        {"a wrong password is the reader's refusal with the library's text",
+         {"tag", "read-data", "--tag", tag, "--password", "00000000", "--length", "4"},
+         1,
+         "^$",
+         R"(^reading the tag data failed \[error code 0x06, wrong password\]\n$)"},
+        {"a refusal as JSON",
+         {"--json", "tag", "eas-query", "--tag", tag, "--password", "11111111"},
+         1,
+         R"("error_code":6.*"exit_code":1.*"ok":false)",
+         "querying the EAS flag bits failed"},
+        {"an unknown option sends nothing",
+         {"info", "--frobnicate"},
+         2,
+         "^$",
+         "unknown option --frobnicate for info",
+         false},
+        {"an unknown command", {"fly"}, 2, "", "unknown command fly", false},
+        {"a tag number beyond 32 bits is bad input",
+         {"tag", "lock", "--tag", "4294967296", "--password", "7E3A5C91", "--length", "1"},
+         2,
+         "",
+         R"(tag number out of range \(0~4294967295\))",
+         false},
+        {"a short password is refused with the dialog's message",
+         {"tag", "password", "--tag", tag, "--old", "7E3A5C9", "--new", "12345678"},
+         2,
+         "",
+         "the old tag password is shorter than 4 bytes",
+         false},
+        {"only the old password is reported when both are short",
+         {"tag", "password", "--tag", tag, "--old", "1", "--new", "2"},
+         2,
+         "",
+         "^the old tag password is shorter than 4 bytes\n$",
+         false},
+        {"the lock range",
+         {"tag", "lock", "--tag", tag, "--password", "7E3A5C91", "--start", "512", "--length", "1"},
+         2,
+         "",
+         "must not exceed 512",
+         false},
+        {"the lock length",
+         {"tag", "unlock", "--tag", tag, "--password", "7E3A5C91"},
+         2,
+         "",
+         "the operation length must be greater than 0",
+         false},
+        {"the user-data range",
+         {"tag", "read-data", "--tag", tag, "--start", "1", "--length", "64"},
+         2,
+         "",
+         "must not exceed 64",
+         false},
+        {"write data that does not match the length",
+         {"tag", "write-data", "--tag", tag, "--password", "7E3A5C91", "--length", "4", "--data",
+          "0102030"},
+         2,
+         "",
+         "the data does not match the length to write",
+         false},
+        {"write data that is not hexadecimal",
+         {"tag", "write-data", "--tag", tag, "--password", "7E3A5C91", "--data", "zz"},
+         2,
+         "",
+         "bad value for --data",
+         false},
+        {"write EID outside 1 to 2147483646",
+         {"tag", "write-eid", "--tag", "2147483647", "--new-eid", "5", "--password", "7E3A5C91"},
+         2,
+         "",
+         "--tag must be a tag number from 1 to 2147483646",
+         false},
+        {"an empty tag for the search",
+         {"tag", "search", "--tag", ""},
+         2,
+         "",
+         "the tag ID must not be empty",
+         false},
+        {"a missing --tag",
+         {"tag", "eas-query", "--password", "7E3A5C91"},
+         2,
+         "",
+         "option --tag is required",
+         false},
+        {"a missing option value",
+         {"read", "--count"},
+         2,
+         "",
+         "option --count needs a value",
+         false},
+        {"EAS monitoring with both identities",
+         {"read", "--mode", "eas", "--id", "both"},
+         2,
+         "",
+         "bad value for --id: both",
+         false},
+        {"the messages in simplified Chinese",
+         {"--lang", "zh_CN", "tag", "read-data", "--tag", tag, "--password", "1234"},
+         2,
+         "",
+         "密码长度不足4个字节",
+         false},
+        {"nothing listening",
+         {"--tcp", "127.0.0.1:{closed}", "info"},
+         3,
+         "^$",
+         "opening the port failed",
+         false,
+         false},
+        {"no reader given", {"info"}, 2, "", "no reader given", false, false},
+        {"two readers given",
+         {"--tcp", "127.0.0.1:1", "--udp", "127.0.0.1:2", "info"},
+         2,
+         "",
+         "give only one of",
+         false,
+         false},
+        {"a malformed address",
+         {"--tcp", "127.0.0.1", "info"},
+         2,
+         "",
+         "bad value for --tcp",
+         false,
+         false},
+        {"an address the library cannot use",
+         {"--tcp", "no.such.host.invalid:4001", "info"},
+         2,
+         "",
+         "initialising the connection parameters failed",
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        QStringList args = c.withAddress ? via(QStringLiteral("tcp")) : QStringList();
+        args << fill(c.words);
+        const uint64_t before = emu->requestsAnswered();
+        const CliRun run = runCli(args);
+        expectCase(c, run);
+        if (!c.sends) {
+            EXPECT_EQ(emu->requestsAnswered(), before) << c.name << ": the reader saw a request";
+        }
+    }
+    // The write above is in the tag.
+    const auto snapshot = emu->tag(tags.front());
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->userData.at(3 * 64 + 10), 0x01);
+    EXPECT_EQ(snapshot->userData.at(3 * 64 + 11), 0xAB);
+    EXPECT_EQ(snapshot->userData.at(3 * 64 + 12), 0xFF);
+}
+
+// Over each transport: info, a single read of every tag as CSV, a user-data round trip.
+TEST_F(CliCommands, EveryTransport) {
+    for (const QString& transport :
+         {QStringLiteral("tcp"), QStringLiteral("udp"), QStringLiteral("pty")}) {
+        SCOPED_TRACE(transport.toStdString());
+        const CliRun info =
+            runCli(via(transport) << QStringLiteral("--json") << QStringLiteral("info"));
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(info.out.toUtf8()).object();
+        EXPECT_EQ(object.value(QStringLiteral("model")).toString(), QStringLiteral("Q730BW"));
+        EXPECT_EQ(object.value(QStringLiteral("model_code")).toInt(), 8);
+
+        const CliRun read =
+            runCli(via(transport) << QStringLiteral("read") << QStringLiteral("--single")
+                                  << QStringLiteral("--format") << QStringLiteral("csv"));
+        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+        QStringList lines = read.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(),
+                  QStringLiteral("time,tag,report_type,temperature,address,field_strength"));
+        const QRegularExpression row(QStringLiteral(
+            R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,(\d+),(\d+),([^,]+),([^,]+),([^,]+)$)"));
+        QStringList seen;
+        for (const QString& line : lines) {
+            const auto match = row.match(line);
+            ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+            seen << match.captured(1);
+        }
+        for (const uint32_t number : tags) {
+            EXPECT_TRUE(seen.contains(QString::number(number))) << number;
+        }
+        EXPECT_TRUE(read.err.contains(QStringLiteral("single read completed")));
+        EXPECT_TRUE(read.err.contains(QStringLiteral("5 distinct tags"))) << read.err.toStdString();
+
+        const QString tag = QString::number(tags.back());
+        const QString data = transport == QLatin1String("tcp")   ? QStringLiteral("00ff10")
+                             : transport == QLatin1String("udp") ? QStringLiteral("a1b2c3")
+                                                                 : QStringLiteral("7e3a5c");
+        const CliRun write =
+            runCli(via(transport) << QStringLiteral("tag") << QStringLiteral("write-data")
+                                  << QStringLiteral("--tag") << tag << QStringLiteral("--password")
+                                  << QStringLiteral("7E3A5C91") << QStringLiteral("--block")
+                                  << QStringLiteral("7") << QStringLiteral("--start")
+                                  << QStringLiteral("61") << QStringLiteral("--data") << data);
+        ASSERT_EQ(write.exitCode, 0) << write.err.toStdString();
+        const CliRun back =
+            runCli(via(transport) << QStringLiteral("tag") << QStringLiteral("read-data")
+                                  << QStringLiteral("--tag") << tag << QStringLiteral("--block")
+                                  << QStringLiteral("7") << QStringLiteral("--start")
+                                  << QStringLiteral("61") << QStringLiteral("--length")
+                                  << QStringLiteral("3"));
+        ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+        EXPECT_EQ(back.out, data + QLatin1Char('\n'));
+    }
+}
+
+TEST_F(CliCommands, ReadEndsAfterTheCountWithExactlyThatManyLines) {
+    const CliRun run =
+        runCli(via(QStringLiteral("tcp")) << QStringLiteral("--json") << QStringLiteral("read")
+                                          << QStringLiteral("--count") << QStringLiteral("12"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12);
+    for (const QString& line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        EXPECT_TRUE(object.contains(QStringLiteral("time"))) << line.toStdString();
+        EXPECT_TRUE(object.value(QStringLiteral("tag")).isDouble()) << line.toStdString();
+        EXPECT_TRUE(object.value(QStringLiteral("temperature")).isString());
+        EXPECT_TRUE(object.value(QStringLiteral("address")).isString());
+        EXPECT_TRUE(object.value(QStringLiteral("field_strength")).isString());
+    }
+    const QJsonObject summary = QJsonDocument::fromJson(run.err.toUtf8()).object();
+    EXPECT_EQ(summary.value(QStringLiteral("reports")).toInt(), 12);
+    EXPECT_EQ(summary.value(QStringLiteral("distinct_tags")).toInt(), 5);
+    EXPECT_EQ(summary.value(QStringLiteral("lost")).toInt(), 0);
+    EXPECT_EQ(emu->readMode(), orvel::sim::ReadMode::Idle) << "the reader was not powered off";
+}
+
+// Started as a script would, stopped with Ctrl-C, or cut off by a lost link.
+TEST_F(CliCommands, ReadEndsOnInterruptAndOnALostLink) {
+    for (const bool dropLink : {false, true}) {
+        SCOPED_TRACE(dropLink ? "link dropped" : "interrupted");
+        QProcess process;
+        process.start(QStringLiteral(ORVEL_CLI), via(QStringLiteral("tcp"))
+                                                     << QStringLiteral("read")
+                                                     << QStringLiteral("--mode")
+                                                     << QStringLiteral("active"));
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // Waits for the first report line, at most 20 s.
+        QByteArray out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!out.contains('\n') && std::chrono::steady_clock::now() < deadline) {
+            process.waitForReadyRead(200);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("  tag ")) << "no report within 20 s: " << out.toStdString();
+        if (dropLink) {
+            emu->dropConnections();
+        } else {
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+        ASSERT_TRUE(process.waitForFinished(20000)) << "still reading 20 s later";
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), dropLink ? 3 : 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("distinct tags"))) << err.toStdString();
+        if (dropLink) {
+            EXPECT_TRUE(err.contains(QStringLiteral("the link to the reader was lost")))
+                << err.toStdString();
+        }
+    }
+}
+
+TEST_F(CliCommands, GivesUpOnAReaderThatDoesNotAnswer) {
+    emu->stopAnswering(std::chrono::milliseconds(0));
+    const auto before = std::chrono::steady_clock::now();
+    const CliRun run =
+        runCli(via(QStringLiteral("udp"))
+               << QStringLiteral("--timeout") << QStringLiteral("300") << QStringLiteral("info"));
+    emu->resumeAnswering();
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_FALSE(run.err.isEmpty());
+    // Far below the library's own waits put together; generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+}
+
+// Every command named in the program's help has a help of its own, exit 0, and the man page is
+// what the help makes.
+TEST_F(CliCommands, HelpForTheProgramAndEachCommand) {
+    const CliRun help = runCli({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0);
+    const qsizetype from = help.out.indexOf(QStringLiteral("Commands:\n"));
+    const qsizetype to = help.out.indexOf(QStringLiteral("Exit codes:"));
+    ASSERT_GT(from, 0);
+    ASSERT_GT(to, from);
+    const QStringList rows =
+        help.out.mid(from, to - from).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    ASSERT_GE(rows.size(), 12);
+    for (const QString& row : rows) {
+        // "  tag lock   summary": the command path is the words before the run of blanks.
+        const QString path = row.trimmed().section(QStringLiteral("  "), 0, 0).trimmed();
+        QStringList args = path.split(QLatin1Char(' '));
+        args << QStringLiteral("--help");
+        const CliRun one = runCli(args);
+        EXPECT_EQ(one.exitCode, 0) << path.toStdString();
+        EXPECT_TRUE(one.out.startsWith(QStringLiteral("Usage: orvel-cli [GLOBAL OPTIONS] ") + path))
+            << one.out.toStdString();
+    }
+    const CliRun man = runCli({QStringLiteral("--man")});
+    ASSERT_EQ(man.exitCode, 0);
+    QFile page(QStringLiteral(ORVEL_SOURCE_DIR "/resources/packaging/man/orvel-cli.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(page.readAll()), man.out)
+        << "resources/packaging/man/orvel-cli.1 is out of date: orvel-cli --man > it";
+}
+
+}  // namespace
