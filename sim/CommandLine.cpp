@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -41,7 +42,11 @@ std::string usageText() {
            "                        [--wifi-networks N]\n"
            "\n"
            "An emulated active RFID reader speaking the Orvel reader protocol.\n"
-           "  --model TEXT         reader model, e.g. Q730BW, Q730AG, \"Q730A \" (default Q730BW)\n"
+           "  --model TEXT         reader model, 6 characters: Q730A, Q730B, Q730V (a family,\n"
+           "                       taken with its trailing blank), Q730AG, Q730AC, Q730AW, "
+           "Q730BG,\n"
+           "                       Q730BC, Q730BW, Q730VG, Q730VC, Q730VW, or any other 6\n"
+           "                       characters for an unknown model (default Q730BW)\n"
            "  --tcp-port N         TCP port, 0 = any free port, -1 = off (default 20058)\n"
            "  --udp-port N         UDP port, 0 = any free port, -1 = off (default 20059)\n"
            "  --pty LINK           also serve a pseudo-terminal, reachable through the symlink "
@@ -125,15 +130,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             number->apply(o, n);
         } else if (arg == "--model") {
-            if (value.empty() || value.size() > 32) {
-                result.error = "bad value for --model: \"" + value + "\"";
+            // The reader reports its model as exactly 6 characters; a five-character family
+            // name means the model text with its trailing blank.
+            std::string model = value;
+            if (model.size() == 5 && modelCode(model + " ") != 12) {
+                model += " ";
+            }
+            const bool printable = std::all_of(model.begin(), model.end(),
+                                               [](char c) { return c >= 0x20 && c <= 0x7E; });
+            if (model.size() != 6 || !printable) {
+                result.error = "bad value for --model: \"" + value +
+                               "\" (expected 6 printable characters, e.g. Q730BW, or a family "
+                               "name Q730A, Q730B or Q730V)";
                 return result;
             }
-            o.model = value;
-            // A five-character family name means the model text with its trailing blank.
-            if (value.size() == 5 && modelCode(value + " ") != 12) {
-                o.model = value + " ";
-            }
+            o.model = model;
         } else if (arg == "--pty") {
             if (value.empty()) {
                 result.error = "--pty needs a path for the link";

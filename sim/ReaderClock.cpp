@@ -51,6 +51,12 @@ Civil civilFromDays(int64_t z) {
     return {y + (m <= 2), m, d};
 }
 
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 int64_t floorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
@@ -81,7 +87,7 @@ ClockBytes clockBytesAt(int64_t civilSeconds) {
 
 std::optional<int64_t> civilSecondsOf(const ClockBytes& bytes) {
     static constexpr int kMin[7] = {0, 0, 0, 1, 1, 1, 0};
-    static constexpr int kMax[7] = {60, 60, 23, 7, 31, 12, 99};
+    static constexpr int kMax[7] = {59, 59, 23, 7, 31, 12, 99};
     int v[7];
     for (int i = 0; i < 7; ++i) {
         const auto value = fromBcd(bytes[static_cast<size_t>(i)]);
@@ -89,6 +95,10 @@ std::optional<int64_t> civilSecondsOf(const ClockBytes& bytes) {
             return std::nullopt;
         }
         v[i] = *value;
+    }
+    // The day must exist in its month: no 31 February, 29 February only in leap years.
+    if (v[4] > daysInMonth(2000 + v[6], v[5])) {
+        return std::nullopt;
     }
     return daysFromCivil(2000 + v[6], v[5], v[4]) * 86400 + v[2] * 3600 + v[1] * 60 + v[0];
 }

@@ -22,8 +22,9 @@ int64_t localCivilSeconds();
 // The BCD bytes of a civil time given as seconds since 1970-01-01 00:00:00.
 ClockBytes clockBytesAt(int64_t civilSeconds);
 
-// Parses and checks BCD clock bytes (s, min 0..60, h 0..23, weekday 1..7, day 1..31, month
-// 1..12, year 0..99); the weekday byte is checked but the date decides the weekday.
+// Parses and checks BCD clock bytes (s, min 0..59, h 0..23, weekday 1..7, day 1 to the days of
+// its month, month 1..12, year 0..99 for 2000..2099); the weekday byte is checked but the date
+// decides the weekday.
 std::optional<int64_t> civilSecondsOf(const ClockBytes& bytes);
 
 class ReaderClock {

@@ -45,12 +45,27 @@ TEST(SimClock, RefusesBytesOutOfRange) {
     const struct {
         size_t index;
         uint8_t value;
-    } bad[] = {{0, 0x61}, {1, 0x61}, {2, 0x24}, {3, 0x00}, {3, 0x08},
-               {4, 0x00}, {4, 0x32}, {5, 0x00}, {5, 0x13}, {6, 0x9A}};
+    } bad[] = {{0, 0x60}, {0, 0x61}, {1, 0x60}, {1, 0x61}, {2, 0x24}, {3, 0x00},
+               {3, 0x08}, {4, 0x00}, {4, 0x32}, {5, 0x00}, {5, 0x13}, {6, 0x9A}};
     for (const auto& b : bad) {
         ClockBytes bytes = good;
         bytes[b.index] = b.value;
         EXPECT_FALSE(orvel::sim::civilSecondsOf(bytes)) << b.index << " " << int(b.value);
+    }
+    // Days that do not exist in their month; the last day that does.
+    const struct {
+        uint8_t day, month, year;
+        bool exists;
+    } dates[] = {{0x31, 0x02, 0x26, false}, {0x30, 0x02, 0x24, false}, {0x29, 0x02, 0x25, false},
+                 {0x29, 0x02, 0x24, true},  {0x29, 0x02, 0x00, true},  {0x31, 0x04, 0x26, false},
+                 {0x30, 0x04, 0x26, true},  {0x31, 0x12, 0x99, true}};
+    for (const auto& d : dates) {
+        ClockBytes bytes = good;
+        bytes[4] = d.day;
+        bytes[5] = d.month;
+        bytes[6] = d.year;
+        EXPECT_EQ(orvel::sim::civilSecondsOf(bytes).has_value(), d.exists)
+            << std::hex << int(d.day) << "." << int(d.month) << "." << int(d.year);
     }
 }
 

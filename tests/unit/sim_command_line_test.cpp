@@ -62,11 +62,31 @@ TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
         {{"--baud", "10"}, "--baud"},
         {{"--stored-records", "100001"}, "--stored-records"},
         {{"--wifi-networks", "51"}, "--wifi-networks"},
+        {{"--model", ""}, "6 printable characters"},
+        {{"--model", "Q7"}, "6 printable characters"},
+        {{"--model", "Q730BWX"}, "6 printable characters"},
+        {{"--model", "Q730X"}, "6 printable characters"},  // not a family name
+        {{"--model", "Q730\tW"}, "6 printable characters"},
     };
     for (const auto& c : cases) {
         const auto cmd = parseCommandLine(c.args);
         EXPECT_NE(cmd.error.find(c.mentions), std::string::npos)
             << c.args.front() << ": " << cmd.error;
+    }
+}
+
+// Any six printable characters name a model (an unknown one has no extras); a family name of
+// five gets its blank.
+TEST(SimCommandLine, ModelsAreSixCharacters) {
+    const std::pair<const char*, const char*> cases[] = {{"Q730VC", "Q730VC"},
+                                                         {"q730aw", "q730aw"},
+                                                         {"Q730B", "Q730B "},
+                                                         {"Q730V ", "Q730V "},
+                                                         {"XR-900", "XR-900"}};
+    for (const auto& [given, model] : cases) {
+        const auto cmd = parseCommandLine({"--model", given});
+        EXPECT_TRUE(cmd.error.empty()) << given << ": " << cmd.error;
+        EXPECT_EQ(cmd.options.model, model);
     }
 }
 

@@ -300,13 +300,19 @@ TEST_F(SimCommands, ClockRunsFromTheTimeSet) {
     EXPECT_LE(lastPayload[0], 0x30);  // running from the time set, not from the host's clock
     EXPECT_EQ(Bytes(lastPayload.begin() + 1, lastPayload.end()),
               (Bytes{0x02, 0x08, 0x05, 0x26, 0x04, 0x12}));
-    // Minute 60 and second 60 are taken and carry over: 23:60:60 on 2099-12-31 is 2100-01-01
-    // 00:01:00, a Friday, whose year byte wraps to 00.
-    EXPECT_EQ(call(Command::SetReaderTime, {0x60, 0x60, 0x23, 0x05, 0x31, 0x12, 0x99}), Status::Ok);
+    // Times and days that do not exist are refused and leave the clock as it was.
+    const Bytes refused[] = {{0x00, 0x60, 0x23, 0x05, 0x31, 0x12, 0x99},
+                             {0x60, 0x00, 0x23, 0x05, 0x31, 0x12, 0x99},
+                             {0x00, 0x00, 0x12, 0x03, 0x31, 0x02, 0x26},
+                             {0x00, 0x00, 0x12, 0x03, 0x29, 0x02, 0x25}};
+    for (const Bytes& clock : refused) {
+        EXPECT_EQ(call(Command::SetReaderTime, clock), Status::OutOfRange)
+            << std::hex << int(clock[1]) << " " << int(clock[4]) << "." << int(clock[5]);
+    }
     EXPECT_EQ(call(Command::ReaderTimeQuery), Status::Ok);
     ASSERT_EQ(lastPayload.size(), 7u);
-    EXPECT_EQ(Bytes(lastPayload.begin() + 1, lastPayload.end()),
-              (Bytes{0x01, 0x00, 0x06, 0x01, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(lastPayload.begin() + 2, lastPayload.end()),
+              (Bytes{0x08, 0x05, 0x26, 0x04, 0x12}));
 }
 
 TEST_F(SimCommands, TagSecurityChecksPresenceThenPassword) {
