@@ -187,14 +187,13 @@ void CPara1::setItem(uint8_t item, const orvel::IdentityCheck& check, int doneTe
         return;
     }
     const QByteArray bytes = check.bytes;
-    const bool ok = orvel::runAside([&] {
+    orvel::runAside([&] {
         const bool done = ReaderLibrary::instance().sysInfSet(
                               handle(), item, reinterpret_cast<const uint8_t*>(bytes.constData()),
                               static_cast<uint8_t>(bytes.size())) != 0;
         logOutcome(done, doneText, failedText);
         return done;
     });
-    Q_UNUSED(ok);
     showFields();
 }
 

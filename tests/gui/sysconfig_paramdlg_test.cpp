@@ -247,9 +247,22 @@ private Q_SLOTS:
         QVERIFY(logTexts()[0].startsWith(QStringLiteral("导入数据操作失败,[错误代码0x0a")));
     }
 
+    void roundTripToAnotherAddress_data() {
+        QTest::addColumn<int>("radio");
+        QTest::newRow("tcp") << int(kTcp);
+        QTest::newRow("udp") << int(kUdp);
+        QTest::newRow("pty") << int(kCom);
+    }
+
     void roundTripToAnotherAddress() {
+        QFETCH(int, radio);
+        if (radio != kTcp) {
+            mainwin_test::click(window.get(), mainwin_test::kClose);
+            QVERIFY(open(radio));
+        }
         const QByteArray bytes("\x01\x80\xFE\x00\x7F", 5);
         writeTable(20, bytes);
+        writeTable(200, QByteArray(5, '\0'));
         const QString path = file("roundtrip.txt");
         env.prompts.answerSaveFile(path);
         run(QStringLiteral("20"), QStringLiteral("5"), "exportButton");
