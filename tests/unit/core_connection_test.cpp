@@ -107,12 +107,15 @@ TEST_F(CoreConnection, WindowThreadWaitingForTheLockServesTheHolder) {
         WindowMessenger::send([&] { served = true; });
         lock.release();
     });
-    for (int i = 0; i < 2000 && !holding.load(); ++i) {
+    for (int i = 0; i < 10000 && !holding.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(holding.load());
-    EXPECT_TRUE(lock.acquire());
+    const bool acquired = holding.load() && lock.acquire();
+    if (!acquired) {
+        WindowMessenger::shutdown();  // releases a holder still waiting in its send
+    }
     holder.join();
+    ASSERT_TRUE(acquired) << "waited for the holder to take the lock, then for the lock";
     EXPECT_TRUE(served);
     lock.release();
 }

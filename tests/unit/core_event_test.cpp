@@ -43,7 +43,7 @@ TEST(CoreEvent, AutoResetWakesExactlyOneOfSeveralWaiters) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
         waiters.emplace_back([&] {
-            if (e.wait(-1)) {
+            if (e.wait(10000)) {  // bounded: a lost wake-up fails, it does not hang
                 ++woken;
             }
         });
@@ -73,7 +73,7 @@ TEST(CoreEvent, ManualResetReleasesEveryWaiter) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
         waiters.emplace_back([&] {
-            if (e.wait(-1)) {
+            if (e.wait(10000)) {  // bounded: a lost wake-up fails, it does not hang
                 ++woken;
             }
         });

@@ -54,11 +54,12 @@ protected:
             return 1;
         });
     }
-    static void pumpUntil(const std::function<bool()>& done) {
+    static bool pumpUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 10000 && !done(); ++i) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return done();
     }
 
     orvel::test::FakeClock clock{0, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))};
@@ -168,8 +169,12 @@ TEST_F(CoreOperationLog, WorkerLinesAreAddedOnTheWindowThread) {
         log.appendLog("two", true);
         log.alert("three", false);  // sent: the row exists when it returns
     });
-    pumpUntil([&] { return log.rowCount() == 3; });
+    const bool rows = pumpUntil([&] { return log.rowCount() == 3; });
+    if (!rows) {
+        WindowMessenger::shutdown();  // releases a worker still waiting in its send
+    }
     worker.join();
+    ASSERT_TRUE(rows) << "waited 10 s for the worker's three rows";
     ASSERT_EQ(log.rowCount(), 3);
     EXPECT_EQ(log.row(0).text, "one");
     EXPECT_EQ(log.row(1).text, QString::fromUtf8("two,[错误代码0x01,x]"));

@@ -32,7 +32,12 @@ TEST(CoreWindowMessengerAuto, ApplicationThreadIsTheWindowThreadWithoutInit) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const bool served = done.load();
+    if (!served) {
+        WindowMessenger::shutdown();  // releases a worker still waiting in its send
+    }
     worker.join();
+    ASSERT_TRUE(served) << "waited 10 s for the worker's send to be served";
     EXPECT_EQ(ranOn, app.thread());
     ASSERT_EQ(log.rowCount(), 1);
     EXPECT_EQ(log.row(0).text, "from the worker");

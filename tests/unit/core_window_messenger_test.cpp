@@ -91,8 +91,12 @@ TEST_F(CoreWindowMessenger, WaitServingRunsSentCallsWhileWaiting) {
         WindowMessenger::send([&] { servedOnWindow = QThread::currentThread() == window; });
         finished.set();
     });
-    EXPECT_TRUE(WindowMessenger::waitServing(finished, 10000));
+    const bool served = WindowMessenger::waitServing(finished, 10000);
+    if (!served) {
+        WindowMessenger::shutdown();  // releases a worker still waiting in its send
+    }
     worker.join();
+    EXPECT_TRUE(served) << "waited 10 s for the worker's send and signal";
     EXPECT_TRUE(servedOnWindow);
     EXPECT_FALSE(finished.isSet());  // consumed
 }

@@ -180,7 +180,9 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_entered = true;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
+        // Let go after 10 s at the latest: a test that fails while holding cannot hang the
+        // writer's thread (and the join of its destructor).
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
         m_entered = false;
         if (result == RecordWriteResult::Written) {
             m_blocks.push_back(block);

@@ -31,6 +31,8 @@ ScriptedReader::ScriptedReader(Handler handler, bool udp)
 }
 
 ScriptedReader::~ScriptedReader() {
+    // Owners close their library handle first (see Connected in the library tests), so a send
+    // still blocked on a flood fails and the serving thread sees the stop.
     m_stop = true;
     m_thread.join();
     closeClient();
