@@ -1,5 +1,6 @@
 #include "cli/CliTexts.h"
 
+#include <iterator>
 #include <utility>
 
 namespace orvel::cli {
@@ -75,21 +76,67 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_RESTORE_FACTORY_DONE, "parameter table restored to the factory settings"},
     {IDS_RESTORE_FACTORY_FAILED, "restoring the parameter table to the factory settings failed"},
     // parameter table
-    {IDS_PT_START_ADDRESS_EMPTY, "the start address is empty"},
-    {IDS_PT_EXPORT_LENGTH_EMPTY, "the export length is empty"},
-    {IDS_PT_IMPORT_LENGTH_EMPTY, "the import length is empty"},
-    {IDS_PT_START_ADDRESS_TOO_BIG, "the start address is too big"},
-    {IDS_PT_EXPORT_LENGTH_TOO_BIG, "the export length is too big"},
-    {IDS_PT_LENGTH_TOO_BIG, "the length is too big"},
-    {IDS_PT_EXPORT_RANGE_TOO_BIG, "start address plus export length is too big"},
-    {IDS_PT_IMPORT_RANGE_TOO_BIG, "start address plus import length is too big"},
-    {IDS_PT_EXPORT_FAILED, "exporting the parameter table failed"},
-    {IDS_PT_EXPORT_DONE, "parameter table exported"},
-    {IDS_PT_IMPORT_FILE_TOO_SHORT, "the file holds fewer bytes than the length"},
-    {IDS_PT_IMPORT_DONE, "parameter table imported"},
-    {IDS_PT_IMPORT_FAILED, "importing the parameter table failed"},
-    {IDS_PT_IMPORT_NOT_HEX, "the file holds something other than hexadecimal bytes"},
+    {IDS_PT_START_ADDRESS_EMPTY, "the start address must not be empty"},
+    {IDS_PT_EXPORT_LENGTH_EMPTY, "the export length must not be empty"},
+    {IDS_PT_IMPORT_LENGTH_EMPTY, "the import length must not be empty"},
+    {IDS_PT_START_ADDRESS_TOO_BIG, "the start address must not exceed 246"},
+    {IDS_PT_EXPORT_LENGTH_TOO_BIG, "the export length must not exceed 247"},
+    {IDS_PT_LENGTH_TOO_BIG, "the length must not exceed 247"},
+    {IDS_PT_EXPORT_RANGE_TOO_BIG, "start plus export length must not exceed 247"},
+    {IDS_PT_IMPORT_RANGE_TOO_BIG, "start plus import length must not exceed 247"},
+    {IDS_PT_EXPORT_FAILED, "exporting the data failed"},
+    {IDS_PT_EXPORT_DONE, "exporting the data succeeded"},
+    {IDS_PT_IMPORT_FILE_TOO_SHORT, "the imported file is shorter than %d bytes"},
+    {IDS_PT_IMPORT_DONE, "importing the data succeeded"},
+    {IDS_PT_IMPORT_FAILED, "importing the data failed"},
+    {IDS_PT_IMPORT_NOT_HEX,
+     "the imported file holds characters that are not hexadecimal; nothing was written"},
     {IDS_FILE_OPEN_FAILED, "opening the file failed"},
+    // RF
+    {IDS_QUERY_RF_DONE, "RF configuration query succeeded"},
+    {IDS_QUERY_RF_FAILED, "RF configuration query failed"},
+    {IDS_QUERY_CARRIER_DONE, "carrier query succeeded"},
+    {IDS_QUERY_CARRIER_FAILED, "carrier query failed"},
+    {IDS_SET_RF_DONE, "setting RF parameters succeeded"},
+    {IDS_SET_RF_FAILED, "setting RF parameters failed"},
+    {IDS_SET_CARRIER_DONE, "setting the carrier parameter succeeded"},
+    {IDS_SET_CARRIER_FAILED, "setting the carrier parameter failed"},
+    {IDS_HIGH_GAIN, "high gain"},
+    {IDS_LOW_GAIN, "low gain"},
+    // IO and buzzer
+    {IDS_QUERY_DONE, "query succeeded"},
+    {IDS_QUERY_FAILED, "query failed"},
+    {IDS_SET_DONE, "setting succeeded"},
+    {IDS_SET_FAILED, "setting failed"},
+    {IDS_SET_BUZZER_DONE, "buzzer set"},
+    {IDS_SET_BUZZER_FAILED, "setting the buzzer failed"},
+    {IDS_HIGH_LEVEL, "high level"},
+    {IDS_LOW_LEVEL, "low level"},
+    // clock, filter, stored reads
+    {IDS_QUERY_READER_TIME_DONE, "reader time queried"},
+    {IDS_QUERY_READER_TIME_FAILED, "querying the reader time failed"},
+    {IDS_SET_READER_TIME_DONE, "setting the reader time succeeded"},
+    {IDS_SET_READER_TIME_FAILED, "setting the reader time failed"},
+    {IDS_YEAR_RANGE, "the year must be within 2000~2099"},
+    {IDS_HOUR_RANGE, "hours must be 0~23"},
+    {IDS_MINUTE_RANGE, "minutes must be 0~60"},
+    {IDS_SECOND_RANGE, "seconds must be 0~60"},
+    {IDS_QUERY_TAG_FILTER_DONE, "tag-filter state queried"},
+    {IDS_QUERY_TAG_FILTER_FAILED, "querying the tag-filter state failed"},
+    {IDS_QUERY_FILTER_TIME_DONE, "filter time queried"},
+    {IDS_QUERY_FILTER_TIME_FAILED, "querying the filter time failed"},
+    {IDS_SET_TAG_FILTER_DONE, "tag filter set"},
+    {IDS_SET_TAG_FILTER_FAILED, "setting the tag filter failed"},
+    {IDS_SET_FILTER_TIME_DONE, "filter time set"},
+    {IDS_SET_FILTER_TIME_FAILED, "setting the filter time failed"},
+    {IDS_ENTER_INTEGER, "please enter an integer"},
+    {IDS_FILTER_TIME_RANGE, "the tag filter time must be 1~255"},
+    {IDS_QUERY_TAG_TOTAL_DONE, "total of stored reads queried"},
+    {IDS_QUERY_TAG_TOTAL_FAILED, "querying the total failed"},
+    {IDS_NOTHING_TO_EXPORT, "the total is 0, nothing to export"},
+    {IDS_EXPORT_COMPLETE, "export complete"},
+    {IDS_CLEAR_DONE, "cleared"},
+    {IDS_CLEAR_FAILED, "clearing failed"},
 };
 
 const char* const kCliTexts[] = {
@@ -108,7 +155,11 @@ const char* const kCliTexts[] = {
     "%1 changes the reader for good: add --yes to go ahead",
     "option %1 is required",
     "%1 must be a tag number from 1 to 2147483646",
+    "%1 is missing",
+    "nothing to set: give at least one of %1",
 };
+
+static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));
 
 }  // namespace
 

@@ -35,6 +35,9 @@ enum class CliText {
     ConfirmNeeded,       // %1 command
     MissingOption,       // %1 option
     WriteEidRange,       // %1 option
+    MissingArgument,     // %1 what
+    NothingToSet,        // %1 the options
+    Count
 };
 QString cliText(CliText id);
 

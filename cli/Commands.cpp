@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <array>
+#include <vector>
 
 #include "cli/CliTexts.h"
 #include "connection/ReaderLibrary.h"
@@ -91,6 +92,19 @@ std::span<const Command> childrenOf(const Command& command) {
     return command.subcommands;
 }
 
+namespace {
+
+// Every top-level command: the ones above, then the configuration's.
+std::vector<Command> allCommands() {
+    std::vector<Command> all(std::begin(kCommands), std::end(kCommands));
+    for (const Command& c : systemCommands()) {
+        all.push_back(c);
+    }
+    return all;
+}
+
+}  // namespace
+
 std::span<const GlobalOption> globalOptions() {
     return kGlobalOptions;
 }
@@ -120,7 +134,8 @@ QString commandList(std::span<const Command> table, const QString& prefix) {
 }  // namespace
 
 std::span<const Command> commands() {
-    return kCommands;
+    static const std::vector<Command> all = allCommands();
+    return all;
 }
 
 QString programHelp() {
@@ -134,7 +149,7 @@ QString programHelp() {
                 .arg(QString::fromLatin1(o.name).leftJustified(28), QLatin1String(o.description));
     }
     text += QStringLiteral("\nCommands:\n");
-    for (const Command& c : kCommands) {
+    for (const Command& c : commands()) {
         const auto children = childrenOf(c);
         if (children.empty()) {
             text += commandList(std::span<const Command>(&c, 1), QString());
@@ -158,7 +173,7 @@ QString commandHelp(const QString& path, const Command& command) {
     if (const qsizetype space = path.indexOf(QLatin1Char(' ')); space > 0) {
         // An operation: the group's common rules too.
         const QString group = path.left(space);
-        for (const Command& c : kCommands) {
+        for (const Command& c : commands()) {
             if (group == QLatin1String(c.name) && *c.details != '\0') {
                 text += QLatin1Char('\n') + QLatin1String(c.details);
             }
@@ -265,7 +280,7 @@ int runCommandLine(const QStringList& words) {
     // The command and its operation lead what is left.
     QString path;
     const Command* command = nullptr;
-    std::span<const Command> table = kCommands;
+    std::span<const Command> table = commands();
     while (!table.empty()) {
         const QString word = args.takeLeadingWord();
         if (word.isEmpty()) {

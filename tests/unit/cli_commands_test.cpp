@@ -310,6 +310,161 @@ TEST_F(CliCommands, TableOfCommandLines) {
     EXPECT_EQ(snapshot->userData.at(3 * 64 + 12), 0xFF);
 }
 
+// The configuration commands: each one's result, and what it changed in the reader.
+TEST_F(CliCommands, ConfigurationCommands) {
+    const QString file = QString::fromStdString(tmp.str()) + QStringLiteral("/table.txt");
+    const Case cases[] = {
+        {"rf set changes the parts given",
+         {"rf", "set", "--gain", "low", "--power", "-12dB", "--attenuator", "-6dB", "--channel",
+          "7"},
+         0,
+         "^setting RF parameters succeeded; setting the carrier parameter succeeded\n$",
+         ""},
+        {"rf get shows them",
+         {"rf", "get"},
+         0,
+         "^gain: low\nsend_power: -12dB\nattenuator: -6dB\nchannel: 7 \\(2440 MHz\\)\n$",
+         "RF configuration query succeeded"},
+        {"an attenuator outside the family's list",
+         {"rf", "set", "--attenuator", "-7dB"},
+         2,
+         "",
+         "bad value for --attenuator: -7dB"},
+        {"rf set with nothing to set", {"rf", "set"}, 2, "", "nothing to set", false},
+        {"buzzer off", {"buzzer", "set", "off"}, 0, "^buzzer set\n$", ""},
+        {"buzzer as JSON", {"--json", "buzzer", "get"}, 0, R"("buzzer":"off")", ""},
+        {"buzzer needs on or off", {"buzzer", "set", "loud"}, 2, "", "bad value for on|off", false},
+        {"an output",
+         {"io", "set", "--port", "2", "--action", "high"},
+         0,
+         "^setting succeeded\n$",
+         ""},
+        {"the inputs", {"io", "get"}, 0, "^input0: high \\(high level\\)\ninput1: low", ""},
+        {"an output port that does not exist",
+         {"io", "set", "--port", "3", "--action", "high"},
+         2,
+         "",
+         "bad value for --port: 3",
+         false},
+        {"the clock set",
+         {"clock", "set", "2031-07-04 05:06:07"},
+         0,
+         "^setting the reader time succeeded\n$",
+         ""},
+        {"the clock read back", {"clock", "get"}, 0, "^2031-07-04 05:06:0\\d\n$", ""},
+        {"an hour out of range",
+         {"clock", "set", "2031-07-04", "24:00:00"},
+         2,
+         "",
+         "^hours must be 0~23\n$",
+         false},
+        {"a year out of range",
+         {"clock", "set", "1999-12-31 23:59:59"},
+         2,
+         "",
+         "the year must be within 2000~2099",
+         false},
+        {"a date that does not exist",
+         {"clock", "set", "2031-02-30 00:00:00"},
+         2,
+         "",
+         "bad value for TIME",
+         false},
+        {"the tag filter",
+         {"filter", "set", "--filter", "on", "--time", "42"},
+         0,
+         "^tag filter set; filter time set\n$",
+         ""},
+        {"the tag filter read back", {"filter", "get"}, 0, "^filter: on\ntime: 42\n$", ""},
+        {"a filter time out of range",
+         {"filter", "set", "--time", "0"},
+         2,
+         "",
+         "the tag filter time must be 1~255",
+         false},
+        {"the stored reads counted", {"flash", "count"}, 0, "^3\n$", ""},
+        {"the stored reads exported",
+         {"flash", "export"},
+         0,
+         "^tag,time\n\\d+,\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n\\d+,.*\n\\d+,.*\n$",
+         "export complete"},
+        {"clearing needs --yes", {"flash", "clear"}, 2, "", "add --yes", false},
+        {"the stored reads cleared", {"flash", "clear", "--yes"}, 0, "^cleared\n$", ""},
+        {"none left", {"flash", "count"}, 0, "^0\n$", ""},
+        {"the parameter table exported",
+         {"params", "export", file, "--start", "10", "--length", "8"},
+         0,
+         "^exporting the data succeeded\n$",
+         ""},
+        {"and imported elsewhere",
+         {"params", "import", file, "--start", "200", "--length", "8"},
+         0,
+         "^importing the data succeeded\n$",
+         ""},
+        {"a file shorter than the length is refused before anything is sent",
+         {"params", "import", file, "--start", "0", "--length", "9"},
+         2,
+         "",
+         "the imported file is shorter than 9 bytes",
+         false},
+        {"a range beyond the table",
+         {"params", "export", file, "--start", "1", "--length", "247"},
+         2,
+         "",
+         "start plus export length must not exceed 247",
+         false},
+        {"a missing file name",
+         {"params", "import", "--length", "8"},
+         2,
+         "",
+         "FILE is missing",
+         false},
+        {"a file that cannot be read",
+         {"params", "import", "/nonexistent/t.txt"},
+         2,
+         "",
+         "opening the file failed",
+         false},
+        {"factory settings need --yes", {"factory-reset"}, 2, "", "add --yes", false},
+    };
+    emu->setInputs(1, 0);
+    emu->storeRecords(
+        {orvel::sim::StoredRead{}, orvel::sim::StoredRead{}, orvel::sim::StoredRead{}});
+    const std::vector<uint8_t> tableBefore = emu->parameterTable();
+    for (const Case& c : cases) {
+        const uint64_t before = emu->requestsAnswered();
+        expectCase(c, runCli(via(QStringLiteral("tcp")) << fill(c.words)));
+        if (!c.sends) {
+            EXPECT_EQ(emu->requestsAnswered(), before) << c.name << ": the reader saw a request";
+        }
+    }
+    const orvel::sim::RfSettings rf = emu->rfSettings();
+    EXPECT_EQ(rf.gain, 3);
+    EXPECT_EQ(rf.power, 1);
+    EXPECT_EQ(rf.atten, 3);  // -6 dB in 2 dB steps
+    EXPECT_EQ(rf.channel, 7);
+    EXPECT_FALSE(emu->buzzerOn());
+    EXPECT_EQ(emu->outputs() & 2, 2);
+    EXPECT_EQ(emu->storedRecordCount(), 0u);
+    // The exported stretch, byte for byte, in its new place; the file is its text.
+    const std::vector<uint8_t> table = emu->parameterTable();
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray hex = text.readAll();
+    EXPECT_EQ(hex.size(), 16);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(table[200 + i], tableBefore[10 + i]) << i;
+        EXPECT_EQ(hex.mid(2 * i, 2).toInt(nullptr, 16), tableBefore[10 + i]) << i;
+    }
+
+    const CliRun reset = runCli(via(QStringLiteral("tcp"))
+                                << QStringLiteral("factory-reset") << QStringLiteral("--yes"));
+    EXPECT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    const CliRun reboot = runCli(via(QStringLiteral("tcp")) << QStringLiteral("reboot"));
+    EXPECT_EQ(reboot.exitCode, 0) << reboot.err.toStdString();
+    EXPECT_EQ(reboot.out, QStringLiteral("device rebooted\n"));
+}
+
 // Over each transport: info, a single read of every tag as CSV, a user-data round trip.
 TEST_F(CliCommands, EveryTransport) {
     for (const QString& transport :
