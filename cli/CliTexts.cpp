@@ -137,6 +137,40 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_EXPORT_COMPLETE, "export complete"},
     {IDS_CLEAR_DONE, "cleared"},
     {IDS_CLEAR_FAILED, "clearing failed"},
+    // communication
+    {IDS_QUERY_SERIAL_RATE_FAILED, "serial rate query failed"},
+    {IDS_QUERY_BUS_ADDRESS_FAILED, "bus address query failed"},
+    {IDS_QUERY_IP_FAILED, "IP configuration query failed"},
+    {IDS_QUERY_MAC_FAILED, "MAC address query failed"},
+    {IDS_QUERY_TCP_PORT_FAILED, "TCP port query failed"},
+    {IDS_QUERY_UDP_PORT_FAILED, "UDP port query failed"},
+    {IDS_SET_SERIAL_RATE_FAILED, "setting the serial rate failed"},
+    {IDS_DEVICE_ADDRESS_EMPTY, "the device address must not be empty"},
+    {IDS_BUS_ADDRESS_RANGE, "the bus address range is 0-255"},
+    {IDS_SET_DEVICE_ADDRESS_FAILED, "setting the device address failed"},
+    {IDS_SET_DEVICE_ADDRESS_DONE, "device address set"},
+    {IDS_IP_ADDRESS_EMPTY, "the IP address is empty"},
+    {IDS_SUBNET_MASK_EMPTY, "the subnet mask is empty"},
+    {IDS_GATEWAY_EMPTY, "the gateway is empty"},
+    {IDS_SET_IP_FAILED, "setting the IP address failed"},
+    {IDS_SET_IP_DONE, "IP set"},
+    {IDS_SET_MAC_DONE, "MAC address set"},
+    {IDS_SET_MAC_FAILED, "setting the MAC address failed"},
+    {IDS_UDP_PORT_4_DIGITS, "the UDP port must have 4 digits"},
+    {IDS_TCP_PORT_4_DIGITS, "the TCP port must have 4 digits"},
+    {IDS_SET_UDP_PORT_FAILED, "setting the UDP port failed"},
+    {IDS_SET_TCP_PORT_FAILED, "setting the TCP port failed"},
+    {IDS_SET_UDP_PORT_DONE, "UDP port set"},
+    {IDS_SET_TCP_PORT_DONE, "TCP port set"},
+    {IDS_PORT_RANGE, "the port must be between 1 and 65535"},
+    {IDS_ENTER_POSITIVE_INTEGER, "please enter a positive integer"},
+    {IDS_APN_EMPTY, "the APN must not be empty"},
+    {IDS_APN_TOO_LONG, "the APN must not be longer than 19"},
+    {IDS_APN_USER_TOO_LONG, "the APN account name must not be longer than 17"},
+    {IDS_APN_PASSWORD_TOO_LONG, "the APN password must not be longer than 15"},
+    {IDS_SET_APN_DONE, "APN set"},
+    {IDS_SET_DATA_CENTRE_FAILED, "setting the data-centre address failed"},
+    {IDS_SET_APN_FAILED, "setting the APN failed"},
 };
 
 const char* const kCliTexts[] = {
@@ -157,6 +191,7 @@ const char* const kCliTexts[] = {
     "%1 must be a tag number from 1 to 2147483646",
     "%1 is missing",
     "nothing to set: give at least one of %1",
+    "serial rate set to %1: connect with @%1 from now on",
 };
 
 static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));

@@ -37,6 +37,7 @@ enum class CliText {
     WriteEidRange,       // %1 option
     MissingArgument,     // %1 what
     NothingToSet,        // %1 the options
+    SerialRateSet,       // %1 baud
     Count
 };
 QString cliText(CliText id);

@@ -89,6 +89,9 @@ std::span<const Command> childrenOf(const Command& command) {
     if (QLatin1String(command.name) == QLatin1String("tag")) {
         return tagCommands();
     }
+    if (QLatin1String(command.name) == QLatin1String("comm")) {
+        return commCommands();
+    }
     return command.subcommands;
 }
 

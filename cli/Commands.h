@@ -40,6 +40,7 @@ int runInfo(ArgList& args, Context& context);
 int runRead(ArgList& args, Context& context);
 std::span<const Command> tagCommands();
 std::span<const Command> systemCommands();
+std::span<const Command> commCommands();
 
 // Runs the whole command line (without the program name); gives the exit code.
 int runCommandLine(const QStringList& words);

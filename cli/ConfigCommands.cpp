@@ -695,6 +695,7 @@ const Command kSystemCommands[] = {
      runFactoryReset,
      {}},
     {"rf", "get|set", "RF settings", "", nullptr, kRfCommands},
+    {"comm", "get|set", "communication settings", "", nullptr, {}},
     {"io", "get|set", "IO ports", "", nullptr, kIoCommands},
     {"buzzer", "get|set", "the reader's buzzer", "", nullptr, kBuzzerCommands},
     {"clock", "get|set", "the reader's clock", "", nullptr, kClockCommands},

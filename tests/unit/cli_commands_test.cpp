@@ -465,6 +465,112 @@ TEST_F(CliCommands, ConfigurationCommands) {
     EXPECT_EQ(reboot.out, QStringLiteral("device rebooted\n"));
 }
 
+// The communication settings, on a model with the data-centre group; the APN password comes from
+// a file and is never shown.
+TEST_F(CliCommands, CommunicationCommands) {
+    emu->setModel("Q730BG");
+    const QString secret = QString::fromStdString(tmp.str()) + QStringLiteral("/apn");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("s3cr3t\n");
+    }
+    const Case cases[] = {
+        {"every setting at once",
+         {"comm",
+          "set",
+          "--bus",
+          "9",
+          "--ip",
+          "10.1.2.3",
+          "--mask",
+          "255.255.0.0",
+          "--gateway",
+          "10.1.0.1",
+          "--mac",
+          "02:11:22:33:44:55",
+          "--udp-port",
+          "4002",
+          "--server-ip",
+          "1.2.3.4",
+          "--server-port",
+          "9000",
+          "--apn",
+          " internet ",
+          "--apn-user",
+          "bob",
+          "--apn-password-file",
+          secret},
+         0,
+         "^device address set; IP set; MAC address set; UDP port set; IP set; APN set\n$",
+         ""},
+        {"read back",
+         {"--json", "comm", "get"},
+         0,
+         R"(^\{"apn":"internet","apn_password_set":true,"apn_user":"bob","bus_address":9,)"
+         R"("gateway":"10.1.0.1","ip":"10.1.2.3","mac":"02:11:22:33:44:55","mask":"255.255.0.0",)"
+         R"("ok":true,"serial_rate":\d+,"server_ip":"1.2.3.4","server_port":9000,)"
+         R"("tcp_port":\d+,"udp_port":4002\}$)",
+         ""},
+        {"a port of three digits",
+         {"comm", "set", "--udp-port", "402"},
+         2,
+         "",
+         "the UDP port must have 4 digits",
+         false},
+        {"an IP configuration without its mask",
+         {"comm", "set", "--ip", "10.0.0.1"},
+         2,
+         "",
+         "the subnet mask is empty",
+         false},
+        {"a bus address out of range",
+         {"comm", "set", "--bus", "256"},
+         2,
+         "",
+         "the bus address range is 0-255",
+         false},
+        {"a rate the list does not have",
+         {"comm", "set", "--rate", "1200"},
+         2,
+         "",
+         "bad value for --rate: 1200",
+         false},
+        {"an APN too long",
+         {"comm", "set", "--apn", "abcdefghijklmnopqrst"},
+         2,
+         "",
+         "the APN must not be longer than 19",
+         false},
+        {"a data-centre port out of range",
+         {"comm", "set", "--server-ip", "1.2.3.4", "--server-port", "0"},
+         2,
+         "",
+         "the port must be between 1 and 65535",
+         false},
+        {"a data-centre port of five digits",
+         {"comm", "set", "--server-ip", "1.2.3.4", "--server-port", "70000"},
+         2,
+         "",
+         "please enter a positive integer",
+         false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = emu->requestsAnswered();
+        const CliRun run = runCli(via(QStringLiteral("tcp")) << fill(c.words));
+        expectCase(c, run);
+        EXPECT_FALSE(run.out.contains(QStringLiteral("s3cr3t"))) << c.name;
+        if (!c.sends) {
+            EXPECT_EQ(emu->requestsAnswered(), before) << c.name << ": the reader saw a request";
+        }
+    }
+    EXPECT_EQ(emu->busAddress(), 9);
+    // The password is in the reader's table, zero padded.
+    const std::vector<uint8_t> table = emu->parameterTable();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table[212])), "s3cr3t");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table[126])), "internet");
+}
+
 // Over each transport: info, a single read of every tag as CSV, a user-data round trip.
 TEST_F(CliCommands, EveryTransport) {
     for (const QString& transport :
@@ -616,7 +722,7 @@ TEST_F(CliCommands, HelpForTheProgramAndEachCommand) {
     ASSERT_EQ(man.exitCode, 0);
     QFile page(QStringLiteral(ORVEL_SOURCE_DIR "/resources/packaging/man/orvel-cli.1"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(page.readAll()), man.out)
+    EXPECT_EQ(page.readAll().toStdString(), man.out.toStdString())
         << "resources/packaging/man/orvel-cli.1 is out of date: orvel-cli --man > it";
 }
 
