@@ -88,6 +88,13 @@ std::optional<int> Context::connect() {
     return m_output.failure(ExitNoConnection, m_link->why());
 }
 
+std::optional<int> Context::begin(ArgList& args, const char* where) {
+    if (!args.finish(QLatin1String(where))) {
+        return usage(args.error());
+    }
+    return connect();
+}
+
 int Context::refused(const QString& message) {
     return m_output.failure(ExitRefused, m_link->failureText(message), m_link->errorCode());
 }

@@ -52,6 +52,9 @@ public:
 
     // Opens the link; nullopt once connected, else the exit code after reporting why.
     std::optional<int> connect();
+    // The end of a command's checks: nothing may be left over in args (where names the command
+    // for the message) and no check may have failed (exit 2, nothing sent); then connect().
+    std::optional<int> begin(ArgList& args, const char* where);
     ReaderLink& link() { return *m_link; }
 
     // The reader refused: the failure text of message (library code and text), exit 1.

@@ -23,11 +23,8 @@ struct Reply {
 };
 
 int runCommGet(ArgList& args, Context& context) {
-    if (!args.finish(QStringLiteral("comm get"))) {
-        return context.usage(args.error());
-    }
-    if (const auto failed = context.connect()) {
-        return *failed;
+    if (const auto exit = context.begin(args, "comm get")) {
+        return *exit;
     }
     ReaderLink& link = context.link();
     ReaderLibrary& lib = link.library();
@@ -210,11 +207,8 @@ int runCommSet(ArgList& args, Context& context) {
                 .arg(QStringLiteral(
                     "--rate, --bus, --ip, --mac, --tcp-port, --udp-port, --server-ip, --apn")));
     }
-    if (!args.finish(QStringLiteral("comm set"))) {
-        return context.usage(args.error());
-    }
-    if (const auto failed = context.connect()) {
-        return *failed;
+    if (const auto exit = context.begin(args, "comm set")) {
+        return *exit;
     }
     ReaderLink& link = context.link();
     ReaderLibrary& lib = link.library();

@@ -193,11 +193,8 @@ QString commandHelp(const QString& path, const Command& command) {
 }
 
 int runInfo(ArgList& args, Context& context) {
-    if (!args.finish(QStringLiteral("info"))) {
-        return context.usage(args.error());
-    }
-    if (const auto failed = context.connect()) {
-        return *failed;
+    if (const auto exit = context.begin(args, "info")) {
+        return *exit;
     }
     ReaderLink& link = context.link();
     // As the system page does before its query; the result is not checked.

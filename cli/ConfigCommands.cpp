@@ -23,13 +23,6 @@ namespace orvel::cli {
 
 namespace {
 
-std::optional<int> finishAndConnect(ArgList& args, Context& context, const char* where) {
-    if (!args.finish(QLatin1String(where))) {
-        return context.usage(args.error());
-    }
-    return context.connect();
-}
-
 // What the pages send before their queries; its result is not checked.
 void sendQueryByte(ReaderLink& link) {
     const uint8_t raw = 0x03;
@@ -65,7 +58,7 @@ int runParamsExport(ArgList& args, Context& context) {
     if (path.isEmpty() && !args.failed()) {
         args.fail(cliText(CliText::MissingArgument).arg(QStringLiteral("FILE")));
     }
-    if (const auto exit = finishAndConnect(args, context, "params export")) {
+    if (const auto exit = context.begin(args, "params export")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -111,7 +104,7 @@ int runParamsImport(ArgList& args, Context& context) {
             }
         }
     }
-    if (const auto exit = finishAndConnect(args, context, "params import")) {
+    if (const auto exit = context.begin(args, "params import")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -127,7 +120,7 @@ int runParamsImport(ArgList& args, Context& context) {
 // ---- reboot and factory settings ------------------------------------------------------------
 
 int runReboot(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "reboot")) {
+    if (const auto exit = context.begin(args, "reboot")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -142,7 +135,7 @@ int runFactoryReset(ArgList& args, Context& context) {
     if (!args.flag(QStringLiteral("--yes")) && !args.failed()) {
         args.fail(cliText(CliText::ConfirmNeeded).arg(QStringLiteral("factory-reset")));
     }
-    if (const auto exit = finishAndConnect(args, context, "factory-reset")) {
+    if (const auto exit = context.begin(args, "factory-reset")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -175,7 +168,7 @@ QString channelText(int index) {
 }
 
 int runRfGet(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "rf get")) {
+    if (const auto exit = context.begin(args, "rf get")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -238,7 +231,7 @@ int runRfSet(ArgList& args, Context& context) {
         args.fail(cliText(CliText::NothingToSet)
                       .arg(QStringLiteral("--gain, --power, --attenuator, --channel")));
     }
-    if (const auto exit = finishAndConnect(args, context, "rf set")) {
+    if (const auto exit = context.begin(args, "rf set")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -290,7 +283,7 @@ const QStringList kOutputActions = {QStringLiteral("low"), QStringLiteral("high"
                                     QStringLiteral("negative-pulse")};
 
 int runIoGet(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "io get")) {
+    if (const auto exit = context.begin(args, "io get")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -319,7 +312,7 @@ int runIoSet(ArgList& args, Context& context) {
     if (!args.failed() && !action) {
         args.fail(cliText(CliText::MissingOption).arg(QStringLiteral("--action")));
     }
-    if (const auto exit = finishAndConnect(args, context, "io set")) {
+    if (const auto exit = context.begin(args, "io set")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -333,7 +326,7 @@ int runIoSet(ArgList& args, Context& context) {
 }
 
 int runBuzzerGet(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "buzzer get")) {
+    if (const auto exit = context.begin(args, "buzzer get")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -350,7 +343,7 @@ int runBuzzerGet(ArgList& args, Context& context) {
 int runBuzzerSet(ArgList& args, Context& context) {
     const QString state =
         takeChoiceWord(args, "on|off", {QStringLiteral("on"), QStringLiteral("off")});
-    if (const auto exit = finishAndConnect(args, context, "buzzer set")) {
+    if (const auto exit = context.begin(args, "buzzer set")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -363,7 +356,7 @@ int runBuzzerSet(ArgList& args, Context& context) {
 // ---- clock ------------------------------------------------------------------------------------
 
 int runClockGet(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "clock get")) {
+    if (const auto exit = context.begin(args, "clock get")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -429,7 +422,7 @@ int runClockSet(ArgList& args, Context& context) {
             args.fail(Text(*refusal));
         }
     }
-    if (const auto exit = finishAndConnect(args, context, "clock set")) {
+    if (const auto exit = context.begin(args, "clock set")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -445,7 +438,7 @@ int runClockSet(ArgList& args, Context& context) {
 // ---- tag filter -------------------------------------------------------------------------------
 
 int runFilterGet(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "filter get")) {
+    if (const auto exit = context.begin(args, "filter get")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -482,7 +475,7 @@ int runFilterSet(ArgList& args, Context& context) {
     if (!enable && !time && !args.failed()) {
         args.fail(cliText(CliText::NothingToSet).arg(QStringLiteral("--filter, --time")));
     }
-    if (const auto exit = finishAndConnect(args, context, "filter set")) {
+    if (const auto exit = context.begin(args, "filter set")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -511,7 +504,7 @@ int runFilterSet(ArgList& args, Context& context) {
 // ---- stored reads -----------------------------------------------------------------------------
 
 int runFlashCount(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "flash count")) {
+    if (const auto exit = context.begin(args, "flash count")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -525,7 +518,7 @@ int runFlashCount(ArgList& args, Context& context) {
 }
 
 int runFlashExport(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "flash export")) {
+    if (const auto exit = context.begin(args, "flash export")) {
         return *exit;
     }
     ReaderLink& link = context.link();
@@ -577,7 +570,7 @@ int runFlashClear(ArgList& args, Context& context) {
     if (!args.flag(QStringLiteral("--yes")) && !args.failed()) {
         args.fail(cliText(CliText::ConfirmNeeded).arg(QStringLiteral("flash clear")));
     }
-    if (const auto exit = finishAndConnect(args, context, "flash clear")) {
+    if (const auto exit = context.begin(args, "flash clear")) {
         return *exit;
     }
     ReaderLink& link = context.link();

@@ -184,11 +184,8 @@ int runRead(ArgList& args, Context& context) {
     if (start.mode == ReadStart::Eas && start.idType == 3) {
         args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--id"), QStringLiteral("both")));
     }
-    if (!args.finish(QStringLiteral("read"))) {
-        return context.usage(args.error());
-    }
-    if (const auto failed = context.connect()) {
-        return *failed;
+    if (const auto exit = context.begin(args, "read")) {
+        return *exit;
     }
 
     ReadLoop loop(context.link());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "cli/CliTexts.h"
@@ -24,6 +25,11 @@ std::optional<int> parseNumber(const QString& text, int low, int high) {
 }
 
 }  // namespace
+
+std::atomic<int>& ReaderLink::helperCount() {
+    static std::atomic<int> count{0};
+    return count;
+}
 
 std::optional<LinkAddress> parseNetAddress(int portIndex, const QString& value) {
     const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
@@ -83,9 +89,12 @@ ReaderLink::OpenResult ReaderLink::open(int timeoutMs, uint8_t languageCode) {
         m_lib.close(languageHandle);
     }
 
-    // The procedure runs aside so that a reader that never answers is given up on in time; its
-    // state is shared, so a late procedure closes its own handle and nothing else.
+    // The procedure runs aside so that a reader that never answers is given up on in time. The
+    // attempt is shared: one given up on closes its own handle when its procedure ends.
     struct Attempt {
+        std::mutex mutex;
+        bool finished = false;
+        bool abandoned = false;
         ReaderHandle handle = VELT_INVALID_HANDLE;
         QByteArray model;
         ConnectOutcome outcome = ConnectOutcome::InitRefused;
@@ -96,21 +105,42 @@ ReaderLink::OpenResult ReaderLink::open(int timeoutMs, uint8_t languageCode) {
     std::future<void> finished = done->get_future();
     ReaderLibrary* lib = &m_lib;
     const ReaderAddress address = m_address.reader;
+    helperCount().fetch_add(1);
     std::thread([attempt, done, lib, address] {
-        attempt->outcome = openReader(*lib, address, &attempt->handle, &attempt->model);
-        if (attempt->outcome != ConnectOutcome::Connected) {
-            attempt->failure = ReaderError::failureText(
-                Text(attempt->outcome == ConnectOutcome::InitRefused ? IDS_INIT_CONNECTION_FAILED
-                                                                     : IDS_PORT_OPEN_FAILED),
-                attempt->handle);
+        ReaderHandle handle = VELT_INVALID_HANDLE;
+        QByteArray model;
+        const ConnectOutcome outcome = openReader(*lib, address, &handle, &model);
+        QString failure;
+        if (outcome != ConnectOutcome::Connected) {
+            failure = ReaderError::failureText(
+                Text(outcome == ConnectOutcome::InitRefused ? IDS_INIT_CONNECTION_FAILED
+                                                            : IDS_PORT_OPEN_FAILED),
+                handle);
+        }
+        bool abandoned = false;
+        {
+            std::lock_guard lock(attempt->mutex);
+            attempt->finished = true;
+            abandoned = attempt->abandoned;
+            attempt->handle = handle;
+            attempt->model = model;
+            attempt->outcome = outcome;
+            attempt->failure = failure;
+        }
+        if (abandoned && handle != VELT_INVALID_HANDLE) {
+            lib->close(handle);
         }
         done->set_value();
+        helperCount().fetch_sub(1);
     }).detach();
 
     if (finished.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-        m_why = cliText(CliText::OpenTimedOut).arg(timeoutMs);
-        // The helper still owns its handle; it is released with the process.
-        return OpenResult::NoConnection;
+        std::lock_guard lock(attempt->mutex);
+        if (!attempt->finished) {
+            attempt->abandoned = true;
+            m_why = cliText(CliText::OpenTimedOut).arg(timeoutMs);
+            return OpenResult::NoConnection;
+        }
     }
     if (attempt->outcome != ConnectOutcome::Connected) {
         if (attempt->handle != VELT_INVALID_HANDLE) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 #include "connection/ConnectProcedure.h"
@@ -56,7 +57,13 @@ public:
     uint32_t errorCode() const;
     QString failureText(const QString& message) const;
 
+    // Connect procedures still running after open() gave up on them. A program that ends while
+    // one runs ends without running static destructors (the procedure is inside the library).
+    static int helpersRunning() { return helperCount().load(); }
+
 private:
+    static std::atomic<int>& helperCount();
+
     ReaderLibrary& m_lib;
     LinkAddress m_address;
     ReaderHandle m_handle = VELT_INVALID_HANDLE;

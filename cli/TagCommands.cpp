@@ -101,14 +101,6 @@ int report(Context& context, bool ok, int doneId, int failedId, QJsonObject fiel
     return context.output().success(Text(doneId), std::move(fields), lines);
 }
 
-// Nothing left over, then the connection; the exit code when either fails.
-std::optional<int> finishAndConnect(ArgList& args, Context& context, const char* where) {
-    if (!args.finish(QLatin1String(where))) {
-        return context.usage(args.error());
-    }
-    return context.connect();
-}
-
 int runWriteEid(ArgList& args, Context& context) {
     const auto target = takeTarget(args, false);
     const QString eidText = requiredValue(args, QStringLiteral("--new-eid"));
@@ -123,7 +115,7 @@ int runWriteEid(ArgList& args, Context& context) {
     if (!args.failed()) {
         checkPassword(args, PasswordCheck::WriteEid, password);
     }
-    if (const auto exit = finishAndConnect(args, context, "tag write-eid")) {
+    if (const auto exit = context.begin(args, "tag write-eid")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -153,7 +145,7 @@ int runPassword(ArgList& args, Context& context) {
     if (!args.failed()) {
         checkPassword(args, PasswordCheck::NewPassword, newPassword);
     }
-    if (const auto exit = finishAndConnect(args, context, "tag password")) {
+    if (const auto exit = context.begin(args, "tag password")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -187,7 +179,7 @@ int runLockOrUnlock(ArgList& args, Context& context, bool unlock) {
             args.fail(*refusal);
         }
     }
-    if (const auto exit = finishAndConnect(args, context, unlock ? "tag unlock" : "tag lock")) {
+    if (const auto exit = context.begin(args, unlock ? "tag unlock" : "tag lock")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -235,7 +227,7 @@ int runReadData(ArgList& args, Context& context) {
             args.fail(*refusal);
         }
     }
-    if (const auto exit = finishAndConnect(args, context, "tag read-data")) {
+    if (const auto exit = context.begin(args, "tag read-data")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -300,7 +292,7 @@ int runWriteData(ArgList& args, Context& context) {
             args.fail(Text(IDS_DATA_LENGTH_MISMATCH));
         }
     }
-    if (const auto exit = finishAndConnect(args, context, "tag write-data")) {
+    if (const auto exit = context.begin(args, "tag write-data")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -348,7 +340,7 @@ int runEasSet(ArgList& args, Context& context) {
     if (!args.failed()) {
         checkPassword(args, PasswordCheck::EasFlag, password);
     }
-    if (const auto exit = finishAndConnect(args, context, "tag eas-set")) {
+    if (const auto exit = context.begin(args, "tag eas-set")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -369,7 +361,7 @@ int runEasQuery(ArgList& args, Context& context) {
     if (!args.failed()) {
         checkPassword(args, PasswordCheck::EasFlag, password);
     }
-    if (const auto exit = finishAndConnect(args, context, "tag eas-query")) {
+    if (const auto exit = context.begin(args, "tag eas-query")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -408,7 +400,7 @@ int runSearch(ArgList& args, Context& context) {
             args.fail(*refusal);
         }
     }
-    if (const auto exit = finishAndConnect(args, context, "tag search")) {
+    if (const auto exit = context.begin(args, "tag search")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();
@@ -423,7 +415,7 @@ int runSearch(ArgList& args, Context& context) {
 }
 
 int runStopSearch(ArgList& args, Context& context) {
-    if (const auto exit = finishAndConnect(args, context, "tag stop-search")) {
+    if (const auto exit = context.begin(args, "tag stop-search")) {
         return *exit;
     }
     ReaderLibrary& lib = context.link().library();

@@ -2,9 +2,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "cli/CliContext.h"
 #include "cli/Commands.h"
+#include "cli/ReaderLink.h"
 
 namespace {
 
@@ -25,5 +28,13 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QStringList words = app.arguments();
     words.removeFirst();
-    return orvel::cli::runCommandLine(words);
+    const int code = orvel::cli::runCommandLine(words);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (orvel::cli::ReaderLink::helpersRunning() > 0) {
+        // A connect procedure given up on is still inside the library: end without tearing down
+        // what it uses.
+        std::_Exit(code);
+    }
+    return code;
 }
