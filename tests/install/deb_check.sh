@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/list"
-for f in /usr/bin/orvel /usr/bin/orvel-reader-sim \
+for f in /usr/bin/orvel /usr/bin/orvel-reader-sim /usr/bin/orvel-cli /usr/share/man/man1/orvel-cli.1 \
          /usr/lib/librfidapi.so /usr/lib/librfidapi.so.2 /usr/lib/pkgconfig/orvel-rfidapi.pc \
          /usr/include/orvel/rfidapi/rfidapi.h \
          /usr/share/orvel/Ini/sysit.cfg /usr/share/orvel/Res/main.ico /usr/share/orvel/Doc/ \

@@ -26,7 +26,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" || {
 bin=$root/usr/bin
 
 # Programs, libraries (versioned, with their links), headers, pkg-config files, data.
-for f in usr/bin/orvel usr/bin/orvel-reader-sim usr/include/orvel/rfidapi/rfidapi.h \
+for f in usr/bin/orvel usr/bin/orvel-reader-sim usr/bin/orvel-cli usr/include/orvel/rfidapi/rfidapi.h \
          usr/share/orvel/Ini/sysit.cfg usr/share/orvel/Res/main.ico \
          usr/share/applications/org.orvel.Orvel.desktop usr/share/man/man1/orvel.1; do
     [ -e "$root/$f" ] || fail "missing $f"
@@ -58,6 +58,11 @@ for _ in $(seq 100); do  # up to 10 s for the emulator to say its port
 done
 [ -n "$port" ] || fail "the installed emulator said no port: $(cat "$work/sim.out")"
 timeout 60 "$work/client" 127.0.0.1 "$port" || fail "client could not read tags from the emulator"
+
+# The installed command-line tool and its man page, against the installed emulator.
+[ -e "$root/usr/share/man/man1/orvel-cli.1" ] || fail "missing usr/share/man/man1/orvel-cli.1"
+timeout 60 "$bin/orvel-cli" --tcp "127.0.0.1:$port" --json info | grep -q '"model":"Q730BW"' ||
+    fail "the installed orvel-cli could not read the emulator's model"
 
 # First start: the settings appear in the XDG folder from the shipped defaults.
 home=$work/home
