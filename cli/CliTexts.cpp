@@ -17,6 +17,8 @@ const std::pair<int, const char*> kEnglish[] = {
     // reading
     {IDS_SEND_READ_COMMAND_FAILED, "sending the read command failed"},
     {IDS_SINGLE_READ_DONE, "single read completed"},
+    {IDS_ABNORMAL_DISCONNECT_RECONNECTING, "abnormal disconnection, reconnecting automatically"},
+    {IDS_RECONNECT_SUCCEEDED, "automatic reconnection succeeded"},
     {IDS_START_EAS_MONITOR_DONE, "EAS monitoring started"},
     {IDS_START_EAS_MONITOR_FAILED, "starting EAS monitoring failed"},
     // tag operations

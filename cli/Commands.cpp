@@ -43,7 +43,7 @@ const Command kCommands[] = {
      {}},
     {"read",
      "[--mode passive|active|eas] [--single] [--id bid|eid|both] [--pre-read N] "
-     "[--eas-flags HEX] [--duration SECONDS] [--count N] [--format text|csv|json]",
+     "[--eas-flags HEX] [--duration SECONDS] [--count N] [--format text|csv|json] [--reconnect]",
      "tag reports, one line each as they arrive",
      "  --mode MODE        passive reading (default), active receiving, or EAS monitoring\n"
      "  --single           one single read; ends when the reader says it is complete\n"
@@ -53,6 +53,8 @@ const Command kCommands[] = {
      "  --duration SECONDS end after this long\n"
      "  --count N          end after N reports\n"
      "  --format FORMAT    text (default; json with --json), csv or json\n"
+     "  --reconnect        when the link is lost, connect again once a second and go on reading\n"
+     "                     (without it a lost link ends the command with exit code 3)\n"
      "Reading ends after --single's completion, the duration, the count, or Ctrl-C; the reader\n"
      "is then powered off and the reports it had already sent are still printed. A summary line\n"
      "follows on stderr: reports, distinct tags, reports/s, lost.\n"

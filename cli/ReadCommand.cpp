@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
@@ -171,6 +172,7 @@ int runRead(ArgList& args, Context& context) {
         }
         start.easFlags = static_cast<uint8_t>(value);
     }
+    const bool reconnect = args.flag(QStringLiteral("--reconnect"));
     const auto duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
     const auto count = args.number(QStringLiteral("--count"), 1, INT64_MAX);
     Format format = context.options().json ? Format::Json : Format::Text;
@@ -214,10 +216,32 @@ int runRead(ArgList& args, Context& context) {
     const auto began = std::chrono::steady_clock::now();
     const auto until = duration ? began + std::chrono::seconds(*duration)
                                 : std::chrono::steady_clock::time_point::max();
-    const ReadLoop::End end = loop.run(sink, [&] {
+    const auto shouldStop = [&] {
         return Context::interrupted().load() || std::chrono::steady_clock::now() >= until;
-    });
-    if (end != ReadLoop::End::LinkLost) {
+    };
+    ReadLoop::End end = loop.run(sink, shouldStop);
+    while (end == ReadLoop::End::LinkLost && reconnect && !shouldStop()) {
+        // As the window's reconnection: the connect procedure once a second until it works,
+        // then the start command again; the counts go on.
+        Output::err(context.link().failureText(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING)));
+        bool back = false;
+        while (!back && !shouldStop()) {
+            back =
+                context.link().open(context.options().timeoutMs, context.options().languageCode) ==
+                    ReaderLink::OpenResult::Connected &&
+                loop.start(start);
+            for (int i = 0; !back && i < 10 && !shouldStop(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (!back) {
+            end = ReadLoop::End::Stopped;
+            break;
+        }
+        Output::err(Text(IDS_RECONNECT_SUCCEEDED));
+        end = loop.run(sink, shouldStop);
+    }
+    if (end != ReadLoop::End::LinkLost && context.link().isOpen()) {
         // What the reader read before the stop still comes out, up to the count.
         if (outputClosed) {
             loop.setLimit(loop.reports());

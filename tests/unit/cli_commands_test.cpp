@@ -683,6 +683,46 @@ TEST_F(CliCommands, ReadEndsOnInterruptAndOnALostLink) {
     }
 }
 
+// With --reconnect a lost link is connected again and reading goes on until Ctrl-C.
+TEST_F(CliCommands, ReadReconnectsAndGoesOn) {
+    QProcess process;
+    process.start(QStringLiteral(ORVEL_CLI),
+                  via(QStringLiteral("tcp"))
+                      << QStringLiteral("read") << QStringLiteral("--mode")
+                      << QStringLiteral("active") << QStringLiteral("--reconnect"));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray out;
+    QByteArray err;
+    // Reads until want shows in the stream, at most 20 s.
+    const auto waitFor = [&](QByteArray& stream, const QByteArray& want) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stream.contains(want) && std::chrono::steady_clock::now() < deadline) {
+            process.waitForReadyRead(200);
+            out += process.readAllStandardOutput();
+            err += process.readAllStandardError();
+        }
+        return stream.contains(want);
+    };
+    ASSERT_TRUE(waitFor(out, "  tag ")) << "no report within 20 s";
+    emu->dropConnections();
+    ASSERT_TRUE(waitFor(err, "automatic reconnection succeeded")) << err.toStdString();
+    EXPECT_TRUE(err.contains("abnormal disconnection, reconnecting automatically"))
+        << err.toStdString();
+    // Reports after the reconnection.
+    const qsizetype linesBefore = out.count('\n');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out.count('\n') < linesBefore + 5 && std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput();
+    }
+    EXPECT_GE(out.count('\n'), linesBefore + 5) << "no reports after the reconnection";
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "still reading 20 s after Ctrl-C";
+    EXPECT_EQ(process.exitCode(), 0);
+    err += process.readAllStandardError();
+    EXPECT_TRUE(err.contains("distinct tags")) << err.toStdString();
+}
+
 TEST_F(CliCommands, GivesUpOnAReaderThatDoesNotAnswer) {
     emu->stopAnswering(std::chrono::milliseconds(0));
     const auto before = std::chrono::steady_clock::now();
