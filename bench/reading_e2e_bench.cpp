@@ -3,12 +3,16 @@
 // is still queued, and every report the emulator sent must be in the total counter.
 //
 // ORVEL_E2E_SECONDS sets the reading time (default 10); ORVEL_E2E_TAGS the tag count (default
-// 5000).
+// 5000). BM_ReadLoopAsTheProgramRuns reads 100 000 tags (ORVEL_E2E_TAGS overrides) with the read-
+// record option ticked, so the read-record file takes a block every period (5 s) besides the
+// 50 ms refresh.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTableView>
 #include <QTimer>
 #include <chrono>
@@ -25,8 +29,24 @@
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
 #include "sim/Emulator.h"
+#include "widgets/PageHost.h"
 
 namespace {
+
+// The main window's part the page asks for: the read-record option ticked.
+class RecordingHost : public PageHost {
+public:
+    RecordingHost() { setInstance(this); }
+    ~RecordingHost() { setInstance(nullptr); }
+    bool recordOption() const override { return true; }
+    int onReconnect() override { return 0; }
+    void disconnect() override {}
+    QWidget* hostWindow() override { return nullptr; }
+    int modelCode() const override { return 12; }
+    void setModelCode(int) override {}
+    void applyModel() override {}
+    int language() const override { return 0x0804; }
+};
 
 int envInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -54,10 +74,39 @@ int64_t recordSum(CShowFun& page) {
     return sum;
 }
 
-void BM_ReadLoopEndToEnd(benchmark::State& state) {
+// The read counts of every block in the read-record file: the digits that end the second field
+// of each line.
+int64_t fileSum(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    int64_t sum = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype first = line.indexOf('\t');
+        const qsizetype second = first < 0 ? -1 : line.indexOf('\t', first + 1);
+        if (second < 0) {
+            continue;
+        }
+        qsizetype digits = second;
+        while (digits > first + 1 && line[digits - 1] >= '0' && line[digits - 1] <= '9') {
+            --digits;
+        }
+        sum += line.mid(digits, second - digits).toLongLong();
+    }
+    return sum;
+}
+
+void readLoop(benchmark::State& state, int tags, bool records) {
     const int seconds = envInt("ORVEL_E2E_SECONDS", 10);
-    const int tags = envInt("ORVEL_E2E_TAGS", 5000);
     const int rate = int(state.range(0));  // reports a second; 0 = as fast as the emulator can
+    std::unique_ptr<RecordingHost> host;
+    const QString recordPath = QDir::tempPath() + QStringLiteral("/orvel_e2e_SaveCardRecord.txt");
+    if (records) {
+        host = std::make_unique<RecordingHost>();
+        QFile::remove(recordPath);
+        ReaderConnection::instance().setRecordFilePath(recordPath);
+    }
 
     Settings::Values values;
     values.clearTime = -1;  // the total counter must cover the whole run
@@ -116,9 +165,13 @@ void BM_ReadLoopEndToEnd(benchmark::State& state) {
         page.refreshList();
         sent = int64_t(emulator.reportsSent());
         counted = page.listModel()->totalReads();
-        recorded = recordSum(page);
+        recorded = recordSum(page) + (records ? fileSum(recordPath) : 0);
     }
 
+    if (records) {
+        state.counters["record_file_mb"] = double(QFile(recordPath).size()) / 1e6;
+        QFile::remove(recordPath);
+    }
     state.counters["sent"] = double(sent);
     state.counters["counted"] = double(counted);
     state.counters["recorded"] = double(recorded);
@@ -131,6 +184,19 @@ void BM_ReadLoopEndToEnd(benchmark::State& state) {
     lib.close(handle);
     ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
 }
+void BM_ReadLoopEndToEnd(benchmark::State& state) {
+    readLoop(state, envInt("ORVEL_E2E_TAGS", 5000), false);
+}
+
+void BM_ReadLoopAsTheProgramRuns(benchmark::State& state) {
+    readLoop(state, envInt("ORVEL_E2E_TAGS", 100000), true);
+}
+
+BENCHMARK(BM_ReadLoopAsTheProgramRuns)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReadLoopEndToEnd)
     ->Arg(0)
     ->Arg(20000)

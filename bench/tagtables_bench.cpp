@@ -1,6 +1,7 @@
 // Filing reports into the tag tables: the read loop's hot path, at 1k, 100k and 1M distinct
 // tags. Every report is for a known tag (the steady state of a long read); the tables' memory
-// per distinct tag is reported alongside.
+// per distinct tag is reported alongside. Beside ours, the naive filing: two std::map of
+// std::string keys and rows, the time formatted with strftime for every report, one mutex.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -9,13 +10,18 @@
 #include <chrono>
 #include <thread>
 
+#include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 
+#include "foundation/Clock.h"
 #include "foundation/TextFile.h"
 #include "reading/ReadRecords.h"
 #include "reading/TagTables.h"
@@ -71,6 +77,110 @@ void BM_FileReport(benchmark::State& state) {
     state.counters["bytes_per_tag"] = double(after - before) / double(distinct);
 }
 BENCHMARK(BM_FileReport)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+
+// The straightforward filing: texts made with snprintf and strftime for every report, rows of
+// std::string in two ordered maps keyed by the decimal text, both under one mutex.
+class NaiveTables {
+public:
+    void fileReport(const TagReport& r) {
+        char key[12];
+        std::snprintf(key, sizeof key, "%u", r.tagNumber);
+        Row row;
+        row.temperature = "-";
+        row.address = "-";
+        row.fieldStrength = "-";
+        char text[16];
+        if (r.reportType == 1) {
+            std::snprintf(text, sizeof text, "%d.%02d", r.valueA, r.valueB);
+            row.temperature = text;
+        } else if (r.reportType == 2) {
+            std::snprintf(text, sizeof text, "%d", r.valueA);
+            row.address = text;
+            std::snprintf(text, sizeof text, "%d", r.valueB);
+            row.fieldStrength = text;
+        }
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char time[16];
+        std::strftime(time, sizeof time, "%H:%M:%S", &local);
+        row.time = time;
+        row.type = r.reportType;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (auto* table : {&m_display, &m_records}) {
+            auto [it, isNew] = table->try_emplace(key, row);
+            if (!isNew) {
+                const int count = it->second.count;
+                it->second = row;
+                it->second.count = count + 1;
+            }
+        }
+        ++m_total;
+    }
+
+private:
+    struct Row {
+        std::string time, temperature, address, fieldStrength;
+        uint8_t type = 0;
+        int count = 1;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Row> m_display;
+    std::map<std::string, Row> m_records;
+    int64_t m_total = 0;
+};
+
+void BM_FileReportNaive(benchmark::State& state) {
+    const uint32_t distinct = uint32_t(state.range(0));
+    auto tables = std::make_unique<NaiveTables>();
+    for (uint32_t i = 0; i < distinct; ++i) {
+        TagReport r;
+        r.reportType = 0;
+        r.tagNumber = i * 2654435761u;
+        tables->fileReport(r);
+    }
+    const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 42);
+    size_t i = 0;
+    for (auto _ : state) {
+        tables->fileReport(reports[i]);
+        i = (i + 1) & (reports.size() - 1);
+    }
+    state.counters["reports_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FileReportNaive)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+
+// One pass of the read loop past the library call at 1k and 100k distinct tags: the tick read for
+// the heartbeat, then the filing. Read once and handed in (as the loop does), or read again inside
+// the filing (as it did before).
+void BM_ReadLoopPass(benchmark::State& state) {
+    const bool handedIn = state.range(0) != 0;
+    const uint32_t distinct = uint32_t(state.range(1));
+    auto tables = std::make_unique<TagTables>();
+    fillTables(*tables, distinct);
+    {
+        auto guard = tables->lock();
+        tables->display().takeChanged();
+    }
+    const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 9);
+    Clock& clock = Clock::instance();
+    uint32_t lastHeartbeat = clock.tickCount();
+    size_t i = 0;
+    for (auto _ : state) {
+        const uint32_t tick = clock.tickCount();
+        if (uint32_t(tick - lastHeartbeat) > 6000u) {
+            lastHeartbeat = tick;
+        }
+        if (handedIn) {
+            tables->fileReport(reports[i], tick);
+        } else {
+            tables->fileReport(reports[i]);
+        }
+        i = (i + 1) & (reports.size() - 1);
+    }
+    state.SetLabel(handedIn ? "one clock read" : "two clock reads");
+}
+BENCHMARK(BM_ReadLoopPass)->Args({0, 1000})->Args({1, 1000})->Args({0, 100000})->Args({1, 100000});
 
 // New tags only: the first sighting of each tag (node allocation in both tables).
 void BM_FileReportNewTags(benchmark::State& state) {
