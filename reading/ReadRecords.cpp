@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -25,32 +26,38 @@ struct EncodedLabels {
     QByteArray lastReadTime;
 };
 
-// One line of a block as taken from the record table. The row is kept so that the count can be
-// put back when the block does not reach the file.
+// One line of a block as taken from the record table, 28 bytes: a block of a million keys keeps
+// its lines between periods. The entry index lets the count be put back when the block does not
+// reach the file.
 struct TakenLine {
     TagKey key;
-    TimeText lastReadTime;
+    char lastReadTime[8];  // "%H:%M:%S" without its terminator
     int32_t count;
-    TagRow* row;
+    uint32_t entry;
 };
+
+// Copies what the block shows of one row and sets its count back to 0; the caller holds the
+// tables lock.
+void takeRow(TagTable::Entry& entry, uint32_t index, std::vector<TakenLine>& lines, size_t n) {
+    TagRow& row = entry.second;
+    TakenLine line{entry.first, {}, row.readCount, index};
+    std::memcpy(line.lastReadTime, row.lastReadTime.text, sizeof line.lastReadTime);
+    if (n < lines.size()) {
+        lines[n] = line;
+    } else {
+        lines.push_back(line);  // keys added since the storage was made
+    }
+    row.readCount = 0;
+}
 
 // Under the tables lock: copy what the block shows and set the counts back to 0. Only bytes
 // are copied here, in storage order, into storage made beforehand; sorting and the text come
 // after the lock is released.
 void takeLines(RecordTable& records, std::vector<TakenLine>& lines) {
-    size_t n = 0;
-    for (TagTable::Entry& entry : records) {
-        TagRow& row = entry.second;
-        const TakenLine line{entry.first, row.lastReadTime, row.readCount, &row};
-        if (n < lines.size()) {
-            lines[n] = line;
-        } else {
-            lines.push_back(line);  // keys added since the storage was made
-        }
-        ++n;
-        row.readCount = 0;
+    for (uint32_t n = 0; n < records.size(); ++n) {
+        takeRow(records.entry(n), n, lines, n);
     }
-    lines.resize(n);
+    lines.resize(records.size());
 }
 
 // The record table keeps its rows in the order first seen; the block lists them in key order.
@@ -77,7 +84,7 @@ QByteArray formatBlock(const std::vector<TakenLine>& lines, const EncodedLabels&
         block.append(number, n);
         block.append('\t');
         block.append(labels.lastReadTime);
-        block.append(line.lastReadTime.text, 8);
+        block.append(line.lastReadTime, sizeof line.lastReadTime);
         block.append("\r\n", 2);
     }
     block.append("\r\n", 2);
@@ -129,15 +136,7 @@ void takeBlock(TagTables& tables, std::vector<TakenLine>& lines) {
             RecordTable& records = tables.records();
             const size_t end = std::min(records.size(), n + kTakeSlice);
             for (; n < end; ++n) {
-                TagTable::Entry& entry = records.entry(uint32_t(n));
-                TagRow& row = entry.second;
-                const TakenLine line{entry.first, row.lastReadTime, row.readCount, &row};
-                if (n < lines.size()) {
-                    lines[n] = line;
-                } else {
-                    lines.push_back(line);  // keys added since the storage was made
-                }
-                row.readCount = 0;
+                takeRow(records.entry(uint32_t(n)), uint32_t(n), lines, n);
             }
             if (n == records.size()) {
                 lines.resize(n);
@@ -150,10 +149,18 @@ void takeBlock(TagTables& tables, std::vector<TakenLine>& lines) {
 
 // A block that did not reach the file must not lose its reads: its counts go back, added to
 // what came in meanwhile. Rows of the record table are never removed, so the rows still exist.
+// In slices, as the take.
 void giveBack(TagTables& tables, const std::vector<TakenLine>& lines) {
-    std::lock_guard<std::mutex> guard(tables.mutex());
-    for (const TakenLine& line : lines) {
-        line.row->readCount = int32_t(uint32_t(line.row->readCount) + uint32_t(line.count));
+    for (size_t n = 0; n < lines.size();) {
+        if (n > 0) {
+            tables.letFilingIn();
+        }
+        std::lock_guard<std::mutex> guard(tables.mutex());
+        RecordTable& records = tables.records();
+        for (const size_t end = std::min(lines.size(), n + kTakeSlice); n < end; ++n) {
+            TagRow& row = records.entry(lines[n].entry).second;
+            row.readCount = int32_t(uint32_t(row.readCount) + uint32_t(lines[n].count));
+        }
     }
 }
 
