@@ -242,6 +242,9 @@ void BM_WriteRecordFile(benchmark::State& state) {
     stop = true;
     loop.join();
     QFile::remove(path);
+    // The whole filing includes being preempted on a busy machine; the wait for the lock is
+    // what the record block costs the read loop.
+    state.counters["longest_lock_wait_ms"] = double(tables->longestFilingWaitNs()) / 1e6;
     state.counters["tags_per_s"] =
         benchmark::Counter(double(state.iterations()) * distinct, benchmark::Counter::kIsRate);
     state.counters["longest_filing_ms"] = double(longestNs.load()) / 1e6;

@@ -1,5 +1,6 @@
 #include "reading/TagTables.h"
 
+#include <chrono>
 #include <thread>
 
 #include "foundation/Clock.h"
@@ -56,8 +57,9 @@ TagTable::Upserted TagTable::upsert(const TagTexts& texts) {
             return {slot.ref - 1, false};
         }
     }
-    // At most half full, so probes stay short.
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+    // At most four fifths full: with the mixed numbers probes stay short, and the slots take
+    // 10 to 20 bytes a key instead of 16 to 32.
+    if ((m_entries.size() + 1) * 5 > m_slots.size() * 4) {
         grow();
     }
     TagRow row;
@@ -150,9 +152,16 @@ void TagTables::fileReport(const TagReport& report, uint32_t tick) {
     TagTexts texts = makeTexts(report, TimeText{});
     std::unique_lock<std::mutex> guard(m_mutex, std::try_to_lock);
     if (!guard.owns_lock()) {
+        const auto start = std::chrono::steady_clock::now();
         m_filingWaits.fetch_add(1);
         guard.lock();
         m_filingWaits.fetch_sub(1);
+        const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+        if (waited > m_longestFilingWaitNs.load(std::memory_order_relaxed)) {
+            m_longestFilingWaitNs.store(waited, std::memory_order_relaxed);
+        }
     }
     // The time under the tables lock: no second lock per report.
     texts.lastReadTime = timeTextAt(tick);

@@ -153,6 +153,12 @@ public:
     // Called between two holds of the lock by a long walk taken in slices: a filing that waits
     // for the lock gets it before the walk goes on (a mutex alone lets the walk take it back).
     void letFilingIn();
+    // The longest a filing has waited for the lock since the last reset (clock read only when
+    // it had to wait).
+    int64_t longestFilingWaitNs() const { return m_longestFilingWaitNs.load(); }
+    void resetFilingWait() { m_longestFilingWaitNs.store(0); }
+    // Filings waiting for the lock right now.
+    int filingsWaiting() const { return m_filingWaits.load(); }
 
     // The "%H:%M:%S" text of now, formatted at most once a second.
     TimeText now();
@@ -160,6 +166,7 @@ public:
 private:
     std::mutex m_mutex;
     std::atomic<int> m_filingWaits{0};  // filings waiting for the lock
+    std::atomic<int64_t> m_longestFilingWaitNs{0};
     DisplayTable m_display;
     RecordTable m_records;
     int32_t m_distinctTags = 0;

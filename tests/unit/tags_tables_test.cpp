@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -363,6 +364,31 @@ TEST_F(TagTablesTest, FilingAKnownKeyDoesNotAllocate) {
     EXPECT_GT(t_allocations, 0);
     auto guard = tables.lock();
     EXPECT_EQ(tables.totalReads(), 4001);
+}
+
+// A filing that finds the lock taken records how long it waited; one that gets it at once
+// records nothing.
+TEST_F(TagTablesTest, LongestFilingWaitIsRecorded) {
+    tables.fileReport(report(1));
+    EXPECT_EQ(tables.longestFilingWaitNs(), 0);
+    std::thread loop;
+    {
+        auto guard = tables.lock();
+        loop = std::thread([&] { tables.fileReport(report(2)); });
+        // Waits (bounded, 10 s) for the filing to be waiting for the lock.
+        for (int i = 0; i < 10000 && tables.filingsWaiting() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(tables.filingsWaiting(), 1) << "the filing never waited for the lock";
+        // Held on after that: at least this long the filing waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    loop.join();
+    EXPECT_GE(tables.longestFilingWaitNs(), 20'000'000);
+    tables.resetFilingWait();
+    EXPECT_EQ(tables.longestFilingWaitNs(), 0);
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.totalReads(), 2);
 }
 
 TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
