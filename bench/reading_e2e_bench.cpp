@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "connection/ReaderConnection.h"
@@ -81,18 +82,21 @@ int64_t fileSum(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) {
         return 0;
     }
+    // Line by line: the file must not be what the heap's peak measures.
     int64_t sum = 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const qsizetype first = line.indexOf('\t');
-        const qsizetype second = first < 0 ? -1 : line.indexOf('\t', first + 1);
-        if (second < 0) {
+    char line[256];
+    for (qint64 n; (n = f.readLine(line, sizeof line)) > 0;) {
+        const std::string_view text(line, size_t(n));
+        const size_t first = text.find('\t');
+        const size_t second = first == text.npos ? text.npos : text.find('\t', first + 1);
+        if (second == text.npos) {
             continue;
         }
-        qsizetype digits = second;
-        while (digits > first + 1 && line[digits - 1] >= '0' && line[digits - 1] <= '9') {
+        size_t digits = second;
+        while (digits > first + 1 && text[digits - 1] >= '0' && text[digits - 1] <= '9') {
             --digits;
         }
-        sum += line.mid(digits, second - digits).toLongLong();
+        sum += std::atoll(std::string(text.substr(digits, second - digits)).c_str());
     }
     return sum;
 }

@@ -143,19 +143,34 @@ void TagListModel::updateRow(int row) {
     m_lastChanged = std::max(m_lastChanged, row);
 }
 
+void TagListModel::makeRoom(size_t entries) {
+    if (m_rowOfEntry.size() >= entries) {
+        return;
+    }
+    // Grow by a quarter at least rather than doubling: these last as long as the rows do.
+    if (m_rowOfEntry.capacity() < entries) {
+        m_rowOfEntry.reserve(std::max(entries, m_rowOfEntry.size() + m_rowOfEntry.size() / 4));
+    }
+    m_rowOfEntry.resize(entries, -1);
+    m_data.resize(entries);
+}
+
 void TagListModel::takeChangedRows(bool& temperature, bool& address) {
-    // The rows already shown are rewritten right here, under the lock: one copy each, no
-    // staging. Only keys new to the list wait for the append.
-    m_tables.display().takeChanged([&](uint32_t index, const TagTable::Entry& entry) {
+    // Every changed row is copied right here, under the lock, into the model's row for its
+    // entry: one copy each. Entries not shown yet only wait for the append, which needs no
+    // second look at the table.
+    DisplayTable& display = m_tables.display();
+    makeRoom(display.size());
+    display.takeChanged([&](uint32_t index, const TagTable::Entry& entry) {
         const TagRow& row = entry.second;
         temperature = temperature || row.reportType == 1;
         address = address || row.reportType == 2;
-        const int shown = index < m_rowOfEntry.size() ? m_rowOfEntry[index] : -1;
+        m_data[index].assign(entry.first, row);
+        const int shown = m_rowOfEntry[index];
         if (shown >= 0) {
-            m_data[index].assign(entry.first, row);
             updateRow(shown);
         } else {
-            m_staged.push_back({entry.first, index});
+            m_staged.push_back(index);
         }
     });
 }
@@ -166,22 +181,16 @@ void TagListModel::appendStaged() {
     }
     // Within one refresh new keys are appended in key order; the changed set has no order.
     std::sort(m_staged.begin(), m_staged.end(),
-              [](const NewRow& a, const NewRow& b) { return a.key < b.key; });
-    const int first = rowCount();
-    beginInsertRows({}, first, first + int(m_staged.size()) - 1);
-    {
-        // The rows as they are now: a report since the first pass queued them again anyway.
-        std::lock_guard<std::mutex> guard(m_tables.mutex());
-        const DisplayTable& display = m_tables.display();
-        if (m_rowOfEntry.size() < display.size()) {
-            m_rowOfEntry.resize(display.size(), -1);
-            m_data.resize(display.size());
-        }
-        for (const NewRow& n : m_staged) {
-            m_data[n.entry].assign(n.key, display.entry(n.entry).second);
-            m_rowOfEntry[n.entry] = int32_t(m_entryOfRow.size());
-            m_entryOfRow.push_back(n.entry);
-        }
+              [this](uint32_t a, uint32_t b) { return m_data[a].key < m_data[b].key; });
+    const size_t first = m_entryOfRow.size();
+    const size_t wanted = first + m_staged.size();
+    if (m_entryOfRow.capacity() < wanted) {
+        m_entryOfRow.reserve(std::max(wanted, first + first / 4));
+    }
+    beginInsertRows({}, int(first), int(wanted) - 1);
+    for (const uint32_t entry : m_staged) {
+        m_rowOfEntry[entry] = int32_t(m_entryOfRow.size());
+        m_entryOfRow.push_back(entry);
     }
     endInsertRows();
     m_staged.clear();
@@ -257,14 +266,14 @@ void TagListModel::refill() {
         // next refresh, which also widens columns.
         std::lock_guard<std::mutex> guard(m_tables.mutex());
         const DisplayTable& display = m_tables.display();
+        makeRoom(display.size());
         for (uint32_t i = 0; i < uint32_t(display.size()); ++i) {
             const TagTable::Entry& entry = display.entry(i);
-            const int shown = i < m_rowOfEntry.size() ? m_rowOfEntry[i] : -1;
-            if (shown >= 0) {
-                m_data[i].assign(entry.first, entry.second);
-                updateRow(shown);
+            m_data[i].assign(entry.first, entry.second);
+            if (m_rowOfEntry[i] >= 0) {
+                updateRow(m_rowOfEntry[i]);
             } else {
-                m_staged.push_back({entry.first, i});
+                m_staged.push_back(i);
             }
         }
     }

@@ -83,15 +83,12 @@ private:
 
         void assign(const TagKey& k, const TagRow& row);
     };
-    // A key the list does not show yet, with its display-table entry.
-    struct NewRow {
-        TagKey key;
-        uint32_t entry;
-    };
-
-    // Rewrites the shown rows among the changed ones; stages the others.
+    // Copies the changed rows (the caller holds the tables lock); stages the entries not shown
+    // yet.
     void takeChangedRows(bool& temperature, bool& address);
-    // Sorts the staged keys and appends their rows (copied under the tables lock again).
+    // Room for every entry of the display table; the caller holds the tables lock.
+    void makeRoom(size_t entries);
+    // Appends the staged entries' rows in key order.
     void appendStaged();
     void updateRow(int row);
 
@@ -104,7 +101,7 @@ private:
     // List row -> entry index, and entry index -> list row (-1 while not shown).
     std::vector<uint32_t> m_entryOfRow;
     std::vector<int32_t> m_rowOfEntry;
-    std::vector<NewRow> m_staged;  // kept between refreshes
+    std::vector<uint32_t> m_staged;  // entries to append; kept between refreshes
     int m_firstChanged = -1;
     int m_lastChanged = -1;
     int32_t m_distinctTags = 0;
