@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -313,6 +314,19 @@ TEST_F(CliCommands, TableOfCommandLines) {
 // The configuration commands: each one's result, and what it changed in the reader.
 TEST_F(CliCommands, ConfigurationCommands) {
     const QString file = QString::fromStdString(tmp.str()) + QStringLiteral("/table.txt");
+    const QString seed = QString::fromStdString(tmp.str()) + QStringLiteral("/seed.txt");
+    {
+        QFile f(seed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0A1BFF2C3D4E5F60F");
+    }
+    const QString notHex = QString::fromStdString(tmp.str()) + QStringLiteral("/bad.txt");
+    {
+        QFile f(notHex);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0a1g");
+    }
+    const std::array<uint8_t, 8> seedBytes = {0x0A, 0x1B, 0xFF, 0x2C, 0x3D, 0x4E, 0x5F, 0x60};
     const Case cases[] = {
         {"rf set changes the parts given",
          {"rf", "set", "--gain", "low", "--power", "-12dB", "--attenuator", "-6dB", "--channel",
@@ -391,6 +405,17 @@ TEST_F(CliCommands, ConfigurationCommands) {
         {"clearing needs --yes", {"flash", "clear"}, 2, "", "add --yes", false},
         {"the stored reads cleared", {"flash", "clear", "--yes"}, 0, "^cleared\n$", ""},
         {"none left", {"flash", "count"}, 0, "^0\n$", ""},
+        {"a file that is not all hexadecimal is refused before anything is sent",
+         {"params", "import", notHex, "--length", "2"},
+         2,
+         "",
+         "not hexadecimal; nothing was written",
+         false},
+        {"a stretch of the parameter table imported, upper case and a ninth character ignored",
+         {"params", "import", seed, "--start", "10", "--length", "8"},
+         0,
+         "^importing the data succeeded\n$",
+         ""},
         {"the parameter table exported",
          {"params", "export", file, "--start", "10", "--length", "8"},
          0,
@@ -430,7 +455,6 @@ TEST_F(CliCommands, ConfigurationCommands) {
     emu->setInputs(1, 0);
     emu->storeRecords(
         {orvel::sim::StoredRead{}, orvel::sim::StoredRead{}, orvel::sim::StoredRead{}});
-    const std::vector<uint8_t> tableBefore = emu->parameterTable();
     for (const Case& c : cases) {
         const uint64_t before = emu->requestsAnswered();
         expectCase(c, runCli(via(QStringLiteral("tcp")) << fill(c.words)));
@@ -446,15 +470,15 @@ TEST_F(CliCommands, ConfigurationCommands) {
     EXPECT_FALSE(emu->buzzerOn());
     EXPECT_EQ(emu->outputs() & 2, 2);
     EXPECT_EQ(emu->storedRecordCount(), 0u);
-    // The exported stretch, byte for byte, in its new place; the file is its text.
+    // The imported bytes in the table, the export's text of them, and that text imported again
+    // in another place.
     const std::vector<uint8_t> table = emu->parameterTable();
     QFile text(file);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-    const QByteArray hex = text.readAll();
-    EXPECT_EQ(hex.size(), 16);
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(table[200 + i], tableBefore[10 + i]) << i;
-        EXPECT_EQ(hex.mid(2 * i, 2).toInt(nullptr, 16), tableBefore[10 + i]) << i;
+    EXPECT_EQ(text.readAll(), QByteArray("0a1bff2c3d4e5f60"));
+    for (size_t i = 0; i < seedBytes.size(); ++i) {
+        EXPECT_EQ(table[10 + i], seedBytes[i]) << i;
+        EXPECT_EQ(table[200 + i], seedBytes[i]) << i;
     }
 
     const CliRun reset = runCli(via(QStringLiteral("tcp"))
@@ -624,6 +648,34 @@ TEST_F(CliCommands, EveryTransport) {
                                   << QStringLiteral("3"));
         ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
         EXPECT_EQ(back.out, data + QLatin1Char('\n'));
+
+        // A parameter-table stretch to a file and back into another place, and the RF query.
+        const QString file = QString::fromStdString(tmp.str()) + QLatin1Char('/') + transport;
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data.toLatin1() + "ab");
+        }
+        const CliRun seeded =
+            runCli(via(transport) << QStringLiteral("params") << QStringLiteral("import") << file
+                                  << QStringLiteral("--start=0") << QStringLiteral("--length=4"));
+        ASSERT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
+        const CliRun exported =
+            runCli(via(transport) << QStringLiteral("params") << QStringLiteral("export") << file
+                                  << QStringLiteral("--start=0") << QStringLiteral("--length=5"));
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        const CliRun imported =
+            runCli(via(transport) << QStringLiteral("params") << QStringLiteral("import") << file
+                                  << QStringLiteral("--start=240") << QStringLiteral("--length=5"));
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        const std::vector<uint8_t> table = emu->parameterTable();
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&table[240]), 4).toHex(),
+                  data.toLatin1() + "ab");
+        EXPECT_EQ(table[244], table[4]);
+        const CliRun rf = runCli(via(transport) << QStringLiteral("--json") << QStringLiteral("rf")
+                                                << QStringLiteral("get"));
+        ASSERT_EQ(rf.exitCode, 0) << rf.err.toStdString();
+        EXPECT_TRUE(rf.out.contains(QStringLiteral("\"send_power\":"))) << rf.out.toStdString();
     }
 }
 
