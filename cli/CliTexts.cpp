@@ -138,6 +138,10 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_NOTHING_TO_EXPORT, "the total is 0, nothing to export"},
     {IDS_EXPORT_COMPLETE, "export complete"},
     {IDS_CLEAR_DONE, "cleared"},
+    {IDS_QUERY_FLASH_CACHE_DONE, "flash-cache state queried"},
+    {IDS_QUERY_FLASH_CACHE_FAILED, "querying the flash-cache state failed"},
+    {IDS_SET_FLASH_CACHE_DONE, "flash cache setting succeeded"},
+    {IDS_SET_FLASH_CACHE_FAILED, "flash cache setting failed"},
     {IDS_CLEAR_FAILED, "clearing failed"},
     // communication
     {IDS_QUERY_SERIAL_RATE_FAILED, "serial rate query failed"},

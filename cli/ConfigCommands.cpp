@@ -580,6 +580,39 @@ int runFlashClear(ArgList& args, Context& context) {
     return context.output().success(Text(IDS_CLEAR_DONE));
 }
 
+// The flash cache: whether the reader keeps reads in its flash store.
+int runFlashCache(ArgList& args, Context& context) {
+    const QString word = args.takeWord();
+    if (!word.isEmpty() && word != QLatin1String("on") && word != QLatin1String("off")) {
+        args.fail(cliText(CliText::BadValue).arg(QStringLiteral("on|off"), word));
+    }
+    if (const auto exit = context.begin(args, "flash cache")) {
+        return *exit;
+    }
+    ReaderLink& link = context.link();
+    ReaderLibrary& lib = link.library();
+    if (word.isEmpty()) {
+        sendQueryByte(link);
+        uint8_t on = 0;
+        uint8_t length = 1;
+        if (!lib.parmOp(link.handle(), 2, stored::kFlashCacheAddress, 1, &on, &length)) {
+            return context.refused(Text(IDS_QUERY_FLASH_CACHE_FAILED));
+        }
+        const QString state = on == 1 ? QStringLiteral("on") : QStringLiteral("off");
+        return context.output().success(Text(IDS_QUERY_FLASH_CACHE_DONE),
+                                        {{QStringLiteral("cache"), state}},
+                                        {QStringLiteral("cache: ") + state});
+    }
+    std::array<uint8_t, stored::kFlashCacheSetBytes> block{};
+    block[0] = word == QLatin1String("on") ? 1 : 0;
+    uint8_t length = stored::kFlashCacheSetBytes;
+    if (!lib.parmOp(link.handle(), 1, stored::kFlashCacheAddress, 1, block.data(), &length)) {
+        return context.refused(Text(IDS_SET_FLASH_CACHE_FAILED));
+    }
+    return context.output().success(Text(IDS_SET_FLASH_CACHE_DONE),
+                                    {{QStringLiteral("cache"), word}});
+}
+
 const Command kParamsCommands[] = {
     {"export",
      "FILE [--start N] [--length N]",
@@ -675,6 +708,12 @@ const Command kFlashCommands[] = {
      runFlashExport,
      {}},
     {"clear", "--yes", "delete the stored reads (takes about two minutes)", "", runFlashClear, {}},
+    {"cache",
+     "[on|off]",
+     "whether reads are kept in the flash store; with on or off, switch it",
+     "",
+     runFlashCache,
+     {}},
 };
 
 const Command kSystemCommands[] = {
@@ -693,7 +732,8 @@ const Command kSystemCommands[] = {
     {"buzzer", "get|set", "the reader's buzzer", "", nullptr, kBuzzerCommands},
     {"clock", "get|set", "the reader's clock", "", nullptr, kClockCommands},
     {"filter", "get|set", "the tag filter", "", nullptr, kFilterCommands},
-    {"flash", "count|export|clear", "the reads stored in the reader", "", nullptr, kFlashCommands},
+    {"flash", "count|export|clear|cache", "the reads stored in the reader", "", nullptr,
+     kFlashCommands},
 };
 
 }  // namespace
