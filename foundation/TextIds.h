@@ -446,7 +446,7 @@ enum TextId : int {
     IDS_WIFI_SERVER_ADDRESS = 4422,
     IDS_WIFI_PORT = 4423,
     IDS_WIFI_TCP_TIMEOUT = 4424,
-    IDS_WIFI_TCP_TIMEOUT_HINT = 4425,  // hint beside the TCP time-out, wording kept as shown
+    IDS_WIFI_TCP_TIMEOUT_HINT = 4425,  // hint beside the TCP time-out
     IDS_WIFI_SECONDS_UNIT = 4426,      // unit of the TCP time-out
     IDS_WIFI_AUTO_WORK_MODE = 4427,
     IDS_WIFI_NETWORK_TYPE = 4428,
@@ -498,7 +498,7 @@ enum TextId : int {
     IDS_WIFI_KEY_LENGTH_64 = 4474,
     IDS_WIFI_KEY_LENGTH_8_63 = 4475,
     IDS_WIFI_SET_SECURITY_FAILED = 4476,
-    IDS_WIFI_SET_SECURITY_DONE = 4477,  // wording kept as shown
+    IDS_WIFI_SET_SECURITY_DONE = 4477,
     IDS_WIFI_SET_KEY_DONE = 4478,
     IDS_WIFI_SET_KEY_FAILED = 4479,
     IDS_WIFI_SERVER_ADDRESS_WRONG = 4480,
@@ -511,7 +511,8 @@ enum TextId : int {
     IDS_WIFI_STATUS_NOT_CONNECTED = 4487,
     IDS_WIFI_SCAN = 4488,
     IDS_WIFI_SELECT = 4489,
-    IDS_PT_START_ADDRESS = 4600,  // parameter-table dialog (IDS_PT_*)
+    IDS_WIFI_SCAN_SKIPPED = 4490,  // %d: scan records not of six fields
+    IDS_PT_START_ADDRESS = 4600,   // parameter-table dialog (IDS_PT_*)
     IDS_PT_START_ADDRESS_HINT = 4601,
     IDS_PT_EXPORT_LENGTH = 4602,
     IDS_PT_EXPORT_LENGTH_HINT = 4603,

@@ -11,5 +11,5 @@ inline constexpr int WM_FLASH_COUNT_DONE = WM_USER + 0x6E; // stored-records wor
 inline constexpr int WM_QUERY_FINISHED = WM_USER + 0x6F;   // identity query / stored records
 inline constexpr int WM_FLASH_PROGRESS = WM_USER + 0x78;
 inline constexpr int WM_FLASH_EXPORT_DONE = WM_USER + 0x79;
-inline constexpr int WM_SCAN_RESULT = WM_USER + 0x7A;      // WiFi scan thread -> scan dialog
-inline constexpr int WM_SCAN_DONE = WM_USER + 0x7B;
+inline constexpr int WM_SCAN_BUTTONS = WM_USER + 0x7A;     // scan thread -> WiFi scan dialog: buttons
+inline constexpr int WM_SCAN_RECORDS = WM_USER + 0x7B;     // scan thread -> WiFi scan dialog: rows

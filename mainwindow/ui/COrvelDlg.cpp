@@ -490,6 +490,7 @@ void COrvelDlg::applyModel() {
     setWindowTitle(titleText(true));
     m_pages[TabRf]->applyModelCode(m_modelCode);
     m_pages[TabCommunication]->applyModelCode(m_modelCode);
+    m_pages[TabWifi]->applyModelCode(m_modelCode);
     m_pages[TabHelp]->reloadTexts();
 }
 

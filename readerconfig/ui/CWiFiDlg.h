@@ -1,11 +1,83 @@
-// The WiFi module page (tab 5).
+// The WiFi module page (tab 5): reads the module's whole configuration through the reader's
+// pass-through mode when its tab is clicked and sets it group by group: network, wireless
+// (SSID, security, key), work mode; resets the module and asks for its connection status. Only
+// W models over a serial connection.
 #pragma once
 
-#include "foundation/Texts.h"
-#include "widgets/PlaceholderPage.h"
+#include <QString>
+#include <cstdint>
+#include <memory>
 
-class CWiFiDlg : public PlaceholderPage {
+#include "widgets/PageBase.h"
+
+namespace Ui {
+class CWiFiDlg;
+}
+
+class CWiFiDlg : public PageBase {
     Q_OBJECT
 public:
-    explicit CWiFiDlg(QWidget* parent = nullptr) : PlaceholderPage(IDS_TAB_WIFI, parent) {}
+    // The pause before the module's escape on a first entry into its command mode.
+    static constexpr int kEntryPauseMs = 2500;
+
+    explicit CWiFiDlg(QWidget* parent = nullptr);
+    ~CWiFiDlg() override;
+
+    // Query all.
+    void refreshPage() override;
+    void reloadTexts() override;
+    void applyModelCode(int modelCode) override { m_modelCode = modelCode; }
+    // Enable all: every control but the three that always stay disabled.
+    void setFeaturesEnabled(bool on) override;
+
+    bool featuresEnabled() const { return m_featuresOn; }
+    // The module's command mode was entered since the last reset.
+    bool entered() const { return m_entered; }
+
+    // The entry pause runs through this (on a helper thread); tests count it instead of waiting.
+    using Pause = void (*)(int ms);
+    static void setPauseForTest(Pause pause);
+
+private:
+    // A failure's reason: the library's error code and text, read right after the call.
+    struct Reason {
+        uint32_t code = 0;
+        QString text;
+    };
+
+    bool enterTransparent(Reason& why);
+    void runQueries();
+    void onSetSsid();
+    void onSetNetwork();
+    void onSetSecurity();
+    void onSetWorkMode();
+    void onReset();
+    void onConnectionStatus();
+    void onScan();
+    void onSecurityChosen();
+    void onKeyFormatChosen();
+    void onKeyChanged(const QString& text);
+    void onPortChanged(const QString& text);
+
+    // The key rules of a type: enabling, radios and the key box's limit. chosen: by the
+    // operator (radio "1" for WEP); otherwise shown from a query (the queried radio stays).
+    void applyKeyRules(int security, bool chosen);
+    void applyClientServerLayout(int clientServer);
+    void clearKeyIndex();
+    int keyIndex() const;
+    int keyFormat() const;
+
+    Reason wifiReason() const;
+    Reason readerReason() const;
+    void logFailure(int textId, const Reason& why);
+    void logInputError(int textId);
+    void logWifiOutcome(bool ok, int doneTextId, int failedTextId);
+
+    std::unique_ptr<Ui::CWiFiDlg> m_ui;
+    int m_modelCode = 12;
+    bool m_featuresOn = false;
+    bool m_entered = false;
+    QString m_keyBefore;
+    QString m_portBefore;
+    bool m_filtering = false;
 };

@@ -6,6 +6,7 @@
 #include "mainwin_fixture.h"
 #include "readerconfig/ui/CPara1.h"
 #include "readerconfig/ui/CPara2.h"
+#include "readerconfig/ui/CWiFiDlg.h"
 #include "reading/ui/CShowFun.h"
 #include "widgets/PlaceholderPage.h"
 
@@ -45,6 +46,7 @@ private:
     QString paneName() { return w()->findChild<QLabel*>(QStringLiteral("paneName"))->text(); }
 
     PlaceholderPage* placeholder(int tab) { return qobject_cast<PlaceholderPage*>(w()->page(tab)); }
+    CWiFiDlg* wifiPage() { return qobject_cast<CWiFiDlg*>(w()->page(COrvelDlg::TabWifi)); }
 
     // The lines a built page's refresh ends with (its query at feature level 0).
     static QStringList queryLines(int tab) {
@@ -53,6 +55,8 @@ private:
                 return {QStringLiteral("系统配置参数查询完成")};
             case COrvelDlg::TabRf:
                 return {QStringLiteral("射频配置查询操作成功")};
+            case COrvelDlg::TabWifi:  // these tests connect over TCP
+                return {QStringLiteral("仅限串口通信方式才能配置WIFI")};
             default:
                 return {};
         }
@@ -288,11 +292,11 @@ private Q_SLOTS:
         QCOMPARE(placeholder(COrvelDlg::TabReadParameters)->featuresEnabled(), storedRecords);
         tabBar(w())->setCurrentIndex(COrvelDlg::TabWifi);
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabWifi));
-        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), wifi);
+        QCOMPARE(wifiPage()->featuresEnabled(), wifi);
         // A click also wants the stored port type "COM"; this connection is TCP.
         clickTab(COrvelDlg::TabReading);
         clickTab(COrvelDlg::TabWifi);
-        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), false);
+        QCOMPARE(wifiPage()->featuresEnabled(), false);
     }
 
     void wifiClickOverSerial() {
@@ -302,7 +306,7 @@ private Q_SLOTS:
         click(w(), kOpen);
         QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
         clickTab(COrvelDlg::TabWifi);
-        QCOMPARE(placeholder(COrvelDlg::TabWifi)->featuresEnabled(), true);
+        QCOMPARE(wifiPage()->featuresEnabled(), true);
     }
 
     void aboutEntryOpensTheAboutBox() {

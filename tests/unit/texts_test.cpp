@@ -63,7 +63,7 @@ TEST_F(Texts, BuiltInLookupGivesTheExactTexts) {
         {IDS_CHARS_ENTERED, "已输入字符数: "},
         {IDS_NO_PAGE_SWITCH_WHILE_READING, "读卡中，请勿切换到其他属性页"},
         {IDS_CLEARING_FLASH_CACHE, "正在清除Flash缓存中数据(大约需要2分钟左右)..."},
-        {IDS_WIFI_TCP_TIMEOUT_HINT, "(0-9999999,0 meas forever)"},
+        {IDS_WIFI_TCP_TIMEOUT_HINT, "(0-9999999,0 means forever)"},
         {IDS_PT_IMPORT_FAILED, "导入数据操作失败"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,98 @@
+#include "readerconfig/WifiRules.h"
+
+#include "foundation/Texts.h"
+
+namespace wifi {
+
+int securityTextId(int index) {
+    static constexpr int ids[kSecurityCount] = {
+        IDS_WIFI_SEC_OPEN,         IDS_WIFI_SEC_WEP64,        IDS_WIFI_SEC_WEP128,
+        IDS_WIFI_SEC_WPA_PSK_TKIP, IDS_WIFI_SEC_WPA_PSK_CCMP, IDS_WIFI_SEC_WPA2_PSK_TKIP,
+        IDS_WIFI_SEC_WPA2_PSK_CCMP};
+    return index >= 0 && index < kSecurityCount ? ids[index] : IDS_WIFI_SEC_OPEN;
+}
+
+int keyFormatTextId(int index) {
+    return index == Ascii ? IDS_WIFI_KEY_ASCII : IDS_WIFI_KEY_HEX;
+}
+
+bool isWep(int security) {
+    return security == Wep64 || security == Wep128;
+}
+
+bool isWpa(int security) {
+    return security >= WpaPskTkip && security <= Wpa2PskCcmp;
+}
+
+int keyMaxLength(int security, int keyFormat) {
+    const bool hex = keyFormat != Ascii;
+    if (security == Wep64) {
+        return hex ? 10 : 5;
+    }
+    if (security == Wep128) {
+        return hex ? 26 : 13;
+    }
+    if (isWpa(security)) {
+        return hex ? 64 : 63;
+    }
+    return 0;
+}
+
+std::optional<int> keyLengthError(int security, int keyFormat, int length) {
+    const bool hex = keyFormat != Ascii;
+    if (security == Wep64 && length != (hex ? 10 : 5)) {
+        return hex ? IDS_WIFI_KEY_LENGTH_10 : IDS_WIFI_KEY_LENGTH_5;
+    }
+    if (security == Wep128 && length != (hex ? 26 : 13)) {
+        return hex ? IDS_WIFI_KEY_LENGTH_26 : IDS_WIFI_KEY_LENGTH_13;
+    }
+    if (isWpa(security)) {
+        if (hex && length != 64) {
+            return IDS_WIFI_KEY_LENGTH_64;
+        }
+        if (!hex && (length < 8 || length > 63)) {
+            return IDS_WIFI_KEY_LENGTH_8_63;
+        }
+    }
+    return std::nullopt;
+}
+
+bool lastCharAllowed(const QString& text, const char* allowed) {
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QChar last = text.back();
+    return last.unicode() < 0x80 && last.unicode() != 0 &&
+           QByteArray(allowed).contains(static_cast<char>(last.unicode()));
+}
+
+ScanList parseScanList(const QString& text) {
+    ScanList out;
+    const QStringList records = text.split(QLatin1Char(';'));
+    for (const QString& record : records) {
+        if (record.isEmpty()) {
+            continue;  // the trailing separator, or two in a row
+        }
+        const QStringList f = record.split(QLatin1Char(','));
+        if (f.size() < 6) {
+            ++out.skipped;
+            continue;
+        }
+        ScanRow row;
+        row.mac = f[0];
+        row.networkType =
+            Text(f[1] == QLatin1String("0") ? IDS_WIFI_INFRASTRUCTURE : IDS_WIFI_AD_HOC);
+        row.channel = f[2];
+        row.encrypted = Text(f[3] == QLatin1String("0") ? IDS_NO : IDS_YES);
+        row.ssid = f[4];
+        row.signal = QLatin1Char('-') + f[5] + Text(IDS_WIFI_SIGNAL_UNIT);
+        out.rows.append(row);
+    }
+    return out;
+}
+
+QString connectedStatusLine(const QStringList& texts) {
+    return Text(IDS_WIFI_STATUS_CONNECTED) + texts.join(QChar(0xFF1B));
+}
+
+}  // namespace wifi

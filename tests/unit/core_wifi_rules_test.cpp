@@ -1,0 +1,91 @@
+// The WiFi page's rules without a window: key lengths by security type and format, the input
+// filters, the scan list's rows (and records outside the format) and the status line.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "foundation/TextIds.h"
+#include "foundation/Texts.h"
+#include "readerconfig/WifiRules.h"
+
+namespace {
+
+TEST(WifiRules, KeyLengthsBySecurityTypeAndFormat) {
+    const struct {
+        int security;
+        int format;
+        int length;
+        int error;  // 0: fits
+    } cases[] = {
+        {wifi::Open, wifi::Hex, 0, 0},
+        {wifi::Open, wifi::Ascii, 99, 0},
+        {wifi::Wep64, wifi::Hex, 10, 0},
+        {wifi::Wep64, wifi::Hex, 11, IDS_WIFI_KEY_LENGTH_10},
+        {wifi::Wep64, wifi::Ascii, 5, 0},
+        {wifi::Wep64, wifi::Ascii, 10, IDS_WIFI_KEY_LENGTH_5},
+        {wifi::Wep128, wifi::Hex, 26, 0},
+        {wifi::Wep128, wifi::Hex, 13, IDS_WIFI_KEY_LENGTH_26},
+        {wifi::Wep128, wifi::Ascii, 13, 0},
+        {wifi::Wep128, wifi::Ascii, 12, IDS_WIFI_KEY_LENGTH_13},
+        {wifi::WpaPskTkip, wifi::Hex, 64, 0},
+        {wifi::WpaPskCcmp, wifi::Hex, 63, IDS_WIFI_KEY_LENGTH_64},
+        {wifi::Wpa2PskTkip, wifi::Ascii, 8, 0},
+        {wifi::Wpa2PskCcmp, wifi::Ascii, 63, 0},
+        {wifi::Wpa2PskCcmp, wifi::Ascii, 7, IDS_WIFI_KEY_LENGTH_8_63},
+        {wifi::WpaPskTkip, wifi::Ascii, 64, IDS_WIFI_KEY_LENGTH_8_63},
+    };
+    for (const auto& c : cases) {
+        const auto error = wifi::keyLengthError(c.security, c.format, c.length);
+        EXPECT_EQ(error.value_or(0), c.error) << c.security << "/" << c.format << "/" << c.length;
+        if (c.error == 0 && c.security != wifi::Open) {
+            EXPECT_GE(wifi::keyMaxLength(c.security, c.format), c.length);
+        }
+    }
+    EXPECT_EQ(wifi::keyMaxLength(wifi::Open, wifi::Hex), 0);
+    EXPECT_EQ(wifi::keyMaxLength(wifi::Wpa2PskCcmp, wifi::Ascii), 63);
+}
+
+TEST(WifiRules, TheFiltersLookAtTheLastCharacter) {
+    EXPECT_TRUE(wifi::lastCharAllowed(QString(), wifi::kDecimalDigits));
+    EXPECT_TRUE(wifi::lastCharAllowed(QStringLiteral("12"), wifi::kDecimalDigits));
+    EXPECT_FALSE(wifi::lastCharAllowed(QStringLiteral("12a"), wifi::kDecimalDigits));
+    EXPECT_TRUE(wifi::lastCharAllowed(QStringLiteral("x0fF"), wifi::kHexDigits));
+    EXPECT_FALSE(wifi::lastCharAllowed(QStringLiteral("0g"), wifi::kHexDigits));
+    EXPECT_FALSE(wifi::lastCharAllowed(QStringLiteral("1２"), wifi::kDecimalDigits));  // full width
+    EXPECT_FALSE(wifi::lastCharAllowed(QString(QChar(0)), wifi::kDecimalDigits));
+}
+
+TEST(WifiRules, ScanRecordsBecomeRows) {
+    const wifi::ScanList one =
+        wifi::parseScanList(QStringLiteral("00:11:22:33:44:55,0,6,1,Office,45;"));
+    ASSERT_EQ(one.rows.size(), 1);
+    EXPECT_EQ(one.skipped, 0);
+    const wifi::ScanRow& r = one.rows[0];
+    EXPECT_EQ(r.networkType, QStringLiteral("基础网"));
+    EXPECT_EQ(r.ssid, QStringLiteral("Office"));
+    EXPECT_EQ(r.mac, QStringLiteral("00:11:22:33:44:55"));
+    EXPECT_EQ(r.signal, QStringLiteral("-45db"));
+    EXPECT_EQ(r.channel, QStringLiteral("6"));
+    EXPECT_EQ(r.encrypted, QStringLiteral("是"));
+
+    // Anything but "0" is ad hoc / encrypted; short records are skipped and counted; a record
+    // with more fields takes its first six; empty records are no records.
+    const wifi::ScanList mixed =
+        wifi::parseScanList(QStringLiteral(";a,b;m1,2,11,0,Lab,70,extra;;m2,0,1,x,Hall,50;,,,,,"));
+    ASSERT_EQ(mixed.rows.size(), 3);
+    EXPECT_EQ(mixed.skipped, 1);
+    EXPECT_EQ(mixed.rows[0].networkType, QStringLiteral("自组网"));
+    EXPECT_EQ(mixed.rows[0].encrypted, QStringLiteral("否"));
+    EXPECT_EQ(mixed.rows[0].ssid, QStringLiteral("Lab"));
+    EXPECT_EQ(mixed.rows[1].encrypted, QStringLiteral("是"));
+    EXPECT_EQ(mixed.rows[2].signal, QStringLiteral("-db"));
+    EXPECT_TRUE(wifi::parseScanList(QString()).rows.isEmpty());
+}
+
+TEST(WifiRules, ConnectedLineUsesTheFullWidthSemicolon) {
+    const QString line = wifi::connectedStatusLine({"a", "b", "c", "d"});
+    EXPECT_EQ(line, QStringLiteral("查询结果:已连接:a；b；c；d"));
+    EXPECT_EQ(line.toUtf8().count("\xEF\xBC\x9B"), 3);  // U+FF1B, GBK A3 BB
+}
+
+}  // namespace
