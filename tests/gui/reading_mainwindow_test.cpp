@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
@@ -156,6 +157,9 @@ private:
     std::unique_ptr<orvel::test::FakePrompts> m_prompts;
     std::unique_ptr<orvel::test::RecordingBeeper> m_beeper;
     std::unique_ptr<orvel::sim::Emulator> m_emulator;
+    // A test's fake clock lives until its window (and the window's read loop) is gone, so a
+    // failed check cannot leave the loop reading a destroyed clock.
+    std::optional<orvel::test::FakeClock> m_clock;
     std::unique_ptr<COrvelDlg> m_window;
 
     CShowFun& page() { return *m_window->readingPage(); }
@@ -204,6 +208,7 @@ private Q_SLOTS:
         }
         m_prompts->answerQuestion(true);
         m_window.reset();
+        m_clock.reset();  // only once the window and its read loop are gone
         m_emulator.reset();
         ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
         ReaderConnection::instance().setBusy(0);
@@ -216,7 +221,7 @@ private Q_SLOTS:
     // The reader stops answering: alert with beep, the reconnection window, and once the
     // reader answers again "自动重连成功", the read command re-sent and reading goes on.
     void lostHeartbeatReconnects() {
-        orvel::test::FakeClock clock(1000);
+        orvel::test::FakeClock& clock = m_clock.emplace(1000);
         QVERIFY(openWindow());
         OperationLog::instance().clear();
         const BeepsPerRow beeps(*m_beeper);
@@ -271,7 +276,7 @@ private Q_SLOTS:
 
     // The operator gives up: "自动重连失败", "用户取消重连", disconnected, 1019 and 1024 off.
     void cancelledReconnectionDisconnects() {
-        orvel::test::FakeClock clock(1000);
+        orvel::test::FakeClock& clock = m_clock.emplace(1000);
         QVERIFY(openWindow());
         OperationLog::instance().clear();
         const BeepsPerRow beeps(*m_beeper);
