@@ -2,6 +2,7 @@
 // reaches the window without including it.
 #pragma once
 
+class QString;
 class QWidget;
 
 class PageHost {
@@ -24,6 +25,10 @@ public:
     virtual void applyModel() = 0;
     // The current language number (0x0804, 0x0409, 0x0404; 0 for none of them).
     virtual int language() const = 0;
+    // The connected look after the communication page re-opened the link at a new serial rate.
+    virtual void showConnected() = 0;
+    // The connection panel's IP box shows a new reader address (dotted).
+    virtual void setPanelAddress(const QString& dotted) = 0;
 
 protected:
     PageHost() = default;

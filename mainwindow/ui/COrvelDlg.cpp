@@ -486,6 +486,10 @@ void COrvelDlg::showConnected() {
     setPanelEnabled(false);
 }
 
+void COrvelDlg::setPanelAddress(const QString& dotted) {
+    m_ui->ipEdit->setText(dotted);
+}
+
 void COrvelDlg::applyModel() {
     setWindowTitle(titleText(true));
     m_pages[TabRf]->applyModelCode(m_modelCode);

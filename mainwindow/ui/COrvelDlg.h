@@ -48,7 +48,8 @@ public:
     // reconnection, reboot, communication changes).
     void disconnect() override;
     // The connected look: reading page refreshed, panel and open disabled, close enabled.
-    void showConnected();
+    void showConnected() override;
+    void setPanelAddress(const QString& dotted) override;
     // Title, model code to the RF and communication pages, help text.
     void applyModel() override;
     // The connect procedure over the panel's current values (no lock, no buttons).
