@@ -1,12 +1,29 @@
-// The application page (tab 6): IO ports and buzzer.
+// The application page (tab 6): the reader's two inputs, its two outputs and its buzzer.
 #pragma once
 
-#include "foundation/Texts.h"
-#include "widgets/PlaceholderPage.h"
+#include <memory>
 
-class COtherTestDlg : public PlaceholderPage {
+#include "widgets/PageBase.h"
+
+namespace Ui {
+class COtherTestDlg;
+}
+
+class COtherTestDlg : public PageBase {
     Q_OBJECT
 public:
-    explicit COtherTestDlg(QWidget* parent = nullptr)
-        : PlaceholderPage(IDS_PAGE_APPLICATION, parent) {}
+    explicit COtherTestDlg(QWidget* parent = nullptr);
+    ~COtherTestDlg() override;
+
+    // Tab selected: the buzzer's setting, silently.
+    void refreshPage() override;
+    void reloadTexts() override;
+
+private:
+    void onInputQuery();
+    void onOutput(int port);
+    void onBuzzerSet();
+    void fillLists();
+
+    std::unique_ptr<Ui::COtherTestDlg> m_ui;
 };
