@@ -398,6 +398,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_SET_DATA_CENTRE_FAILED, "数据中心地址设置操作失败"},
     {IDS_SET_APN_FAILED, "APN设置操作失败"},
     {IDS_QUERY_DATA_CENTRE_FAILED, "数据中心配置查询操作失败"},
+    {IDS_SET_SERIAL_RATE_DONE, "设置串口速率操作成功"},
     {IDS_IO_PORT0, "端口0"},
     {IDS_IO_INPUT_QUERY, "IO输入查询"},
     {IDS_IO_PORT1, "端口1"},

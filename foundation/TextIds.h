@@ -398,6 +398,7 @@ enum TextId : int {
     IDS_SET_DATA_CENTRE_FAILED = 4254,
     IDS_SET_APN_FAILED = 4255,
     IDS_QUERY_DATA_CENTRE_FAILED = 4256,
+    IDS_SET_SERIAL_RATE_DONE = 4257,  // over a network link: the reader's rate changed
     IDS_IO_PORT0 = 4300,
     IDS_IO_INPUT_QUERY = 4301,
     IDS_IO_PORT1 = 4302,
