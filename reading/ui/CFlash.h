@@ -1,11 +1,61 @@
-// The read parameters page (tab 4): reader clock, tag filter and stored records.
+// The read parameters page (tab 4): the reader's clock, its tag filter, the flash cache and the
+// reads stored in it (count, clear, export).
 #pragma once
 
-#include "foundation/Texts.h"
-#include "widgets/PlaceholderPage.h"
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
 
-class CFlash : public PlaceholderPage {
+#include "widgets/PageBase.h"
+
+class CWaitingDlg;
+class WorkerThread;
+
+namespace Ui {
+class CFlash;
+}
+
+class CFlash : public PageBase {
     Q_OBJECT
 public:
-    explicit CFlash(QWidget* parent = nullptr) : PlaceholderPage(IDS_TAB_READ_PARAMS, parent) {}
+    explicit CFlash(QWidget* parent = nullptr);
+    ~CFlash() override;
+
+    // The tab was clicked: tag filter, filter time, and with stored-records features the clock
+    // and the flash cache, from the reader under the operation lock.
+    void refreshPage() override;
+    void reloadTexts() override;
+    // SetStoredRecordFeatures.
+    void setFeaturesEnabled(bool on) override;
+    bool featuresOn() const { return m_features; }
+
+    // The page's two posted messages.
+    void onFlashClearState(int state);                  // WM_FLASH_CLEAR_STATE
+    void onFlashCountResult(int state, int64_t count);  // WM_FLASH_COUNT_RESULT
+
+    // The clearing wait window while it is open.
+    CWaitingDlg* waitingWindow() const { return m_waiting; }
+
+private:
+    void onClockQuery();
+    void onClockSet();
+    void onCountQuery();
+    void onClearCache();
+    void onExport();
+    void onSetTagFilter();
+    void onSetFilterTime();
+    void onSetFlashCache();
+    void onTagFilterToggled();
+    // Starts body on a worker of its own (one per click).
+    void startWorker(std::function<void()> body);
+    void showClock(const uint8_t* bytes);
+    void message(int textId);
+
+    std::unique_ptr<Ui::CFlash> m_ui;
+    std::vector<std::unique_ptr<WorkerThread>> m_workers;
+    CWaitingDlg* m_waiting = nullptr;  // while its exec runs
+    bool m_destroying = false;
+    bool m_features = false;
+    int m_filterTime = 1;
 };

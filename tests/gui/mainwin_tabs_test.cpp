@@ -6,7 +6,9 @@
 #include "mainwin_fixture.h"
 #include "readerconfig/ui/CPara1.h"
 #include "readerconfig/ui/CPara2.h"
+#include "readerconfig/ui/CPara3.h"
 #include "readerconfig/ui/CWiFiDlg.h"
+#include "reading/ui/CFlash.h"
 #include "reading/ui/CShowFun.h"
 #include "widgets/PlaceholderPage.h"
 
@@ -33,6 +35,7 @@ class MainWinTabsTest : public QObject {
 private:
     Env m_env;
     std::unique_ptr<COrvelDlg> m_window;
+    uint64_t m_requestsBefore = 0;
 
     COrvelDlg* w() { return m_window.get(); }
 
@@ -57,6 +60,15 @@ private:
                 return {QStringLiteral("射频配置查询操作成功")};
             case COrvelDlg::TabWifi:  // these tests connect over TCP
                 return {QStringLiteral("仅限串口通信方式才能配置WIFI")};
+            case COrvelDlg::TabCommunication:  // Q730BW: no data-centre group
+                return {QStringLiteral("串口速率查询成功"),  QStringLiteral("总线地址查询成功"),
+                        QStringLiteral("IP配置查询成功"),    QStringLiteral("MAC地址查询成功"),
+                        QStringLiteral("TCP端口号查询成功"), QStringLiteral("UDP端口号查询成功")};
+            case COrvelDlg::TabReadParameters:  // Q730BW has stored-records features
+                return {QStringLiteral("查询是否启用标签过滤成功"),
+                        QStringLiteral("查询标签过滤时间成功"),
+                        QStringLiteral("查询读写器时间成功"),
+                        QStringLiteral("查询是否启用Flash缓存成功")};
             default:
                 return {};
         }
@@ -80,7 +92,15 @@ private:
                 return true;
             }
         }
-        return false;
+        // A page whose refresh logs nothing (the application page) shows it as reader traffic.
+        return queryLines(tab).isEmpty() && m_env.emulator->requestsAnswered() > m_requestsBefore;
+    }
+
+    bool featuresOf(int tab) {
+        if (auto* flash = qobject_cast<CFlash*>(w()->page(tab))) {
+            return flash->featuresOn();
+        }
+        return placeholder(tab)->featuresEnabled();
     }
 
     void openOverTcp() {
@@ -88,6 +108,7 @@ private:
         click(w(), kOpen);
         QVERIFY(ReaderConnection::instance().isConnected());
         OperationLog::instance().clear();
+        m_requestsBefore = m_env.emulator->requestsAnswered();
     }
 
 private Q_SLOTS:
@@ -289,7 +310,7 @@ private Q_SLOTS:
         openOverTcp();
         // Selection without a click (the keyboard): the model alone decides.
         tabBar(w())->setCurrentIndex(COrvelDlg::TabReadParameters);
-        QCOMPARE(placeholder(COrvelDlg::TabReadParameters)->featuresEnabled(), storedRecords);
+        QCOMPARE(featuresOf(COrvelDlg::TabReadParameters), storedRecords);
         tabBar(w())->setCurrentIndex(COrvelDlg::TabWifi);
         QCOMPARE(shownPage(), w()->page(COrvelDlg::TabWifi));
         QCOMPARE(wifiPage()->featuresEnabled(), wifi);
@@ -337,7 +358,10 @@ private Q_SLOTS:
         auto* rf = qobject_cast<CPara2*>(w()->page(COrvelDlg::TabRf));
         QVERIFY(rf != nullptr);
         QCOMPARE(rf->family(), orvel::RfFamily::B);
-        QCOMPARE(placeholder(COrvelDlg::TabCommunication)->modelCode(), 10);
+        // Q730VC has the data-centre group.
+        auto* communication = qobject_cast<CPara3*>(w()->page(COrvelDlg::TabCommunication));
+        QVERIFY(communication != nullptr);
+        QVERIFY(communication->dataCentreShown());
     }
 };
 
