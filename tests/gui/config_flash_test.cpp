@@ -201,7 +201,10 @@ private Q_SLOTS:
                 QCOMPARE(calls[0].data[0], uint8_t(0x60));
                 QCOMPARE(calls[0].data[1], uint8_t(0x60));
             }
-            QCOMPARE(logTexts(), QStringList({"设置读写器时间成功"}));
+            // The page lets 60 through; the emulated clock has no minute or second 60 and refuses.
+            QCOMPARE(logTexts(), QStringList({minutes == QLatin1String("60")
+                                                  ? QStringLiteral("设置读写器时间失败")
+                                                  : QStringLiteral("设置读写器时间成功")}));
         } else {
             QCOMPARE(h->env.prompts.messages(), QStringList({message}));
             QVERIFY(h->lib->calls("setReaderTime").empty());
