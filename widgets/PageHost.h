@@ -26,9 +26,10 @@ public:
     // The current language number (0x0804, 0x0409, 0x0404; 0 for none of them).
     virtual int language() const = 0;
     // The connected look after the communication page re-opened the link at a new serial rate.
-    virtual void showConnected() = 0;
+    // Hosts without a connection panel (tests, benchmarks) have nothing to do.
+    virtual void showConnected() {}
     // The connection panel's IP box shows a new reader address (dotted).
-    virtual void setPanelAddress(const QString& dotted) = 0;
+    virtual void setPanelAddress(const QString& dotted) { (void)dotted; }
 
 protected:
     PageHost() = default;
