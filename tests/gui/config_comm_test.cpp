@@ -18,8 +18,10 @@ class ConfigCommTest : public QObject {
         Settings::setTestLevelOverride(testLevel);
         return h->start(model);
     }
-    QLineEdit* edit(const char* name) { return h->child<QLineEdit>(name); }
-    QPushButton* button(const char* name) { return h->child<QPushButton>(name); }
+    QWidget* page() { return h->window->page(COrvelDlg::TabCommunication); }
+    QLineEdit* edit(const char* name) { return page()->findChild<QLineEdit*>(name); }
+    QPushButton* button(const char* name) { return page()->findChild<QPushButton*>(name); }
+    QComboBox* combo(const char* name) { return page()->findChild<QComboBox*>(name); }
     Bytes lastSet(const char* name, int code) {
         const auto calls = h->lib->calls(name);
         for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
@@ -48,7 +50,7 @@ private Q_SLOTS:
                               "MAC地址查询成功", "TCP端口号查询成功", "UDP端口号查询成功"}));
         QCOMPARE(h->lib->calls("rawSendData").size(), size_t(1));
         QCOMPARE(h->lib->calls("rawSendData").front().data, Bytes{0x03});
-        QCOMPARE(h->child<QComboBox>("serialRateCombo")->currentText(), QStringLiteral("115200"));
+        QCOMPARE(combo("serialRateCombo")->currentText(), QStringLiteral("115200"));
         QCOMPARE(edit("busAddressEdit")->text(), QStringLiteral("0"));
         QCOMPARE(edit("readerIpEdit")->text(), QStringLiteral("192.168.1.200"));
         QCOMPARE(edit("maskEdit")->text(), QStringLiteral("255.255.255.0"));
@@ -307,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(h->open(kTcp));
         h->clickTab(COrvelDlg::TabCommunication);
         OperationLog::instance().clear();
-        choose(h->child<QComboBox>("serialRateCombo"), 1);  // 9600
+        choose(combo("serialRateCombo"), 1);  // 9600
         press(button("serialRateButton"));
         QCOMPARE(lastSet("communicatParaSet", 16), Bytes{1});
         QCOMPARE(h->env.emulator->serialRateIndex(), uint8_t(1));
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(h->open(kCom));
         h->clickTab(COrvelDlg::TabCommunication);
         OperationLog::instance().clear();
-        choose(h->child<QComboBox>("serialRateCombo"), 4);  // 57600
+        choose(combo("serialRateCombo"), 4);  // 57600
         press(button("serialRateButton"));
         QCOMPARE(h->env.emulator->serialRateIndex(), uint8_t(4));
         QCOMPARE(logTexts(), QStringList({"关闭连接成功", "串口速率切换成功"}));

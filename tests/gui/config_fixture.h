@@ -192,11 +192,6 @@ public:
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
         QCoreApplication::processEvents();  // the click handler runs after the selection
     }
-
-    template <typename T = QWidget>
-    T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
 };
 
 // Replaces an edit's text by typing, as the operator does.

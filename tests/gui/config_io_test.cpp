@@ -12,7 +12,10 @@ class ConfigIoTest : public QObject {
 
     std::unique_ptr<Harness> h;
 
-    QPushButton* button(const char* name) { return h->child<QPushButton>(name); }
+    QWidget* page() { return h->window->page(COrvelDlg::TabApplication); }
+    QPushButton* button(const char* name) { return page()->findChild<QPushButton*>(name); }
+    QComboBox* combo(const char* name) { return page()->findChild<QComboBox*>(name); }
+    QLineEdit* edit(const char* name) { return page()->findChild<QLineEdit*>(name); }
 
 private Q_SLOTS:
     void initTestCase() { WindowMessenger::init(); }
@@ -47,8 +50,8 @@ private Q_SLOTS:
         h->env.emulator->setInputs(uint8_t(in0), uint8_t(in1));
         press(button("inputQueryButton"));
         QCOMPARE(logTexts(), QStringList({"查询操作成功"}));
-        QCOMPARE(h->child<QLineEdit>("inputPort0Edit")->text(), port0);
-        QCOMPARE(h->child<QLineEdit>("inputPort1Edit")->text(), port1);
+        QCOMPARE(edit("inputPort0Edit")->text(), port0);
+        QCOMPARE(edit("inputPort1Edit")->text(), port1);
     }
 
     void aFailedInputQueryKeepsTheStates() {
@@ -62,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(logTexts().size(), 2);
         QVERIFY(logTexts()[1].startsWith(QStringLiteral("查询操作失败,[错误代码0x10,")));
         QVERIFY(rowColoured(1));
-        QCOMPARE(h->child<QLineEdit>("inputPort0Edit")->text(), QStringLiteral("高电平"));
+        QCOMPARE(edit("inputPort0Edit")->text(), QStringLiteral("高电平"));
     }
 
     void outputsPassPortAndAction() {
@@ -70,11 +73,10 @@ private Q_SLOTS:
         h->clickTab(COrvelDlg::TabApplication);
         OperationLog::instance().clear();
         h->lib->clear();
-        choose(h->child<QComboBox>("outputPort2Combo"), 3);  // "输出负脉冲"
-        QCOMPARE(h->child<QComboBox>("outputPort2Combo")->currentText(),
-                 QStringLiteral("输出负脉冲"));
+        choose(combo("outputPort2Combo"), 3);  // "输出负脉冲"
+        QCOMPARE(combo("outputPort2Combo")->currentText(), QStringLiteral("输出负脉冲"));
         press(button("outputPort2Button"));
-        choose(h->child<QComboBox>("outputPort1Combo"), 1);
+        choose(combo("outputPort1Combo"), 1);
         press(button("outputPort1Button"));
         const auto calls = h->lib->calls("ioOperate");
         QCOMPARE(calls.size(), size_t(2));
@@ -90,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(h->open(kTcp));
         // The emulator's buzzer starts on.
         h->clickTab(COrvelDlg::TabApplication);
-        QCOMPARE(h->child<QComboBox>("buzzerCombo")->currentText(), QStringLiteral("打开蜂鸣器"));
+        QCOMPARE(combo("buzzerCombo")->currentText(), QStringLiteral("打开蜂鸣器"));
         QVERIFY(logTexts().isEmpty());
         const auto calls = h->lib->calls();
         QCOMPARE(calls.size(), size_t(2));
@@ -98,17 +100,17 @@ private Q_SLOTS:
         QCOMPARE(calls[0].data, Bytes{0x03});
         QCOMPARE(calls[1].name, std::string("yBuzzerQuery"));
         // A failed query leaves the list and says nothing.
-        choose(h->child<QComboBox>("buzzerCombo"), 0);
+        choose(combo("buzzerCombo"), 0);
         h->env.emulator->failNextCommand(orvel::protocol::Command::BuzzerQuery,
                                          orvel::protocol::Status::Failed);
         h->clickTab(COrvelDlg::TabApplication);
-        QCOMPARE(h->child<QComboBox>("buzzerCombo")->currentIndex(), 0);
+        QCOMPARE(combo("buzzerCombo")->currentIndex(), 0);
         QVERIFY(logTexts().isEmpty());
     }
 
     void buzzerSet() {
         QVERIFY(h->open(kTcp));
-        choose(h->child<QComboBox>("buzzerCombo"), 0);
+        choose(combo("buzzerCombo"), 0);
         press(button("buzzerSetButton"));
         QVERIFY(!h->env.emulator->buzzerOn());
         QCOMPARE(logTexts(), QStringList({"设置蜂鸣器操作成功"}));
