@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,25 @@ constexpr const char* kUsage =
     "  --help      show this text\n"
     "  --version   show the program version\n";
 
+// Why folder cannot be the program folder, or nullptr when it can.
+const char* homeFolderProblem(const std::string& folder) {
+    if (folder.empty()) {
+        return "no folder named";
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "no such folder";
+    }
+    if (error) {
+        return "cannot be read";
+    }
+    if (status.type() != std::filesystem::file_type::directory) {
+        return "not a folder";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,12 +72,22 @@ int main(int argc, char** argv) {
         }
         if (arg == "--demo") {
             demo = true;
-        } else if (arg == "--home") {
-            if (i + 1 >= argc) {
-                std::fputs("orvel: --home needs a folder\n", stderr);
+        } else if (arg == "--home" || arg.rfind("--home=", 0) == 0) {
+            // The folder must be there: a typing error would otherwise start on defaults.
+            std::string folder;
+            if (arg == "--home") {
+                if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) {
+                    std::fputs("orvel: --home needs a folder\n", stderr);
+                    return 2;
+                }
+                folder = argv[++i];
+            } else {
+                folder = arg.substr(7);
+            }
+            if (const char* problem = homeFolderProblem(folder)) {
+                std::fprintf(stderr, "orvel: --home %s: %s\n", folder.c_str(), problem);
                 return 2;
             }
-            ++i;
         } else if (arg == "--level") {
             const std::string value = i + 1 < argc ? argv[i + 1] : "";
             if (value != "0" && value != "1" && value != "2") {
@@ -66,7 +96,7 @@ int main(int argc, char** argv) {
             }
             level = value[0] - '0';
             ++i;
-        } else if (arg.rfind("--", 0) == 0 && arg.rfind("--home=", 0) != 0) {
+        } else if (arg.rfind("--", 0) == 0) {
             // Single-dash options and plain words are left to Qt.
             std::fprintf(stderr, "orvel: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;

@@ -19,16 +19,23 @@ private:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/orvel");
     }
 
-    // Runs the program with arguments (bounded); its exit code and standard output.
-    std::pair<int, QString> run(const QStringList& arguments) {
+    struct Run {
+        int code = -1;  // -1: still running after 20 s (then killed)
+        QString out;
+        QString err;
+    };
+
+    // Runs the program with arguments (bounded): its exit code, standard output and errors.
+    Run run(const QStringList& arguments) {
         QProcess process;
         process.start(program(), arguments);
         if (!process.waitForFinished(20000)) {
             process.kill();
             process.waitForFinished(5000);
-            return {-1, {}};
+            return {};
         }
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
     }
 
 private Q_SLOTS:
@@ -97,6 +104,40 @@ private Q_SLOTS:
         QTest::newRow("level not a number") << QStringList{"--level", "x"} << 2 << "";
     }
 
+    // A --home that names no folder is a usage error, said on the error output; nothing starts.
+    void homeMustNameAFolder_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QString base = QString::fromStdString(m_home.str());
+        const QString missing = base + QStringLiteral("/no-such-folder");
+        const QString file = base + QStringLiteral("/a-file");
+        QTest::newRow("missing folder")
+            << QStringList{"--home", missing} << "orvel: --home " + missing + ": no such folder";
+        QTest::newRow("missing folder, = form")
+            << QStringList{"--home=" + missing} << "orvel: --home " + missing + ": no such folder";
+        QTest::newRow("a file") << QStringList{"--home", file}
+                                << "orvel: --home " + file + ": not a folder";
+        QTest::newRow("an option where the folder goes")
+            << QStringList{"--home", "--level", "1"} << "orvel: --home needs a folder";
+        QTest::newRow("empty = form")
+            << QStringList{"--home="} << "orvel: --home : no folder named";
+    }
+
+    void homeMustNameAFolder() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        if (!QFileInfo::exists(program())) {
+            QSKIP("the orvel program is not built in this tree");
+        }
+        QFile file(QString::fromStdString(m_home.str()) + QStringLiteral("/a-file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const Run r = run(arguments);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith(error + QLatin1Char('\n')), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
     void commandLine() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
@@ -104,7 +145,9 @@ private Q_SLOTS:
         if (!QFileInfo::exists(program())) {
             QSKIP("the orvel program is not built in this tree");
         }
-        const auto [code, out] = run(arguments);
+        const Run r = run(arguments);
+        const int code = r.code;
+        const QString& out = r.out;
         QCOMPARE(code, exitCode);
         if (output.endsWith(QLatin1Char('\n'))) {
             QCOMPARE(out, output);
