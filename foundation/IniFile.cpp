@@ -1,7 +1,12 @@
 #include "foundation/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QStringList>
+#include <QSaveFile>
+#include <cerrno>
 #include <mutex>
 
 #include "foundation/TextFile.h"
@@ -11,22 +16,51 @@ namespace {
 // The window thread and the reconnection worker both touch the settings file.
 std::recursive_mutex g_fileMutex;
 
-QStringList readLines(const QString& path, bool* exists) {
-    QFile file(path);
-    *exists = file.open(QIODevice::ReadOnly);
-    if (!*exists) {
-        return {};
+// The file's bytes, read at once: only a regular file, never more than the limit, and without
+// waiting on a FIFO whose writer never comes.
+IniFile::Status readBytes(const QString& path, QByteArray* out) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? IniFile::Status::Missing
+                                                   : IniFile::Status::Unreadable;
     }
-    QStringList lines = TextFile::decode(file.readAll()).split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
+    IniFile::Status status = IniFile::Status::Ok;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        status = IniFile::Status::Unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        status = IniFile::Status::NotRegular;
+    } else if (info.st_size > IniFile::kMaxFileBytes) {
+        status = IniFile::Status::TooLarge;
+    } else {
+        // One byte beyond the limit tells a file that grew since fstat.
+        out->resize(static_cast<qsizetype>(IniFile::kMaxFileBytes) + 1);
+        qsizetype got = 0;
+        while (got < out->size()) {
+            const ssize_t n = ::read(fd, out->data() + got, static_cast<size_t>(out->size() - got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                status = IniFile::Status::Unreadable;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += n;
+        }
+        out->resize(got);
+        if (status == IniFile::Status::Ok && got > IniFile::kMaxFileBytes) {
+            status = IniFile::Status::TooLarge;
         }
     }
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();  // the final line end
+    ::close(fd);
+    if (status != IniFile::Status::Ok) {
+        out->clear();
     }
-    return lines;
+    return status;
 }
 
 // True for a "[name]" line, with its name.
@@ -68,16 +102,40 @@ bool sameName(const QString& a, const QString& b) {
 
 namespace IniFile {
 
-QString readString(const QString& path, const QString& section, const QString& key,
-                   const QString& defaultValue, int maxChars) {
+Document Document::load(const QString& path) {
     std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
-    bool exists = false;
-    const QStringList lines = readLines(path, &exists);
+    Document doc;
+    QByteArray bytes;
+    doc.m_status = readBytes(path, &bytes);
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', at);
+        Line line;
+        if (nl < 0) {
+            line.bytes = bytes.mid(at);
+            at = bytes.size();
+        } else {
+            const bool cr = nl > at && bytes.at(nl - 1) == '\r';
+            line.bytes = bytes.mid(at, nl - at - (cr ? 1 : 0));
+            line.end = cr ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            at = nl + 1;
+        }
+        // A byte-order mark is no part of the first line's text.
+        const QByteArray bom("\xEF\xBB\xBF");
+        const bool marked = doc.m_lines.isEmpty() && line.bytes.startsWith(bom);
+        line.text = TextFile::decode(marked ? line.bytes.mid(bom.size()) : line.bytes);
+        doc.m_lines.append(line);
+    }
+    return doc;
+}
+
+QString Document::value(const QString& section, const QString& key, const QString& defaultValue,
+                        int maxChars) const {
     bool inSection = false;
     bool seenSection = false;
-    for (const QString& line : lines) {
+    for (const Line& line : m_lines) {
         QString name;
-        if (sectionName(line, &name)) {
+        if (sectionName(line.text, &name)) {
             if (inSection) {
                 break;  // only the first occurrence of the section counts
             }
@@ -86,26 +144,33 @@ QString readString(const QString& path, const QString& section, const QString& k
             continue;
         }
         QString k, v;
-        if (inSection && splitEntry(line, &k, &v) && sameName(k, key.trimmed())) {
+        if (inSection && splitEntry(line.text, &k, &v) && sameName(k, key.trimmed())) {
             return unquote(v).left(maxChars);
         }
     }
     return defaultValue.left(maxChars);
 }
 
-bool writeString(const QString& path, const QString& section, const QString& key,
-                 const QString& value) {
-    std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
-    bool exists = false;
-    QStringList lines = readLines(path, &exists);
-    const QString entry = key.trimmed() + QLatin1Char('=') + value;
+QByteArray Document::newLineEnd() const {
+    for (const Line& line : m_lines) {
+        if (!line.end.isEmpty()) {
+            return line.end;
+        }
+    }
+    return QByteArrayLiteral("\r\n");
+}
+
+void Document::setValue(const QString& section, const QString& key, const QString& value) {
+    const QString entryText = key.trimmed() + QLatin1Char('=') + value;
+    Line entry{TextFile::encode(entryText), newLineEnd(), entryText};
 
     int sectionLine = -1;
     int lastEntry = -1;  // where a new key goes: after the section's last non-blank line
     int keyLine = -1;
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString& text = m_lines.at(i).text;
         QString name;
-        if (sectionName(lines.at(i), &name)) {
+        if (sectionName(text, &name)) {
             if (sectionLine >= 0) {
                 break;
             }
@@ -118,34 +183,84 @@ bool writeString(const QString& path, const QString& section, const QString& key
         if (sectionLine < 0) {
             continue;
         }
-        if (!lines.at(i).trimmed().isEmpty()) {
+        if (!text.trimmed().isEmpty()) {
             lastEntry = i;
         }
         QString k, v;
-        if (splitEntry(lines.at(i), &k, &v) && sameName(k, key.trimmed())) {
+        if (splitEntry(text, &k, &v) && sameName(k, key.trimmed())) {
             keyLine = i;
             break;
         }
     }
     if (keyLine >= 0) {
-        lines[keyLine] = entry;
-    } else if (sectionLine >= 0) {
-        lines.insert(lastEntry + 1, entry);
-    } else {
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(entry);
+        entry.end = m_lines.at(keyLine).end;
+        if (entry.end.isEmpty() && keyLine + 1 < m_lines.size()) {
+            entry.end = newLineEnd();
+        }
+        m_lines[keyLine] = entry;
+        return;
     }
+    // A last line without its end gets one before anything follows it.
+    const auto endBefore = [this](int index) {
+        if (index >= 0 && index < m_lines.size() && m_lines[index].end.isEmpty()) {
+            m_lines[index].end = newLineEnd();
+        }
+    };
+    if (sectionLine >= 0) {
+        endBefore(lastEntry);
+        m_lines.insert(lastEntry + 1, entry);
+        return;
+    }
+    endBefore(static_cast<int>(m_lines.size()) - 1);
+    const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+    m_lines.append(Line{TextFile::encode(header), newLineEnd(), header});
+    m_lines.append(entry);
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+QByteArray Document::bytes() const {
+    QByteArray out;
+    for (const Line& line : m_lines) {
+        out += line.bytes;
+        out += line.end;
+    }
+    return out;
+}
+
+bool Document::save(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         return false;  // a missing folder is never created
     }
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += TextFile::encode(line);
-        bytes += "\r\n";
+    const QByteArray out = bytes();
+    if (file.write(out) != out.size()) {
+        file.cancelWriting();
+        return false;
     }
-    return file.write(bytes) == bytes.size() && file.flush();
+    return file.commit();
+}
+
+QString readString(const QString& path, const QString& section, const QString& key,
+                   const QString& defaultValue, int maxChars, Status* status) {
+    std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
+    const Document doc = Document::load(path);
+    if (status != nullptr) {
+        *status = doc.status();
+    }
+    return doc.value(section, key, defaultValue, maxChars);
+}
+
+bool writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value, Status* status) {
+    std::lock_guard<std::recursive_mutex> lock(g_fileMutex);
+    Document doc = Document::load(path);
+    if (status != nullptr) {
+        *status = doc.status();
+    }
+    if (doc.status() != Status::Ok && doc.status() != Status::Missing) {
+        return false;  // what is there stays as it is
+    }
+    doc.setValue(section, key, value);
+    return doc.save(path);
 }
 
 }  // namespace IniFile

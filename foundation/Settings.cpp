@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 #include "foundation/AppFolders.h"
 #include "foundation/IniFile.h"
+#include "foundation/OperationLog.h"
+#include "foundation/Texts.h"
 
 namespace {
 
@@ -17,6 +20,46 @@ QMutex g_valuesMutex;
 Settings::Values g_values;
 std::optional<int32_t> g_testLevelOverride;
 std::atomic<Settings::PathSource> g_pathSource{nullptr};
+
+// The settings file last found refused or unreadable, said once in the log until it reads again.
+struct FileProblem {
+    QString path;
+    IniFile::Status status = IniFile::Status::Ok;
+    QString text;
+};
+std::mutex g_problemMutex;
+FileProblem g_problem;
+
+QString problemText(const QString& path, IniFile::Status status) {
+    switch (status) {
+        case IniFile::Status::NotRegular:
+            return Text(IDS_SETTINGS_FILE_NOT_REGULAR).arg(path);
+        case IniFile::Status::TooLarge:
+            return Text(IDS_SETTINGS_FILE_TOO_LARGE).arg(path);
+        case IniFile::Status::Unreadable:
+            return Text(IDS_SETTINGS_FILE_UNREADABLE).arg(path);
+        default:
+            return {};
+    }
+}
+
+void noteFileStatus(const QString& path, IniFile::Status status) {
+    const QString text = problemText(path, status);
+    {
+        std::lock_guard<std::mutex> lock(g_problemMutex);
+        if (text.isEmpty()) {
+            if (path == g_problem.path) {
+                g_problem = {};  // it reads again: a later refusal is news
+            }
+            return;
+        }
+        if (path == g_problem.path && status == g_problem.status) {
+            return;
+        }
+        g_problem = {path, status, text};
+    }
+    OperationLog::instance().appendLog(text);
+}
 
 std::optional<int32_t> testLevelOverride() {
     QMutexLocker lock(&g_valuesMutex);
@@ -43,8 +86,14 @@ QString readSetting(const QString& key) {
 }
 
 QString readSetting(const QString& file, const QString& key) {
+    IniFile::Status status = IniFile::Status::Ok;
     const QString raw = IniFile::readString(file, QLatin1String(kSection), key, QStringLiteral("0"),
-                                            kMaxValueChars);
+                                            kMaxValueChars, &status);
+    noteFileStatus(file, status);
+    return cleanValue(raw);
+}
+
+QString cleanValue(const QString& raw) {
     QString out;
     out.reserve(raw.size());
     for (const QChar c : raw) {
@@ -63,7 +112,14 @@ void writeSetting(const QString& key, const QString& value) {
 }
 
 void writeSetting(const QString& file, const QString& key, const QString& value) {
-    IniFile::writeString(file, QLatin1String(kSection), key, value);
+    IniFile::Status status = IniFile::Status::Ok;
+    IniFile::writeString(file, QLatin1String(kSection), key, value, &status);
+    noteFileStatus(file, status);
+}
+
+QString fileProblem() {
+    std::lock_guard<std::mutex> lock(g_problemMutex);
+    return g_problem.text;
 }
 
 int32_t toNumber(const QString& text) {
@@ -139,26 +195,33 @@ Values load() {
 }
 
 Values load(const QString& file) {
+    // One reading of the file for every key.
+    const IniFile::Document doc = IniFile::Document::load(file);
+    noteFileStatus(file, doc.status());
+    const auto readSetting = [&doc](const QString& key) {
+        return cleanValue(
+            doc.value(QLatin1String(kSection), key, QStringLiteral("0"), kMaxValueChars));
+    };
     Values v;
-    const auto number = [&file](const char* key) {
-        return toNumber(readSetting(file, QLatin1String(key)));
+    const auto number = [&readSetting](const char* key) {
+        return toNumber(readSetting(QLatin1String(key)));
     };
     v.testLevel = testLevelOverride().value_or(number(kTestEnable));
     v.recordTime = number(kRecordTime);
     v.clearTime = number(kClearTime);
     v.sendHeart = number(kSendHeart);
     v.heartInterval = number(kHeartCheckTime);
-    v.hostAddress = dottedToAddress(readSetting(file, QLatin1String(kHostName)));
+    v.hostAddress = dottedToAddress(readSetting(QLatin1String(kHostName)));
     if (v.recordTime == 0) {
         v.recordTime = 5000;
     }
     if (v.heartInterval == 0) {
         v.heartInterval = 6000;
     }
-    const QString frequency = readSetting(file, QLatin1String(kFrequency));
+    const QString frequency = readSetting(QLatin1String(kFrequency));
     if (!frequency.isEmpty()) {
         v.beepFrequency = toNumber(frequency);
-        const QString duration = readSetting(file, QLatin1String(kDuration));
+        const QString duration = readSetting(QLatin1String(kDuration));
         if (!duration.isEmpty()) {
             v.beepDuration = toNumber(duration);
         }

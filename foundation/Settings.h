@@ -40,9 +40,16 @@ void setPathSource(PathSource source);
 // cut at the first ";". A missing key or file reads "0".
 QString readSetting(const QString& key);
 QString readSetting(const QString& path, const QString& key);
+// The key's raw text as ReadSetting cleans it: blanks and tabs dropped, cut at the first ";".
+QString cleanValue(const QString& raw);
 // Writes value under key; the outcome is ignored (a missing Ini/ folder stores nothing).
 void writeSetting(const QString& key, const QString& value);
 void writeSetting(const QString& path, const QString& key, const QString& value);
+// A settings file that is not a regular file, is larger than IniFile::kMaxFileBytes or cannot
+// be read is neither read (every key has its default) nor written. The first time a read or a
+// write finds it so, a normal log line says which file and why; fileProblem() is that line's
+// text until the file reads again (empty when there is none).
+QString fileProblem();
 // Optional blanks, an optional sign and the leading decimal digits; no digits: 0. Out of the
 // 32-bit range saturates.
 int32_t toNumber(const QString& text);

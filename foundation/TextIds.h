@@ -81,8 +81,11 @@ enum TextId : int {
     IDS_FILTER_ALL_FILES = 1165,
     IDS_FILE_OPEN_FAILED = 1166,
     IDS_EXPORT_OPERATION_LOG_DONE = 1167,
-    IDS_IP_ADDRESS_INVALID = 1180,   // the panel's IP field holds no dotted IPv4 address
-    IDS_DEMO_READER_STARTED = 1190,  // %1 address, %2 TCP port, %3 UDP port
+    IDS_IP_ADDRESS_INVALID = 1180,         // the panel's IP field holds no dotted IPv4 address
+    IDS_SETTINGS_FILE_NOT_REGULAR = 1181,  // %1 path
+    IDS_SETTINGS_FILE_TOO_LARGE = 1182,    // %1 path
+    IDS_SETTINGS_FILE_UNREADABLE = 1183,   // %1 path
+    IDS_DEMO_READER_STARTED = 1190,        // %1 address, %2 TCP port, %3 UDP port
     IDS_DEMO_HOW_TO_CONNECT = 1191,
     IDS_DEMO_START_FAILED = 1192,     // %1 reason
     IDS_CREATE_FILE_QUESTION = 1193,  // %1 path; save dialogs that ask before creating

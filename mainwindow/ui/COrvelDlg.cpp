@@ -219,6 +219,11 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     fillLanguageBox();
     applyTexts();
 
+    // A settings file refused at the load is said again: applying the texts emptied the log.
+    if (const QString problem = Settings::fileProblem(); !problem.isEmpty()) {
+        OperationLog::instance().appendLog(problem);
+    }
+
     // 11.
     updateData(true);
 }

@@ -2,6 +2,7 @@
 // pty, the failures of an open, close, exit and the operation lock.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -181,6 +182,23 @@ private Q_SLOTS:
             QVERIFY2(edit->fontMetrics().horizontalAdvance(path) <= room,
                      qPrintable(QStringLiteral("%1 in %2 pixels").arg(path).arg(room)));
         }
+    }
+
+    void aRefusedSettingsFileIsSaidOnceAtStart() {
+        m_window.reset();
+        const QString path = m_env.settingsPath();
+        const QString aside = path + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        m_window = std::make_unique<COrvelDlg>();  // does not wait for a writer of the FIFO
+        const QStringList log = logTexts();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(aside, path));
+        const QString line =
+            QStringLiteral("设置文件 %1 不是普通文件,不读也不写,各项设置取默认值").arg(path);
+        QCOMPARE(log, QStringList{line});
+        QCOMPARE(w()->portIndex(), -1);  // the defaults
+        QCOMPARE(findControl<QLineEdit>(w(), kIp)->text(), QStringLiteral("0.0.0.0"));
     }
 
     void openOverEachTransport_data() {

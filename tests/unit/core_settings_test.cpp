@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <QDir>
 #include <QFile>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "connection/ReaderConnection.h"
@@ -91,10 +90,10 @@ TEST_F(CoreSettings, IniWriteCreatesReplacesAndAppends) {
 }
 
 TEST_F(CoreSettings, IniWriteKeepsCommentsAndOtherLines) {
+    // A file with LF line ends keeps them, and the new line ends as its lines do.
     writeBytes(file, "; header\n[Sec]\nA=1 ; note\n\n[Z]\nY=2\n");
     ASSERT_TRUE(IniFile::writeString(file, "Sec", "B", "x"));
-    EXPECT_EQ(readBytes(file),
-              QByteArray("; header\r\n[Sec]\r\nA=1 ; note\r\nB=x\r\n\r\n[Z]\r\nY=2\r\n"));
+    EXPECT_EQ(readBytes(file), QByteArray("; header\n[Sec]\nA=1 ; note\nB=x\n\n[Z]\nY=2\n"));
 }
 
 // The window thread and the reconnection worker may write at once; no write may be lost.
