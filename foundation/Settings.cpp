@@ -33,11 +33,11 @@ FileProblem g_problem;
 QString problemText(const QString& path, IniFile::Status status) {
     switch (status) {
         case IniFile::Status::NotRegular:
-            return Text(IDS_SETTINGS_FILE_NOT_REGULAR).arg(path);
+            return FormatText(IDS_SETTINGS_FILE_NOT_REGULAR, {path});
         case IniFile::Status::TooLarge:
-            return Text(IDS_SETTINGS_FILE_TOO_LARGE).arg(path);
+            return FormatText(IDS_SETTINGS_FILE_TOO_LARGE, {path});
         case IniFile::Status::Unreadable:
-            return Text(IDS_SETTINGS_FILE_UNREADABLE).arg(path);
+            return FormatText(IDS_SETTINGS_FILE_UNREADABLE, {path});
         default:
             return {};
     }
