@@ -48,11 +48,14 @@ cc -Wall -Wextra -o "$work/client" "$src/tests/install/client.c" $flags -Wl,-rpa
     fail "client does not build against the installed header"
 ldd "$work/client" | grep -q "$lib/librfidapi.so.2" || fail "client does not use the installed library"
 
-"$bin/orvel-reader-sim" --tcp-port 0 --udp-port -1 --report-rate 0 >"$work/sim.out" 2>&1 &
+# The output file exists before the emulator starts: the redirection happens in the child, and
+# a look at it before then must find it empty rather than missing.
+: >"$work/sim.out"
+"$bin/orvel-reader-sim" --tcp-port 0 --udp-port -1 --report-rate 0 >>"$work/sim.out" 2>&1 &
 sim_pid=$!
 port=""
 for _ in $(seq 100); do  # up to 10 s for the emulator to say its port
-    port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.out")
+    port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.out" || true)
     [ -n "$port" ] && break
     sleep 0.1
 done
