@@ -94,6 +94,9 @@ std::span<const Command> childrenOf(const Command& command) {
     if (QLatin1String(command.name) == QLatin1String("comm")) {
         return commCommands();
     }
+    if (QLatin1String(command.name) == QLatin1String("info")) {
+        return infoCommands();
+    }
     return command.subcommands;
 }
 
@@ -156,9 +159,12 @@ QString programHelp() {
     text += QStringLiteral("\nCommands:\n");
     for (const Command& c : commands()) {
         const auto children = childrenOf(c);
-        if (children.empty()) {
+        // A command that runs on its own and has operations too ("info", "info set") is listed
+        // with them.
+        if (children.empty() || c.run != nullptr) {
             text += commandList(std::span<const Command>(&c, 1), QString());
-        } else {
+        }
+        if (!children.empty()) {
             text += commandList(children, QLatin1String(c.name) + QLatin1Char(' '));
         }
     }
@@ -179,7 +185,8 @@ QString commandHelp(const QString& path, const Command& command) {
         // An operation: the group's common rules too.
         const QString group = path.left(space);
         for (const Command& c : commands()) {
-            if (group == QLatin1String(c.name) && *c.details != '\0') {
+            // A group that runs on its own describes itself, not its operations.
+            if (group == QLatin1String(c.name) && c.run == nullptr && *c.details != '\0') {
                 text += QLatin1Char('\n') + QLatin1String(c.details);
             }
         }
@@ -229,6 +236,93 @@ int runInfo(ArgList& args, Context& context) {
     }
     object.insert(QStringLiteral("model_code"), modelCodeFor(identity.model.toLatin1()));
     return context.output().success(QString(), object, lines);
+}
+
+namespace {
+
+// One identity item of "info set": its option, item code, check and texts.
+struct IdentityOption {
+    const char* option;
+    uint8_t item;
+    IdentityCheck (*check)(const QString&);
+    int doneText;
+    int failedText;
+    const char* field;
+};
+
+// In the order the page's buttons stand: name, serial number, model.
+constexpr std::array<IdentityOption, 3> kIdentityOptions = {{
+    {"--name", ItemName, checkReaderName, IDS_SET_READER_NAME_DONE, IDS_SET_READER_NAME_FAILED,
+     "name"},
+    {"--serial-number", ItemSerialNumber, checkSerialNumber, IDS_SET_SERIAL_NUMBER_DONE,
+     IDS_SET_SERIAL_NUMBER_FAILED, "serial_number"},
+    {"--model", ItemModel, checkModel, IDS_SET_MODEL_DONE, IDS_SET_MODEL_FAILED, "model"},
+}};
+
+int runInfoSet(ArgList& args, Context& context) {
+    // Every text is checked before anything is sent: one bad value changes nothing.
+    std::vector<std::pair<const IdentityOption*, QByteArray>> sets;
+    for (const IdentityOption& o : kIdentityOptions) {
+        const auto text = args.value(QLatin1String(o.option));
+        if (!text || args.failed()) {
+            continue;
+        }
+        if (!isIdentityText(*text)) {
+            args.fail(cliText(CliText::BadValue).arg(QLatin1String(o.option), *text));
+            continue;
+        }
+        const IdentityCheck check = o.check(*text);
+        if (!check.ok()) {
+            args.fail(Text(check.refusal));
+            continue;
+        }
+        sets.emplace_back(&o, check.bytes);
+    }
+    if (sets.empty() && !args.failed()) {
+        args.fail(
+            cliText(CliText::NothingToSet).arg(QStringLiteral("--name, --serial-number, --model")));
+    }
+    if (const auto exit = context.begin(args, "info set")) {
+        return *exit;
+    }
+    ReaderLink& link = context.link();
+    QStringList done;
+    QJsonObject fields;
+    for (const auto& [o, bytes] : sets) {
+        if (!link.library().sysInfSet(link.handle(), o->item,
+                                      reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      static_cast<uint8_t>(bytes.size()))) {
+            return context.refused(Text(o->failedText));
+        }
+        done << Text(o->doneText);
+        fields.insert(QLatin1String(o->field), QString::fromLatin1(bytes));
+        if (o->item == ItemModel) {
+            fields.insert(QStringLiteral("model_code"), modelCodeFor(bytes));
+        }
+    }
+    return context.output().success(done.join(QStringLiteral("; ")), fields);
+}
+
+const Command kInfoCommands[] = {
+    {"set",
+     "[--name TEXT] [--serial-number TEXT] [--model TEXT]",
+     "set the reader's name, serial number or model",
+     "  --name TEXT     the reader name, 8 characters\n"
+     "  --serial-number TEXT\n"
+     "                  the serial number, 8 characters\n"
+     "  --model TEXT    the model, 6 characters; a model of 5 gets a blank appended\n"
+     "                  (\"Q730A\" is stored as \"Q730A \")\n"
+     "The values given are all checked first, then set: name, serial number, model. A value\n"
+     "refused changes nothing; a refusal by the reader ends the command.\n"
+     "Example: orvel-cli --tcp 192.168.1.100:4001 info set --name GATE0001\n",
+     runInfoSet,
+     {}},
+};
+
+}  // namespace
+
+std::span<const Command> infoCommands() {
+    return kInfoCommands;
 }
 
 int runCommandLine(const QStringList& words) {

@@ -38,6 +38,7 @@ std::span<const Command> commands();
 // The handlers, by group.
 int runInfo(ArgList& args, Context& context);
 int runRead(ArgList& args, Context& context);
+std::span<const Command> infoCommands();
 std::span<const Command> tagCommands();
 std::span<const Command> systemCommands();
 std::span<const Command> commCommands();

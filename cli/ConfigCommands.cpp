@@ -276,6 +276,23 @@ int runRfSet(ArgList& args, Context& context) {
     return context.output().success(done.join(QStringLiteral("; ")));
 }
 
+// The carrier wave, switched for measurements; no connection check before the call, as on the
+// page, so an unconnected link gets the library's reason.
+int runRfCarrier(ArgList& args, Context& context) {
+    const QString state =
+        takeChoiceWord(args, "on|off", {QStringLiteral("on"), QStringLiteral("off")});
+    if (const auto exit = context.begin(args, "rf carrier")) {
+        return *exit;
+    }
+    ReaderLink& link = context.link();
+    const bool on = state == QLatin1String("on");
+    if (!link.library().yCarrierWaveOp(link.handle(), on ? 1 : 0)) {
+        return context.refused(Text(on ? IDS_CARRIER_ON_FAILED : IDS_CARRIER_OFF_FAILED));
+    }
+    return context.output().success(Text(on ? IDS_CARRIER_IS_ON : IDS_CARRIER_IS_OFF),
+                                    {{QStringLiteral("carrier"), state}});
+}
+
 // ---- IO and buzzer ----------------------------------------------------------------------------
 
 const QStringList kOutputActions = {QStringLiteral("low"), QStringLiteral("high"),
@@ -655,6 +672,12 @@ const Command kRfCommands[] = {
      "Only the parts given change.\n",
      runRfSet,
      {}},
+    {"carrier",
+     "on|off",
+     "switch the unmodulated carrier wave on or off (for measurements)",
+     "",
+     runRfCarrier,
+     {}},
 };
 
 const Command kIoCommands[] = {
@@ -726,7 +749,7 @@ const Command kSystemCommands[] = {
      "",
      runFactoryReset,
      {}},
-    {"rf", "get|set", "RF settings", "", nullptr, kRfCommands},
+    {"rf", "get|set|carrier", "RF settings", "", nullptr, kRfCommands},
     {"comm", "get|set", "communication settings", "", nullptr, {}},
     {"io", "get|set", "IO ports", "", nullptr, kIoCommands},
     {"buzzer", "get|set", "the reader's buzzer", "", nullptr, kBuzzerCommands},

@@ -7,6 +7,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "connection/ReaderLibrary.h"
+#include "reading/TagReport.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/TagOperations.h"
 
@@ -423,6 +424,26 @@ int runStopSearch(ArgList& args, Context& context) {
     return report(context, lib.powerOff(handle) != 0, IDS_STOP_SEARCH_DONE, IDS_STOP_SEARCH_FAILED);
 }
 
+// Tag selection as the reading page configures it for its selected row: the tag number is a
+// row's key, the unsigned decimal text of a 32-bit number.
+int runSelect(ArgList& args, Context& context) {
+    const QString text = requiredValue(args, QStringLiteral("--tag"));
+    std::optional<TagKey> key;
+    if (!args.failed()) {
+        key = TagKey::fromText(text.toStdString());
+        if (!key) {
+            args.fail(Text(IDS_TAG_NUMBER_OUT_OF_RANGE));
+        }
+    }
+    if (const auto exit = context.begin(args, "tag select")) {
+        return *exit;
+    }
+    const bool ok =
+        ConfigureTagSelection(context.link().library(), context.link().handle(), key->number());
+    return report(context, ok, IDS_TAG_SELECT_CONFIG_DONE, IDS_TAG_SELECT_CONFIG_FAILED,
+                  {{QStringLiteral("tag"), static_cast<qint64>(key->number())}});
+}
+
 const Command kTagCommands[] = {
     {"write-eid",
      "--tag N --new-eid N --password HEX8",
@@ -500,6 +521,13 @@ const Command kTagCommands[] = {
      runSearch,
      {}},
     {"stop-search", "", "stop a tag search", "", runStopSearch, {}},
+    {"select",
+     "--tag N",
+     "configure the reader's tag selection for one tag",
+     "  --tag N         the tag, as its number in unsigned decimal (0 to 4294967295, no sign,\n"
+     "                  no leading zero)\n",
+     runSelect,
+     {}},
 };
 
 }  // namespace

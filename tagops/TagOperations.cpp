@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <cstdio>
 
+#include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
+#include "tagops/TagAddressing.h"
 
 std::optional<QString> CheckLockRange(int64_t start, int64_t length) {
     if (length <= 0) {
@@ -55,4 +57,10 @@ QString UserDataText(const uint8_t* bytes, int count, const QString& separator) 
         text += separator;
     }
     return text;
+}
+
+bool ConfigureTagSelection(ReaderLibrary& lib, ReaderHandle handle, uint32_t number) {
+    const TagId data = MakeTagId(number);
+    return lib.tagOpParaSet(handle, kTagSelectionRule, data.data(),
+                            static_cast<uint8_t>(data.size())) != 0;
 }

@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "rfidapi/rfidapi.h"
+
+class ReaderLibrary;
+
 // Lock and unlock: the operation codes of VELT_YTagOp, and the user-data area they address.
 inline constexpr uint8_t kTagOpLock = 0x00;
 inline constexpr uint8_t kTagOpUnlock = 0x01;
@@ -37,3 +41,8 @@ std::optional<std::vector<uint8_t>> UserDataBytes(const QString& text, int32_t l
 // Bytes as a read shows them: two lower-case hexadecimal digits each, followed by separator
 // when it is not empty ("01,ab,ff," for the dialog).
 QString UserDataText(const uint8_t* bytes, int count, const QString& separator);
+
+// Tag selection: VELT_TagOpParaSet with the selection rule (always 0) and the tag's eight bytes
+// (four zero bytes, then the number, most significant byte first). True when the reader took it.
+inline constexpr uint8_t kTagSelectionRule = 0;
+bool ConfigureTagSelection(ReaderLibrary& lib, ReaderHandle handle, uint32_t number);

@@ -27,6 +27,7 @@
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
 #include "tagops/TagAddressing.h"
+#include "tagops/TagOperations.h"
 #include "tagops/ui/CDlgEASFlag.h"
 #include "tagops/ui/CEASStartDlg.h"
 #include "tagops/ui/CTagSearch.h"
@@ -811,9 +812,8 @@ void CShowFun::selectTag() {
         return;
     }
     const std::optional<TagKey> tag = TagKey::fromText(key.toStdString());
-    const TagId data = MakeTagId(tag ? tag->number() : 0);
-    if (ReaderLibrary::instance().tagOpParaSet(ReaderConnection::instance().handle(), 0,
-                                               data.data(), uint8_t(data.size()))) {
+    if (ConfigureTagSelection(ReaderLibrary::instance(), ReaderConnection::instance().handle(),
+                              tag ? tag->number() : 0)) {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_DONE));
     } else {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_FAILED), true);

@@ -609,6 +609,113 @@ TEST_F(CliCommands, CommunicationCommands) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table[126])), "internet");
 }
 
+// The reader's identity set with the system page's checks, the carrier switched, and the tag
+// selection configured; each changes the reader, and a refused value changes nothing.
+TEST_F(CliCommands, IdentityCarrierAndTagSelection) {
+    const Case cases[] = {
+        {"a name too short refuses the whole command",
+         {"info", "set", "--serial-number", "SN000042", "--name", "GATE"},
+         2,
+         "",
+         "the reader name must be 8 characters",
+         false},
+        {"a model of neither 5 nor 6 characters",
+         {"info", "set", "--model", "Q7300AB"},
+         2,
+         "",
+         "the reader model must be 6 characters",
+         false},
+        {"an empty serial number",
+         {"info", "set", "--serial-number", ""},
+         2,
+         "",
+         "the serial number may not be empty",
+         false},
+        {"a name that is not one byte a character",
+         {"info", "set", "--name", "\u8bfb\u5199\u5668ABCDE"},
+         2,
+         "",
+         "bad value for --name",
+         false},
+        {"nothing to set", {"info", "set"}, 2, "", "nothing to set", false},
+        {"name, serial number and a model of five characters",
+         {"info", "set", "--model", "Q730A", "--name", "GATE0001", "--serial-number", "SN000042"},
+         0,
+         "^reader name set; serial number set; reader model set\n$",
+         ""},
+        {"read back, the model with its blank",
+         {"--json", "info"},
+         0,
+         R"("model":"Q730A ","model_code":\d+,"name":"GATE0001",.*"serial_number":"SN000042")",
+         ""},
+        {"a model of six as JSON",
+         {"--json", "info", "set", "--model", "Q730BW"},
+         0,
+         R"(^\{"message":"reader model set","model":"Q730BW","model_code":\d+,"ok":true\}$)",
+         ""},
+        {"the carrier on", {"rf", "carrier", "on"}, 0, "^carrier on\n$", ""},
+        {"the carrier needs on or off",
+         {"rf", "carrier", "half"},
+         2,
+         "",
+         "bad value for on|off: half",
+         false},
+        {"the carrier off as JSON",
+         {"--json", "rf", "carrier", "off"},
+         0,
+         R"(^\{"carrier":"off","message":"carrier off","ok":true\}$)",
+         ""},
+        {"tag selection for the highest tag number",
+         {"tag", "select", "--tag", "4294967295"},
+         0,
+         "^tag selection configured\n$",
+         ""},
+        {"tag selection", {"--json", "tag", "select", "--tag", "{tag}"}, 0, R"("ok":true)", ""},
+        {"a tag number beyond 32 bits",
+         {"tag", "select", "--tag", "4294967296"},
+         2,
+         "",
+         "tag number out of range",
+         false},
+        {"a signed tag number is no row's key",
+         {"tag", "select", "--tag", "-1"},
+         2,
+         "",
+         "tag number out of range",
+         false},
+        {"a leading zero is no row's key",
+         {"tag", "select", "--tag", "07"},
+         2,
+         "",
+         "tag number out of range",
+         false},
+        {"a missing tag", {"tag", "select"}, 2, "", "--tag", false},
+    };
+    bool carrierSeenOn = false;
+    for (const Case& c : cases) {
+        const uint64_t before = emu->requestsAnswered();
+        const std::array<std::string, 3> identity = {emu->systemInfo(0), emu->systemInfo(2),
+                                                     emu->model()};
+        expectCase(c, runCli(via(QStringLiteral("tcp")) << fill(c.words)));
+        if (!c.sends) {
+            EXPECT_EQ(emu->requestsAnswered(), before) << c.name << ": the reader saw a request";
+            EXPECT_EQ(emu->systemInfo(0), identity[0]) << c.name;
+            EXPECT_EQ(emu->systemInfo(2), identity[1]) << c.name;
+            EXPECT_EQ(emu->model(), identity[2]) << c.name;
+        }
+        if (c.words == QStringList{"rf", "carrier", "on"}) {
+            carrierSeenOn = emu->carrierOn();
+        }
+    }
+    EXPECT_TRUE(carrierSeenOn);
+    EXPECT_FALSE(emu->carrierOn());
+    EXPECT_EQ(emu->systemInfo(0), "GATE0001");
+    EXPECT_EQ(emu->systemInfo(2), "SN000042");
+    EXPECT_EQ(emu->model(), "Q730BW");
+    // Four zero bytes, then the tag's number.
+    EXPECT_EQ(emu->tagSelection(), uint64_t{tags.front()});
+}
+
 // Over each transport: info, a single read of every tag as CSV, a user-data round trip.
 TEST_F(CliCommands, EveryTransport) {
     for (const QString& transport :
