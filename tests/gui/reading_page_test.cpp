@@ -1255,10 +1255,12 @@ private Q_SLOTS:
         page.stopReading();
         QVERIFY(page.timerActive(2));
         QVERIFY(!page.timerActive(1));
+        // Reports the loop filed before it stopped may be there too; the clear takes them all.
         file(page, 42);
         page.refreshList();
-        QCOMPARE(page.listModel()->rowCount(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return page.listModel()->rowCount() == 0; }, kWaitMs));
+        QVERIFY(page.listModel()->rowCount() >= 1);
+        QVERIFY2(QTest::qWaitFor([&] { return page.listModel()->rowCount() == 0; }, kWaitMs),
+                 "waited for the clear timer to empty the list after the stop");
         QCOMPARE(findControl<QLabel>(&page, 1168)->text(), QStringLiteral("0"));
         QVERIFY(recordSum(page) >= 1);  // the record table is not touched
     }
