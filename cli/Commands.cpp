@@ -69,8 +69,9 @@ const Command kCommands[] = {
      "OPERATION --tag N [OPTIONS]",
      "operations on one tag",
      "The tag number follows the tag dialogs' rules: decimal, a sign allowed; a number beyond\n"
-     "32 bits is refused. --id bid|eid chooses the identity (default bid). Passwords are eight\n"
-     "hexadecimal digits (four bytes).\n",
+     "32 bits is refused (tag select takes the tag list's form instead, see its options).\n"
+     "--id bid|eid chooses the identity (default bid). Passwords are eight hexadecimal digits\n"
+     "(four bytes).\n",
      nullptr,
      {}},
 };
