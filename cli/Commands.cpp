@@ -65,6 +65,36 @@ const Command kCommands[] = {
      "Example: orvel-cli --tcp 192.168.1.100:4001 read --duration 3600 --format csv > reads.csv\n",
      runRead,
      {}},
+    {"stream",
+     "--mqtt mqtt://HOST[:PORT] (--reader NAME=URL ... | --config FILE) [--qos 0|1] "
+     "[--batch N] [--buffer N] [--prefix P] [--mode passive|active|eas] [--duration SECONDS]",
+     "many readers' reports to an MQTT broker, each reader reconnected when lost",
+     "  --mqtt URL         the broker, mqtt://HOST[:PORT] (default port 1883)\n"
+     "  --reader NAME=URL  a reader: tcp://HOST:PORT, udp://HOST:PORT or serial://PATH[@BAUD];\n"
+     "                     repeat for each; NAME is letters, digits, '_', '-', '.'\n"
+     "  --config FILE      settings and readers from a file (the options given win)\n"
+     "  --qos 0|1          0 at most once (default), 1 at least once\n"
+     "  --batch N          up to N reports per message, as a JSON array (default 1: one object)\n"
+     "  --buffer N         reports kept per reader while the broker is away (default 100000)\n"
+     "  --prefix P         the topics' first level (default orvel)\n"
+     "  --client-id ID     the MQTT client id (default orvel-stream-HOST-PID)\n"
+     "  --mode MODE        passive reading (default), active receiving or EAS monitoring\n"
+     "  --id TYPE          bid (default), eid or both\n"
+     "  --pre-read N       passive reading's pre-read count (default 1)\n"
+     "  --duration SECONDS end after this long (else Ctrl-C)\n"
+     "  --drain-timeout MS at the end, how long buffered reports may take (default 10000)\n"
+     "Each reader runs on its own: connected, started in its mode, its link checked by\n"
+     "heartbeat and reconnected once a second when lost, the read command sent again. Topics:\n"
+     "P/NAME/tags gets each report as the JSON object of read --format json with \"reader\"\n"
+     "and \"seq\" (the reader's report number, from 1) added; P/NAME/status (retained) the\n"
+     "reader's state (online, reconnecting, offline), its counts (reports, delivered,\n"
+     "dropped, buffered, lost) and last error; P/status (retained) the streamer's own state,\n"
+     "\"offline\" as its last will. A report the buffer cannot hold is dropped and counted.\n"
+     "At the end the readers are powered off, what is buffered is sent, and a summary per\n"
+     "reader goes to stderr.\n"
+     "Example: orvel-cli stream --mqtt mqtt://127.0.0.1 --qos 1 --reader dock1=tcp://10.0.0.5:4001\n",
+     runStream,
+     {}},
     {"tag",
      "OPERATION --tag N [OPTIONS]",
      "operations on one tag",

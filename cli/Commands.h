@@ -39,6 +39,7 @@ std::span<const Command> commands();
 int runInfo(ArgList& args, Context& context);
 int runRead(ArgList& args, Context& context);
 std::span<const Command> infoCommands();
+int runStream(ArgList& args, Context& context);
 std::span<const Command> tagCommands();
 std::span<const Command> systemCommands();
 std::span<const Command> commCommands();

@@ -1,0 +1,379 @@
+// orvel-cli stream through the real executable, against real emulators and a real mosquitto
+// broker on loopback: every report of every reader arrives (QoS 1), a killed reader is
+// reconnected and streams again, a broker that goes away gets the buffered reports afterwards or
+// the ones the buffer could not hold counted as dropped.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/MqttBroker.h"
+#include "core/ScopedTempDir.h"
+#include "sim/Emulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvel::test::MqttBroker;
+using orvel::test::MqttCounter;
+using Readers = std::map<std::string, MqttCounter::Reader>;
+using Statuses = std::map<std::string, std::string>;
+
+constexpr auto kWait = 60s;
+
+QJsonObject parse(const std::string& json) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+}
+
+// The streamer as a process; SIGTERM ends it as Ctrl-C does.
+class StreamProcess {
+public:
+    ~StreamProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool start(const QStringList& args) {
+        m_process.start(QStringLiteral(ORVEL_CLI),
+                        QStringList{QStringLiteral("--json"), QStringLiteral("stream")} + args);
+        return m_process.waitForStarted(10000);
+    }
+    // Ends it and gives its exit code (-1 when it had to be killed).
+    int stop() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+            return -1;
+        }
+        m_err = QString::fromUtf8(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+    QString err() const { return m_err; }
+    // The summary: the last stderr line, {"readers":[...]}, by reader name.
+    std::map<std::string, QJsonObject> summary() const {
+        std::map<std::string, QJsonObject> out;
+        const QStringList lines = m_err.trimmed().split(QLatin1Char('\n'));
+        const QJsonArray readers = QJsonDocument::fromJson(lines.last().toUtf8())
+                                       .object()
+                                       .value(QStringLiteral("readers"))
+                                       .toArray();
+        for (const auto& r : readers) {
+            out[r.toObject().value(QStringLiteral("reader")).toString().toStdString()] =
+                r.toObject();
+        }
+        return out;
+    }
+
+private:
+    QProcess m_process;
+    QString m_err;
+};
+
+// The emulator as its own process, to be killed and started again on the same port.
+class SimProcess {
+public:
+    ~SimProcess() { kill(); }
+    bool start(int port) {
+        m_process.start(
+            QStringLiteral(ORVEL_SIM),
+            {QStringLiteral("--tcp-port"), QString::number(port), QStringLiteral("--udp-port"),
+             QStringLiteral("-1"), QStringLiteral("--report-rate"), QStringLiteral("200")});
+        if (!m_process.waitForStarted(10000)) {
+            return false;
+        }
+        // It prints its ports once it serves.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        QByteArray out;
+        while (!out.contains("tcp ") && std::chrono::steady_clock::now() < until) {
+            m_process.waitForReadyRead(100);
+            out += m_process.readAllStandardOutput();
+        }
+        return out.contains("tcp ");
+    }
+    void kill() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool statusIs(const Statuses& statuses, const std::string& topic, const QString& state) {
+    const auto it = statuses.find(topic);
+    return it != statuses.end() &&
+           parse(it->second).value(QStringLiteral("state")).toString() == state;
+}
+
+// The numbers 1..last not seen, as ranges, for a failure message.
+std::string missing(const std::set<uint64_t>& seqs, uint64_t last) {
+    std::string out = "missing:";
+    uint64_t from = 0;
+    for (uint64_t n = 1; n <= last + 1; ++n) {
+        const bool gap = n <= last && seqs.count(n) == 0;
+        if (gap && from == 0) {
+            from = n;
+        } else if (!gap && from != 0) {
+            out += " " + std::to_string(from) + "-" + std::to_string(n - 1);
+            from = 0;
+        }
+    }
+    return out;
+}
+
+class CliStream : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "cli_stream_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+
+    std::unique_ptr<orvel::sim::Emulator> emulator(bool tcp, bool udp, bool pty) {
+        orvel::sim::EmulatorOptions options;
+        options.tcpPort = tcp ? 0 : -1;
+        options.udpPort = udp ? 0 : -1;
+        options.pty = pty;
+        options.baud = 115200;
+        options.tags = 20;
+        options.reportRate = 300;
+        auto emu = std::make_unique<orvel::sim::Emulator>(options);
+        std::string why;
+        EXPECT_TRUE(emu->start(&why)) << why;
+        return emu;
+    }
+};
+
+// Three emulators over TCP, UDP and a serial line at once: the subscriber gets every report each
+// one sent, numbered 1..N without a gap or repeat, as the objects of read --format json with the
+// reader's name; the states end offline with nothing dropped, and the streamer says it stopped.
+TEST_F(CliStream, ThreeReadersEveryReportArrivesAtQos1) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "site/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+
+    auto tcp = emulator(true, false, false);
+    auto udp = emulator(false, true, false);
+    auto pty = emulator(false, false, true);
+    ASSERT_TRUE(tcp->running() && udp->running() && pty->running());
+    const std::map<std::string, orvel::sim::Emulator*> emulators = {
+        {"dock1", tcp.get()}, {"dock2", udp.get()}, {"gate", pty.get()}};
+
+    StreamProcess stream;
+    ASSERT_TRUE(stream.start(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--qos"),
+         QStringLiteral("1"), QStringLiteral("--prefix"), QStringLiteral("site"),
+         QStringLiteral("--mode"), QStringLiteral("active"), QStringLiteral("--reader"),
+         QStringLiteral("dock1=tcp://127.0.0.1:%1").arg(tcp->tcpPort()), QStringLiteral("--reader"),
+         QStringLiteral("dock2=udp://127.0.0.1:%1").arg(udp->udpPort()), QStringLiteral("--reader"),
+         QStringLiteral("gate=serial://%1@115200").arg(QString::fromStdString(pty->ptyPath()))}));
+
+    EXPECT_TRUE(counter.waitFor(kWait, [](const Readers& readers, const Statuses& statuses) {
+        for (const char* name : {"dock1", "dock2", "gate"}) {
+            const auto it = readers.find(name);
+            if (it == readers.end() || it->second.seqs.size() < 300 ||
+                !statusIs(statuses, std::string("site/") + name + "/status",
+                          QStringLiteral("online"))) {
+                return false;
+            }
+        }
+        return statusIs(statuses, "site/status", QStringLiteral("online"));
+    })) << "waited for 300 reports and the online state of each reader";
+
+    ASSERT_EQ(stream.stop(), 0) << stream.err().toStdString();
+    EXPECT_TRUE(counter.waitFor(kWait, [](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, "site/status", QStringLiteral("offline")) &&
+               statusIs(statuses, "site/dock1/status", QStringLiteral("offline")) &&
+               statusIs(statuses, "site/dock2/status", QStringLiteral("offline")) &&
+               statusIs(statuses, "site/gate/status", QStringLiteral("offline"));
+    })) << "waited for the final states";
+
+    const auto summary = stream.summary();
+    const Readers readers = counter.readers();
+    const Statuses statuses = counter.statuses();
+    EXPECT_EQ(counter.badMessages(), 0u);
+    for (const auto& [name, emu] : emulators) {
+        SCOPED_TRACE(name);
+        const uint64_t sent = emu->reportsSent();
+        const MqttCounter::Reader& got = readers.at(name);
+        // Every report once; none twice (no reconnection happened).
+        EXPECT_EQ(got.seqs.size(), sent);
+        EXPECT_EQ(got.reports, sent);
+        ASSERT_FALSE(got.seqs.empty());
+        EXPECT_EQ(*got.seqs.begin(), 1u);
+        EXPECT_EQ(*got.seqs.rbegin(), sent);
+
+        const QJsonObject status = parse(statuses.at("site/" + name + "/status"));
+        EXPECT_EQ(status.value(QStringLiteral("reports")).toInteger(), qint64(sent));
+        EXPECT_EQ(status.value(QStringLiteral("delivered")).toInteger(), qint64(sent));
+        EXPECT_EQ(status.value(QStringLiteral("dropped")).toInteger(), 0);
+        EXPECT_EQ(status.value(QStringLiteral("lost")).toInteger(), 0);
+        EXPECT_EQ(status.value(QStringLiteral("model")).toString(), QStringLiteral("Q730BW"));
+        const QJsonObject totals = summary.at(name);
+        EXPECT_EQ(totals.value(QStringLiteral("delivered")).toInteger(), qint64(sent));
+        EXPECT_EQ(totals.value(QStringLiteral("dropped")).toInteger(), 0);
+    }
+
+    // A report is read's JSON object with the reader and its number added.
+    QProcess read;
+    read.start(QStringLiteral(ORVEL_CLI),
+               {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(tcp->tcpPort()),
+                QStringLiteral("read"), QStringLiteral("--mode"), QStringLiteral("active"),
+                QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--count"),
+                QStringLiteral("1")});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    const QJsonObject line =
+        QJsonDocument::fromJson(read.readAllStandardOutput().split('\n').first()).object();
+    ASSERT_FALSE(line.isEmpty());
+    QStringList expected = line.keys();
+    expected << QStringLiteral("reader") << QStringLiteral("seq");
+    expected.sort();
+    QJsonObject streamed = parse(readers.at("dock1").lastPayload);
+    QStringList keys = streamed.keys();
+    keys.sort();
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(streamed.value(QStringLiteral("reader")).toString(), QStringLiteral("dock1"));
+    EXPECT_TRUE(streamed.value(QStringLiteral("tag")).isDouble());
+}
+
+// A reader killed mid-stream: its state becomes reconnecting with the link's error, then online
+// again once it is back on the same port, and its reports flow again, numbered on.
+TEST_F(CliStream, KilledReaderReconnectsAndStreamsOn) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    const int port = orvel::test::freeLoopbackPort();
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(port));
+
+    StreamProcess stream;
+    ASSERT_TRUE(stream.start(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--qos"),
+         QStringLiteral("1"), QStringLiteral("--mode"), QStringLiteral("active"),
+         QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:%1").arg(port)}));
+    const std::string topic = "orvel/r1/status";
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses& statuses) {
+        return statusIs(statuses, topic, QStringLiteral("online")) && readers.count("r1") > 0 &&
+               readers.at("r1").seqs.size() >= 100;
+    })) << "waited for the reader online with 100 reports";
+
+    sim.kill();
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, topic, QStringLiteral("reconnecting"));
+    })) << "waited for the state reconnecting";
+    const QJsonObject reconnecting = parse(counter.statuses().at(topic));
+    EXPECT_FALSE(reconnecting.value(QStringLiteral("last_error")).toString().isEmpty());
+    const uint64_t before = *counter.readers().at("r1").seqs.rbegin();
+
+    ASSERT_TRUE(sim.start(port));
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses& statuses) {
+        return statusIs(statuses, topic, QStringLiteral("online")) &&
+               *readers.at("r1").seqs.rbegin() >= before + 100;
+    })) << "waited for online again and 100 more reports";
+    ASSERT_EQ(stream.stop(), 0) << stream.err().toStdString();
+    sim.kill();
+
+    // Whatever came before and after: numbered on without a gap, and nothing dropped.
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, topic, QStringLiteral("offline"));
+    }));
+    const MqttCounter::Reader r1 = counter.readers().at("r1");
+    const QJsonObject totals = stream.summary().at("r1");
+    EXPECT_EQ(totals.value(QStringLiteral("dropped")).toInteger(), 0);
+    EXPECT_EQ(r1.seqs.size(), uint64_t(totals.value(QStringLiteral("reports")).toInteger()));
+    EXPECT_EQ(*r1.seqs.rbegin(), r1.seqs.size());
+}
+
+// The broker stopped for a while and started again (keeping its sessions): with room in the
+// buffer every report still arrives; with a buffer too small for the outage the ones it could
+// not hold are counted as dropped, and delivered plus dropped is what the reader sent.
+struct BrokerOutage {
+    const char* name;
+    int buffer;
+    bool expectDrops;
+};
+
+class CliStreamBroker : public CliStream, public ::testing::WithParamInterface<BrokerOutage> {};
+
+TEST_P(CliStreamBroker, BrokerAwayBuffersOrCountsDropped) {
+    const BrokerOutage outage = GetParam();
+    MqttBroker broker(true);
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    auto counter = std::make_unique<MqttCounter>(broker.port(), "orvel/#", "counter");
+    ASSERT_TRUE(counter->start(&why)) << why;
+    auto emu = emulator(true, false, false);
+
+    StreamProcess stream;
+    ASSERT_TRUE(stream.start(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--qos"),
+         QStringLiteral("1"), QStringLiteral("--buffer"), QString::number(outage.buffer),
+         QStringLiteral("--mode"), QStringLiteral("active"), QStringLiteral("--reader"),
+         QStringLiteral("r1=tcp://127.0.0.1:%1").arg(emu->tcpPort())}));
+    ASSERT_TRUE(counter->waitFor(kWait, [](const Readers& readers, const Statuses&) {
+        return readers.count("r1") > 0 && readers.at("r1").seqs.size() >= 100;
+    })) << "waited for 100 reports";
+
+    broker.stop();
+    // The emulator goes on at 300 a second: well over the small buffer while the broker is away.
+    const uint64_t sentAtStop = emu->reportsSent();
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (emu->reportsSent() < sentAtStop + 600 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(emu->reportsSent(), sentAtStop + 600) << "waited for 600 reports during the outage";
+    ASSERT_TRUE(broker.start(&why)) << why;
+
+    const uint64_t sentAtRestart = emu->reportsSent();
+    EXPECT_TRUE(counter->waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        return *readers.at("r1").seqs.rbegin() > sentAtRestart + 100;
+    })) << "waited for the reports after the restart";
+    ASSERT_EQ(stream.stop(), 0) << stream.err().toStdString();
+    EXPECT_TRUE(counter->waitFor(kWait, [](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, "orvel/r1/status", QStringLiteral("offline"));
+    })) << "waited for the final state";
+
+    const uint64_t sent = emu->reportsSent();
+    const MqttCounter::Reader r1 = counter->readers().at("r1");
+    const QJsonObject totals = stream.summary().at("r1");
+    const QJsonObject status = parse(counter->statuses().at("orvel/r1/status"));
+    const auto dropped = uint64_t(totals.value(QStringLiteral("dropped")).toInteger());
+    EXPECT_EQ(uint64_t(totals.value(QStringLiteral("reports")).toInteger()), sent);
+    EXPECT_EQ(totals.value(QStringLiteral("lost")).toInteger(), 0);
+    EXPECT_EQ(uint64_t(status.value(QStringLiteral("dropped")).toInteger()), dropped);
+    // Each report arrived (perhaps twice: at least once) or was counted as dropped.
+    EXPECT_EQ(r1.seqs.size() + dropped, sent) << missing(r1.seqs, sent) << "\n" << broker.log();
+    EXPECT_EQ(uint64_t(totals.value(QStringLiteral("delivered")).toInteger()), sent - dropped);
+    EXPECT_LE(*r1.seqs.rbegin(), sent);
+    if (outage.expectDrops) {
+        EXPECT_GT(dropped, 0u);
+    } else {
+        EXPECT_EQ(dropped, 0u);
+        EXPECT_EQ(*r1.seqs.rbegin(), sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, CliStreamBroker,
+                         ::testing::Values(BrokerOutage{"Buffered", 100000, false},
+                                           BrokerOutage{"Overflow", 50, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
