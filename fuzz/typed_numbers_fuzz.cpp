@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)CheckTagIdNotEmpty(text);
     (void)MakeTagId(tag.number());
     (void)ParsePassword(text);
-    for (const auto check : {PasswordCheck::WriteEid, PasswordCheck::OldPassword,
-                             PasswordCheck::NewPassword, PasswordCheck::UserData,
-                             PasswordCheck::EasFlag}) {
+    for (const auto check :
+         {PasswordCheck::WriteEid, PasswordCheck::OldPassword, PasswordCheck::NewPassword,
+          PasswordCheck::UserData, PasswordCheck::EasFlag}) {
         (void)CheckPasswordLength(check, text);
     }
 
