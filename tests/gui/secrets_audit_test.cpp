@@ -106,7 +106,7 @@ void SecretsAuditTest::tagPasswordsStayOutOfLogAndFiles() {
         click(&dlg, "okButton");
     }
     {
-        CDlgEASFlag dlg(bid);
+        CDlgEASFlag dlg(false, bid);
         typeInto(&dlg, "passwordEdit", kWrong);
         click(&dlg, "actionButton");
     }
