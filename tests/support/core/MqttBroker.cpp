@@ -149,8 +149,11 @@ void MqttBroker::stop() {
     m_pid = -1;
 }
 
-MqttCounter::MqttCounter(int port, std::string topicFilter, std::string clientId)
-    : m_port(port), m_filter(std::move(topicFilter)), m_clientId(std::move(clientId)) {}
+MqttCounter::MqttCounter(int port, std::string topicFilter, std::string clientId, bool countingOnly)
+    : m_port(port),
+      m_filter(std::move(topicFilter)),
+      m_clientId(std::move(clientId)),
+      m_countingOnly(countingOnly) {}
 
 MqttCounter::~MqttCounter() {
     if (m_mosq != nullptr) {
@@ -212,6 +215,15 @@ void MqttCounter::onMessage(mosquitto*, void* self, const mosquitto_message* mes
         std::lock_guard lock(counter->m_mutex);
         if (topic.size() > 7 && topic.compare(topic.size() - 7, 7, "/status") == 0) {
             counter->m_statuses[topic] = payload.toStdString();
+        } else if (counter->m_countingOnly && topic.size() > 5 &&
+                   topic.compare(topic.size() - 5, 5, "/tags") == 0) {
+            const size_t slash = topic.rfind('/', topic.size() - 6);
+            Reader& r = counter->m_readers[topic.substr(slash + 1, topic.size() - 6 - slash)];
+            ++r.messages;
+            for (qsizetype at = payload.indexOf("\"seq\":"); at >= 0;
+                 at = payload.indexOf("\"seq\":", at + 6)) {
+                ++r.reports;
+            }
         } else if (topic.size() > 5 && topic.compare(topic.size() - 5, 5, "/tags") == 0) {
             QJsonParseError parseError{};
             const QJsonDocument doc = QJsonDocument::fromJson(payload, &parseError);

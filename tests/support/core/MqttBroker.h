@@ -50,7 +50,10 @@ private:
 // broker restarts (with a persistent broker).
 class MqttCounter {
 public:
-    MqttCounter(int port, std::string topicFilter, std::string clientId = {});
+    // counting only: the reports of a tags message are counted, not parsed (for benchmarks);
+    // seqs stays empty and the reader is taken from the topic.
+    MqttCounter(int port, std::string topicFilter, std::string clientId = {},
+                bool countingOnly = false);
     ~MqttCounter();
     MqttCounter(const MqttCounter&) = delete;
     MqttCounter& operator=(const MqttCounter&) = delete;
@@ -82,6 +85,7 @@ private:
     int m_port;
     std::string m_filter;
     std::string m_clientId;
+    bool m_countingOnly = false;
     mosquitto* m_mosq = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
