@@ -52,6 +52,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/runtime/Doc ${CMAKE_SOURCE_DIR}/
                   ${CMAKE_SOURCE_DIR}/resources/runtime/Ini
         DESTINATION ${_orvel_share} PATTERN ".keep" EXCLUDE)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Lang DESTINATION ${_orvel_share} PATTERN ".keep" EXCLUDE)
+# The help files are made in the build from resources/help/.
+install(FILES ${ORVEL_HELP_FILES} DESTINATION ${_orvel_share}/Doc)
 
 set(_orvel_pkg ${CMAKE_SOURCE_DIR}/resources/packaging)
 install(FILES ${_orvel_pkg}/org.orvel.Orvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -12,7 +12,7 @@ namespace {
 
 // One loaded language: either an in-memory table or a translation file.
 struct Language {
-    LanguageTable table;
+    TextTable table;
     QByteArray qmData;  // the translator reads from this buffer, so it lives as long
     std::unique_ptr<QTranslator> translator;
 
@@ -245,7 +245,7 @@ QString Text(int id) {
     return builtinTable().value(id);
 }
 
-void setLanguageTable(LanguageTable table) {
+void setLanguageTable(TextTable table) {
     auto language = std::make_shared<Language>();
     language->table = std::move(table);
     install(std::move(language));

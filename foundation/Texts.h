@@ -50,10 +50,10 @@ QString FormatText(int id, std::initializer_list<TextValue> values);
 QStringList TextConversions(const QString& text);
 
 // A language table held in memory: number -> text.
-using LanguageTable = QHash<int, QString>;
+using TextTable = QHash<int, QString>;
 
 // Makes `table` the loaded language table (replacing any earlier one).
-void setLanguageTable(LanguageTable table);
+void setLanguageTable(TextTable table);
 
 // Loads a Qt translation file (.qm) as the language table. Its messages are keyed by the text
 // number in decimal as source text, in the context kLanguageContext. On failure the current

@@ -10,6 +10,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "foundation/AppFolders.h"
+#include "foundation/LanguageTable.h"
 #include "foundation/Beeper.h"
 #include "foundation/DefaultSettingIni.h"
 #include "foundation/Prompts.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
         demoMode = std::make_unique<DemoMode>();
         demoMode->start();
     }
+
+    // The languages Lang/ offers, before the window fills its language box.
+    LanguageTable::instance().scan();
 
     {
         // The window runs modally; when it ends, the application ends.

@@ -27,6 +27,7 @@
 #include "foundation/AppFolders.h"
 #include "foundation/Clock.h"
 #include "foundation/FileVersion.h"
+#include "foundation/LanguageTable.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
 #include "foundation/Settings.h"
@@ -62,34 +63,6 @@ constexpr TabInfo kTabs[COrvelDlg::TabCount] = {
     {IDS_TAB_APPLICATION, IDS_PAGE_APPLICATION},
     {IDS_TAB_HELP, IDS_PAGE_HELP},
 };
-
-constexpr int kEnglish = 0x0409;
-constexpr int kSimplifiedChinese = 0x0804;
-constexpr int kTraditionalChinese = 0x0404;
-
-// The language number of a locale; 0 for one that is none of the three languages.
-int languageOf(const QLocale& locale) {
-    if (locale.language() == QLocale::Chinese) {
-        const auto t = locale.territory();
-        if (t == QLocale::Taiwan || t == QLocale::HongKong || t == QLocale::Macao ||
-            locale.script() == QLocale::TraditionalChineseScript) {
-            return kTraditionalChinese;
-        }
-        return kSimplifiedChinese;
-    }
-    if (locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates) {
-        return kEnglish;
-    }
-    return 0;
-}
-
-// The library's language code.
-u8 libraryLanguageCode(int language) {
-    if (language == kTraditionalChinese) {
-        return 1;
-    }
-    return language == kEnglish ? 2 : 0;
-}
 
 }  // namespace
 
@@ -214,10 +187,18 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     connect(m_ui->beepBox, &QCheckBox::clicked, this, [this] { updateData(true); });
     connect(m_ui->recordBox, &QCheckBox::clicked, this, [this] { updateData(true); });
 
-    // 10. Language: the thread's locale, the language box, the texts.
-    m_language = languageOf(QLocale::system());
+    // 10. Language: the thread's locale, the language box, the texts, the library.
+    LanguageTable& languages = LanguageTable::instance();
+    m_language = LanguageTable::numberOf(QLocale::system());
+    languages.setCurrent(m_language);
     fillLanguageBox();
+    languages.apply();
+    // The box shows the language the texts are in, also after a fall-back.
+    m_language = languages.current();
+    selectLanguageItem();
     applyTexts();
+    sendLanguage();
+    connect(m_ui->languageBox, &QComboBox::activated, this, &COrvelDlg::onLanguageChosen);
 
     // A settings file refused at the load is said again: applying the texts emptied the log.
     if (const QString problem = Settings::fileProblem(); !problem.isEmpty()) {
@@ -367,31 +348,55 @@ void COrvelDlg::fillPanel() {
 }
 
 void COrvelDlg::fillLanguageBox() {
-    struct Entry {
-        int number;
-        QLocale locale;
-    };
-    const Entry entries[] = {
-        {kEnglish, QLocale(QLocale::English, QLocale::UnitedStates)},
-        {kSimplifiedChinese, QLocale(QLocale::Chinese, QLocale::China)},
-        {kTraditionalChinese, QLocale(QLocale::Chinese, QLocale::Taiwan)},
-    };
     QList<QPair<QString, int>> items;
-    for (const Entry& e : entries) {
-        QString name = QLocale::languageToString(e.locale.language());
+    for (const LanguageTable::Row& row : LanguageTable::instance().rows()) {
+        // Each language by its own name, as the operator who reads it looks for it.
+        const QLocale locale = LanguageTable::localeOf(row.number);
+        QString name = locale.nativeLanguageName();
         if (name.isEmpty()) {
             name = Text(IDS_UNKNOWN_LANGUAGE);
-        } else {
-            name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(e.locale.territory()));
+        } else if (!locale.nativeTerritoryName().isEmpty()) {
+            name += QStringLiteral(" (%1)").arg(locale.nativeTerritoryName());
         }
-        items.append({name, e.number});
+        items.append({name, row.number});
     }
     std::sort(items.begin(), items.end());
     m_ui->languageBox->clear();
     for (const auto& item : items) {
         m_ui->languageBox->addItem(item.first, item.second);
     }
+    selectLanguageItem();
+}
+
+void COrvelDlg::selectLanguageItem() {
     m_ui->languageBox->setCurrentIndex(m_ui->languageBox->findData(m_language));
+}
+
+void COrvelDlg::onLanguageChosen(int index) {
+    const int number = m_ui->languageBox->itemData(index).toInt();
+    if (number == m_language) {
+        return;
+    }
+    LanguageTable& languages = LanguageTable::instance();
+    if (!languages.canUse(number)) {
+        selectLanguageItem();
+        return;
+    }
+    m_language = number;
+    languages.setCurrent(number);
+    languages.apply();
+    m_language = languages.current();
+    selectLanguageItem();
+    applyTexts();
+    sendLanguage();
+}
+
+void COrvelDlg::sendLanguage() {
+    ReaderConnection& connection = ReaderConnection::instance();
+    if (connection.isConnected()) {
+        ReaderLibrary::instance().setLangId(connection.handle(),
+                                            LanguageTable::libraryCode(m_language));
+    }
 }
 
 void COrvelDlg::applyTexts() {
@@ -474,8 +479,7 @@ void COrvelDlg::onOpen() {
         applyModel();
         updateData(false);
         lock.release();
-        const int selected = m_ui->languageBox->currentData().toInt();  // none selected: 0
-        ReaderLibrary::instance().setLangId(connection.handle(), libraryLanguageCode(selected));
+        sendLanguage();
         return;
     }
     orvel::closeReader(connection.handle());

@@ -111,6 +111,11 @@ private:
     void fillPanel();
     void loadSettings();
     void fillLanguageBox();
+    void selectLanguageItem();
+    // An item of the language box chosen: CanUse, Apply, ApplyTexts, the library's language.
+    void onLanguageChosen(int index);
+    // VELT_SetLangId with the current language's code, while connected.
+    void sendLanguage();
     bool askExit();
     void logContextMenu(const QPoint& pos);
 
