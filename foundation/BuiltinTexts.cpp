@@ -4,7 +4,8 @@
 #include "foundation/TextIds.h"
 
 // The built-in simplified-Chinese table (UTF-8). To add a text: append its number to TextIds.h
-// and a row here, in the same block.
+// and a row here, in the same block; then run scripts/texts-sync, which adds its traditional-
+// Chinese entry and an empty English one to translations/, and write the English there.
 namespace {
 
 constexpr BuiltinText kTexts[] = {

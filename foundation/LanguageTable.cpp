@@ -118,8 +118,8 @@ void LanguageTable::loadQtTexts(const Row* row) {
     const QString name = QStringLiteral("qtbase_") + QLatin1String(row->libraryName);
     auto translator = std::make_unique<QTranslator>();
     // Beside our own files first (a portable copy carries them), then Qt's own folder.
-    for (const QString& folder : {AppFolders::get(AppFolders::Lang),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+    for (const QString& folder :
+         {AppFolders::get(AppFolders::Lang), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
         if (!folder.isEmpty() && translator->load(name, folder)) {
             QCoreApplication::installTranslator(translator.get());
             m_qtTexts = std::move(translator);
@@ -145,14 +145,14 @@ int LanguageTable::numberOf(const QLocale& locale) {
 
 QLocale LanguageTable::localeOf(int number) {
     switch (number) {
-    case kEnglish:
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    case kTraditionalChinese:
-        return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
-    case kSimplifiedChinese:
-        return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
-    default:
-        return QLocale::c();
+        case kEnglish:
+            return QLocale(QLocale::English, QLocale::UnitedStates);
+        case kTraditionalChinese:
+            return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+        case kSimplifiedChinese:
+            return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+        default:
+            return QLocale::c();
     }
 }
 

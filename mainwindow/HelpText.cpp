@@ -32,7 +32,8 @@ QString readUtf16(const QByteArray& data, bool bigEndian) {
             if (i + 1 < units) {
                 const auto nlo = static_cast<unsigned char>(data.at(4 + 2 * i));
                 const auto nhi = static_cast<unsigned char>(data.at(5 + 2 * i));
-                const char16_t next = bigEndian ? char16_t(nlo << 8 | nhi) : char16_t(nhi << 8 | nlo);
+                const char16_t next =
+                    bigEndian ? char16_t(nlo << 8 | nhi) : char16_t(nhi << 8 | nlo);
                 if (next == u'\n') {
                     ++i;
                 }

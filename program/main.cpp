@@ -10,9 +10,9 @@
 
 #include "connection/ReaderConnection.h"
 #include "foundation/AppFolders.h"
-#include "foundation/LanguageTable.h"
 #include "foundation/Beeper.h"
 #include "foundation/DefaultSettingIni.h"
+#include "foundation/LanguageTable.h"
 #include "foundation/Prompts.h"
 #include "foundation/Settings.h"
 #include "foundation/UserFolders.h"

@@ -1593,7 +1593,7 @@ Create the file?</translation>
             <source>4004</source>
             <extracomment>基带单板硬件版本号</extracomment>
             <translatorcomment>IDS_BASEBAND_HARDWARE_VERSION</translatorcomment>
-            <translation>Baseband board hardware version</translation>
+            <translation>Baseband hardware version</translation>
         </message>
         <message>
             <source>4005</source>

@@ -1,33 +1,26 @@
 #include "mainwindow/ui/CAboutDlg.h"
 
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 #include "foundation/Texts.h"
+#include "ui_CAboutDlg.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("CAboutDlg"));
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CAboutDlg) {
+    m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // The box is made anew each time, so it is in the language chosen at that moment.
     setWindowTitle(Text(IDS_ABOUT_TITLE));
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QPixmap(QStringLiteral(":/orvel/OrvelIcon.png")));
-    // The product label of the box carries its own fixed version.
-    auto* product = new QLabel(QStringLiteral("Orvel Version 1.9"), this);
-    product->setObjectName(QStringLiteral("productLabel"));
-    auto* name = new QLabel(Text(IDS_ABOUT_PRODUCT), this);
-    name->setObjectName(QStringLiteral("nameLabel"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    m_ui->nameLabel->setText(Text(IDS_ABOUT_PRODUCT));
+    m_ui->iconLabel->setPixmap(QPixmap(QStringLiteral(":/orvel/OrvelIcon.png")));
+    m_ui->iconLabel->setAccessibleName(QStringLiteral("Orvel"));
+    m_ui->productLabel->setAccessibleName(m_ui->productLabel->text());
+    m_ui->nameLabel->setAccessibleName(m_ui->nameLabel->text());
+    QPushButton* ok = m_ui->buttons->button(QDialogButtonBox::Ok);
+    ok->setText(Text(IDS_OK));
+    ok->setAccessibleName(Text(IDS_OK));
+    connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+}
 
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(product);
-    texts->addWidget(name);
-    auto* row = new QHBoxLayout;
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addLayout(texts, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(buttons);
+CAboutDlg::~CAboutDlg() {
+    delete m_ui;
 }

@@ -93,6 +93,9 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
                     menu->popup(m_ui->bannerLabel->mapToGlobal(pos));
                 });
     }
+    // Linux has no system menu: the About entry is also a button under the language box.
+    m_ui->aboutButton->setVisible(!Text(IDS_MENU_ABOUT).isEmpty());
+    connect(m_ui->aboutButton, &QPushButton::clicked, this, &COrvelDlg::showAbout);
     QIcon icon(QStringLiteral(":/orvel/OrvelIcon.png"));
     setWindowIcon(icon);
 
@@ -412,6 +415,9 @@ void COrvelDlg::applyTexts() {
     m_ui->clearLogButton->setText(Text(IDS_CLEAR_OPERATION_LOG));
     m_ui->commFrame->setTitle(Text(IDS_COMMUNICATION_MODE));
     m_ui->languageFrame->setTitle(Text(IDS_SYSTEM_LANGUAGE));
+    m_ui->aboutButton->setText(Text(IDS_MENU_ABOUT));
+    m_ui->aboutButton->setAccessibleName(Text(IDS_MENU_ABOUT).remove(QLatin1Char('&')));
+    m_ui->languageBox->setAccessibleName(Text(IDS_SYSTEM_LANGUAGE));
     for (int t = 0; t < TabCount; ++t) {
         m_tabBar->setTabText(t, Text(kTabs[t].caption));
     }
@@ -479,7 +485,9 @@ void COrvelDlg::onOpen() {
         applyModel();
         updateData(false);
         lock.release();
-        sendLanguage();
+        const int selected = m_ui->languageBox->currentData().toInt();  // none selected: 0
+        ReaderLibrary::instance().setLangId(connection.handle(),
+                                            LanguageTable::libraryCode(selected));
         return;
     }
     orvel::closeReader(connection.handle());

@@ -1,0 +1,321 @@
+// Choosing the interface language: the language box, the packs from Lang/, every page's texts,
+// the help page by language, the reader library's language and the about box.
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTableView>
+
+#include "connection/ReaderLibrary.h"
+#include "foundation/LanguageTable.h"
+#include "mainwin_fixture.h"
+#include "mainwindow/ui/CAboutDlg.h"
+#include "mainwindow/ui/CHelp.h"
+
+using namespace mainwin_test;
+
+namespace {
+
+constexpr int kLanguageBox = 1232;
+constexpr int kHelpEdit = 1080;
+constexpr int kAbout = 16;
+
+// The real library, with the language codes it is sent recorded.
+class LanguageRecordingLibrary : public RfidApiLibrary {
+public:
+    LanguageRecordingLibrary() { ReaderLibrary::setInstance(this); }
+    ~LanguageRecordingLibrary() override { ReaderLibrary::setInstance(nullptr); }
+    uint8_t setLangId(ReaderHandle handle, u8 code) override {
+        codes.push_back(code);
+        return RfidApiLibrary::setLangId(handle, code);
+    }
+    std::vector<int> codes;
+};
+
+bool hasCjk(const QString& text) {
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return text.contains(cjk);
+}
+
+// Every text a page shows: labels, buttons, group titles, list headers and list items.
+QStringList shownTexts(QWidget* page) {
+    QStringList texts;
+    for (QLabel* l : page->findChildren<QLabel*>()) {
+        texts << l->text();
+    }
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+        texts << b->text();
+    }
+    for (QGroupBox* g : page->findChildren<QGroupBox*>()) {
+        texts << g->title();
+    }
+    for (QHeaderView* h : page->findChildren<QHeaderView*>()) {
+        if (h->model() == nullptr || h->isHidden()) {
+            continue;
+        }
+        for (int s = 0; s < h->count(); ++s) {
+            texts << h->model()->headerData(s, h->orientation()).toString();
+        }
+    }
+    for (QComboBox* c : page->findChildren<QComboBox*>()) {
+        for (int i = 0; i < c->count(); ++i) {
+            texts << c->itemText(i);
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+class MainWinLanguageTest : public QObject {
+    Q_OBJECT
+
+private:
+    Env m_env;
+    std::unique_ptr<COrvelDlg> m_window;
+
+    COrvelDlg* w() { return m_window.get(); }
+    QComboBox* languageBox() { return findControl<QComboBox>(w(), kLanguageBox); }
+    QString helpText() {
+        return findControl<QPlainTextEdit>(w()->page(COrvelDlg::TabHelp), kHelpEdit)->toPlainText();
+    }
+    QString langFolder() const { return m_env.folder() + QStringLiteral("Lang/"); }
+
+    // Lang/ with the packs named, scanned as at start, and a fresh window.
+    void startWith(const QStringList& packs) {
+        m_window.reset();
+        QDir(langFolder()).removeRecursively();
+        QDir().mkpath(langFolder());
+        for (const QString& pack : packs) {
+            QVERIFY(QFile::copy(
+                AppFolders::executableFolder() +
+                    QStringLiteral("Lang/en_US.qm").replace(QStringLiteral("en_US"), pack),
+                langFolder() + pack + QStringLiteral(".qm")));
+        }
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w()));
+    }
+
+    // Opens the box and clicks the item of `number`, as the operator does.
+    void choose(int number) {
+        QComboBox* box = languageBox();
+        const int index = box->findData(number);
+        QVERIFY(index >= 0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);  // the popup opened
+        // In the open list: to the first item, down to the wanted one, Enter.
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) {
+            QTest::keyClick(view, Qt::Key_Down);
+        }
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 5000);  // and closed
+    }
+
+    void openOverTcp() {
+        selectPort(w(), kTcp);
+        findControl<QLineEdit>(w(), kIp)->setText(QStringLiteral("127.0.0.1"));
+        click(w(), kOpen);
+        QVERIFY(ReaderConnection::instance().isConnected());
+    }
+
+    void clickTab(int tab) {
+        QTabBar* bar = tabBar(w());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks the about entry and returns the box's title and OK text; the box is closed.
+    QPair<QString, QString> aboutBox() {
+        QPair<QString, QString> seen;
+        bool found = false;
+        QTimer* timer = repeatUntil(w(), [&] {
+            auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return false;
+            }
+            seen.first = box->windowTitle();
+            seen.second = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text();
+            found = true;
+            box->accept();
+            return true;
+        });
+        click(w(), kAbout);
+        timer->stop();
+        if (!found) {
+            qWarning("the about box did not open");
+        }
+        return seen;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        WindowMessenger::init();
+        QVERIFY(m_env.start());
+        Prompts::setInstance(&m_env.prompts);
+    }
+
+    void cleanup() {
+        if (ReaderConnection::instance().isConnected()) {
+            click(w(), kClose);
+        }
+        m_window.reset();
+        LanguageTable::instance().reset();
+        WindowMessenger::processPending();
+        m_env.prompts.clear();
+    }
+
+    void cleanupTestCase() { Prompts::setInstance(nullptr); }
+
+    void unknownLocaleShowsSimplifiedChinese() {
+        // The tests run under the C locale: none of the three languages.
+        startWith({QStringLiteral("en_US"), QStringLiteral("zh_TW")});
+        QCOMPARE(languageBox()->count(), 3);
+        QCOMPARE(languageBox()->currentData().toInt(), LanguageTable::kSimplifiedChinese);
+        QCOMPARE(LanguageTable::instance().current(), LanguageTable::kSimplifiedChinese);
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QString::fromUtf8("打开连接"));
+        QVERIFY2(helpText().contains(QString::fromUtf8("联机帮助")), qPrintable(helpText()));
+        QVERIFY(
+            helpText().startsWith(QString::fromUtf8("VELT-830系列 读写器系统管理软件版本号:2.0")));
+        LanguageRecordingLibrary lib;
+        openOverTcp();
+        QCOMPARE(lib.codes, std::vector<int>{0});
+        // Connected, the help header names the library's version (ApplyModel refreshed it).
+        QVERIFY2(!helpText().section(QLatin1Char('\n'), 1, 1).endsWith(QLatin1Char(':')),
+                 qPrintable(helpText()));
+    }
+
+    void englishRelabelsEveryPageAndEmptiesTheLog() {
+        startWith({QStringLiteral("en_US"), QStringLiteral("zh_TW")});
+        openOverTcp();
+        QVERIFY(OperationLog::instance().rowCount() > 0);
+        LanguageRecordingLibrary lib;
+        choose(LanguageTable::kEnglish);
+        QCOMPARE(languageBox()->currentData().toInt(), LanguageTable::kEnglish);
+        QCOMPARE(lib.codes, std::vector<int>{2});  // connected: the library is told
+        QCOMPARE(OperationLog::instance().rowCount(), 0);
+        QVERIFY(w()->windowTitle().startsWith(QStringLiteral("VELT-830 Active Reader")));
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QStringLiteral("Connect"));
+        QCOMPARE(findControl<QPushButton>(w(), kClearLog)->text(), QStringLiteral("Clear log"));
+        const QStringList tabs = {"Demo", "System",       "RF",  "Communication", "Read parameters",
+                                  "WIFI", "Applications", "Help"};
+        for (int t = 0; t < tabs.size(); ++t) {
+            QCOMPARE(tabBar(w())->tabText(t), tabs[t]);
+        }
+        QCOMPARE(w()->findChild<QLabel*>(QStringLiteral("paneName"))->text(),
+                 QStringLiteral("Demo"));
+        QVERIFY(!hasCjk(helpText()));
+        QVERIFY(helpText().contains(QStringLiteral("Online help")) ||
+                helpText().contains(QStringLiteral("online help")));
+
+        // Every page, shown as the operator opens it, in English only.
+        const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
+        for (int t = 0; t < COrvelDlg::TabCount; ++t) {
+            clickTab(t);
+            QWidget* page = w()->page(t);
+            for (const QString& text : shownTexts(page)) {
+                QVERIFY2(!hasCjk(text), qPrintable(QStringLiteral("tab %1: %2").arg(t).arg(text)));
+            }
+            if (!shots.isEmpty()) {
+                w()->grab().save(shots + QStringLiteral("/en_tab%1.png").arg(t));
+            }
+        }
+        clickTab(COrvelDlg::TabReading);
+
+        // And back: the built-in texts again.
+        OperationLog::instance().appendLog(QStringLiteral("line"));
+        choose(LanguageTable::kSimplifiedChinese);
+        QCOMPARE(lib.codes, (std::vector<int>{2, 0}));
+        QCOMPARE(OperationLog::instance().rowCount(), 0);
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QString::fromUtf8("打开连接"));
+        QCOMPARE(tabBar(w())->tabText(COrvelDlg::TabHelp), QString::fromUtf8(" 帮 助"));
+        QVERIFY(helpText().contains(QString::fromUtf8("联机帮助")));
+    }
+
+    void traditionalChineseHelpAndLibraryCode() {
+        startWith({QStringLiteral("en_US"), QStringLiteral("zh_TW")});
+        openOverTcp();
+        LanguageRecordingLibrary lib;
+        choose(LanguageTable::kTraditionalChinese);
+        QCOMPARE(lib.codes, std::vector<int>{1});
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QString::fromUtf8("開啟連線"));
+        QVERIFY2(helpText().contains(QString::fromUtf8("線上幫助")), qPrintable(helpText()));
+        // Choosing the language shown again changes nothing.
+        OperationLog::instance().appendLog(QStringLiteral("kept"));
+        choose(LanguageTable::kTraditionalChinese);
+        QCOMPARE(lib.codes, std::vector<int>{1});
+        QCOMPARE(logTexts(), QStringList{QStringLiteral("kept")});
+    }
+
+    void notConnectedTheLibraryIsNotTold() {
+        startWith({QStringLiteral("en_US")});
+        LanguageRecordingLibrary lib;
+        choose(LanguageTable::kEnglish);
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QStringLiteral("Connect"));
+        QVERIFY(lib.codes.empty());
+        // The open sends the language chosen.
+        openOverTcp();
+        QCOMPARE(lib.codes, std::vector<int>{2});
+    }
+
+    void unsupportedLanguageWarnsAndChangesNothing() {
+        startWith({QStringLiteral("en_US")});
+        OperationLog::instance().appendLog(QStringLiteral("kept"));
+        choose(LanguageTable::kTraditionalChinese);
+        QCOMPARE(m_env.prompts.messages(), QStringList{QString::fromUtf8("不支持所选择语言")});
+        QCOMPARE(m_env.prompts.asked()[0].caption, QString::fromUtf8("警告"));
+        QCOMPARE(languageBox()->currentData().toInt(), LanguageTable::kSimplifiedChinese);
+        QCOMPARE(logTexts(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QString::fromUtf8("打开连接"));
+    }
+
+    void caseOfThePackNameIsIgnored() {
+        m_window.reset();
+        QDir(langFolder()).removeRecursively();
+        QDir().mkpath(langFolder());
+        QVERIFY(QFile::copy(AppFolders::executableFolder() + QStringLiteral("Lang/en_US.qm"),
+                            langFolder() + QStringLiteral("EN_us.qm")));
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        choose(LanguageTable::kEnglish);
+        QVERIFY(m_env.prompts.messages().isEmpty());
+        QCOMPARE(findControl<QPushButton>(w(), kExit)->text(), QStringLiteral("Exit"));
+    }
+
+    void missingHelpFileLogsAndShowsTheHeader() {
+        startWith({QStringLiteral("en_US")});
+        QFile::rename(m_env.folder() + QStringLiteral("Doc/hfile_eng.dat"),
+                      m_env.folder() + QStringLiteral("Doc/hfile_eng.away"));
+        choose(LanguageTable::kEnglish);
+        QFile::rename(m_env.folder() + QStringLiteral("Doc/hfile_eng.away"),
+                      m_env.folder() + QStringLiteral("Doc/hfile_eng.dat"));
+        QCOMPARE(logTexts(), QStringList{QStringLiteral("Error opening the online help file")});
+        // The header only; not connected, the API version is empty.
+        QCOMPARE(helpText(), QStringLiteral("VELT-830 series reader management software version: "
+                                            "2.0\nAPI version in use: \n"));
+    }
+
+    void aboutBoxFromTheMainWindowInTheChosenLanguage() {
+        startWith({QStringLiteral("en_US")});
+        const auto chinese = aboutBox();
+        QCOMPARE(chinese.first, QString::fromUtf8("关于Q730读写器系统管理软件"));
+        QCOMPARE(chinese.second, QString::fromUtf8("确定"));
+        choose(LanguageTable::kEnglish);
+        const auto english = aboutBox();
+        QCOMPARE(english.first, QStringLiteral("About the Q730 Reader Management Software"));
+        QCOMPARE(english.second, QStringLiteral("OK"));
+    }
+};
+
+QTEST_MAIN(MainWinLanguageTest)
+#include "mainwin_language_test.moc"
