@@ -220,8 +220,8 @@ static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));
 
 }  // namespace
 
-LanguageTable englishTexts() {
-    LanguageTable table;
+TextTable englishTexts() {
+    TextTable table;
     for (const auto& [id, text] : kEnglish) {
         table.insert(id, QString::fromUtf8(text));
     }

@@ -17,7 +17,7 @@ uint8_t applyLanguage(const QString& lang);
 bool isKnownLanguage(const QString& lang);
 
 // English for every interface text the tool shows.
-LanguageTable englishTexts();
+TextTable englishTexts();
 
 enum class CliText {
     UnknownOption,       // %1 option, %2 command or "orvel-cli"

@@ -13,7 +13,7 @@ using namespace orvel::cli;
 
 TEST(CliTexts, EnglishKeepsEachTextsConversions) {
     clearLanguageTable();
-    const LanguageTable english = englishTexts();
+    const TextTable english = englishTexts();
     ASSERT_GT(english.size(), 100);
     for (auto it = english.constBegin(); it != english.constEnd(); ++it) {
         const QString builtin = Text(it.key());
