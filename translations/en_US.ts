@@ -2581,7 +2581,7 @@ Create the file?</translation>
         </message>
         <message>
             <source>4425</source>
-            <extracomment>(0-9999999,0 meas forever)</extracomment>
+            <extracomment>(0-9999999,0 means forever)</extracomment>
             <translatorcomment>IDS_WIFI_TCP_TIMEOUT_HINT</translatorcomment>
             <translation>(0-9999999, 0 means forever)</translation>
         </message>
@@ -2893,7 +2893,7 @@ Create the file?</translation>
         </message>
         <message>
             <source>4477</source>
-            <extracomment>设置WIFI 安类型项成功</extracomment>
+            <extracomment>设置WIFI安全类型成功</extracomment>
             <translatorcomment>IDS_WIFI_SET_SECURITY_DONE</translatorcomment>
             <translation>WIFI security type set</translation>
         </message>
@@ -2968,6 +2968,12 @@ Create the file?</translation>
             <extracomment>选择</extracomment>
             <translatorcomment>IDS_WIFI_SELECT</translatorcomment>
             <translation>Select</translation>
+        </message>
+        <message>
+            <source>4490</source>
+            <extracomment>扫描结果中有%d条记录格式不符,已跳过</extracomment>
+            <translatorcomment>IDS_WIFI_SCAN_SKIPPED</translatorcomment>
+            <translation>%d entries of the scan result were malformed and skipped</translation>
         </message>
         <message>
             <source>4600</source>

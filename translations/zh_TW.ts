@@ -2581,9 +2581,9 @@
         </message>
         <message>
             <source>4425</source>
-            <extracomment>(0-9999999,0 meas forever)</extracomment>
+            <extracomment>(0-9999999,0 means forever)</extracomment>
             <translatorcomment>IDS_WIFI_TCP_TIMEOUT_HINT</translatorcomment>
-            <translation>(0-9999999,0 meas forever)</translation>
+            <translation>(0-9999999,0 means forever)</translation>
         </message>
         <message>
             <source>4426</source>
@@ -2893,9 +2893,9 @@
         </message>
         <message>
             <source>4477</source>
-            <extracomment>设置WIFI 安类型项成功</extracomment>
+            <extracomment>设置WIFI安全类型成功</extracomment>
             <translatorcomment>IDS_WIFI_SET_SECURITY_DONE</translatorcomment>
-            <translation>設定WIFI 安全類型成功</translation>
+            <translation>設定WIFI安全類型成功</translation>
         </message>
         <message>
             <source>4478</source>
@@ -2968,6 +2968,12 @@
             <extracomment>选择</extracomment>
             <translatorcomment>IDS_WIFI_SELECT</translatorcomment>
             <translation>選擇</translation>
+        </message>
+        <message>
+            <source>4490</source>
+            <extracomment>扫描结果中有%d条记录格式不符,已跳过</extracomment>
+            <translatorcomment>IDS_WIFI_SCAN_SKIPPED</translatorcomment>
+            <translation>掃描結果中有%d條記錄格式不符,已跳過</translation>
         </message>
         <message>
             <source>4600</source>
