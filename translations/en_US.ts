@@ -2292,6 +2292,12 @@ Create the file?</translation>
             <translation>Querying the data centre settings failed</translation>
         </message>
         <message>
+            <source>4257</source>
+            <extracomment>设置串口速率操作成功</extracomment>
+            <translatorcomment>IDS_SET_SERIAL_RATE_DONE</translatorcomment>
+            <translation>Baud rate set</translation>
+        </message>
+        <message>
             <source>4300</source>
             <extracomment>端口0</extracomment>
             <translatorcomment>IDS_IO_PORT0</translatorcomment>

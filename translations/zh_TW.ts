@@ -2292,6 +2292,12 @@
             <translation>資料中心配置查詢操作失敗</translation>
         </message>
         <message>
+            <source>4257</source>
+            <extracomment>设置串口速率操作成功</extracomment>
+            <translatorcomment>IDS_SET_SERIAL_RATE_DONE</translatorcomment>
+            <translation>設定串列埠速率操作成功</translation>
+        </message>
+        <message>
             <source>4300</source>
             <extracomment>端口0</extracomment>
             <translatorcomment>IDS_IO_PORT0</translatorcomment>
