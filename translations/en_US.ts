@@ -430,6 +430,24 @@
             <translation>Invalid IP address: enter four decimal numbers from 0 to 255 separated by dots, for example 192.168.1.100</translation>
         </message>
         <message>
+            <source>1181</source>
+            <extracomment>设置文件 %1 不是普通文件,不读也不写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_NOT_REGULAR</translatorcomment>
+            <translation>The settings file %1 is not a regular file; it is neither read nor written and every setting takes its default</translation>
+        </message>
+        <message>
+            <source>1182</source>
+            <extracomment>设置文件 %1 大于 1 MB,不读也不写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_TOO_LARGE</translatorcomment>
+            <translation>The settings file %1 is larger than 1 MB; it is neither read nor written and every setting takes its default</translation>
+        </message>
+        <message>
+            <source>1183</source>
+            <extracomment>设置文件 %1 无法读取,也不改写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_UNREADABLE</translatorcomment>
+            <translation>The settings file %1 cannot be read; it is not written either and every setting takes its default</translation>
+        </message>
+        <message>
             <source>1190</source>
             <extracomment>演示模式:模拟读写器已在 %1 启动,TCP 端口 %2,UDP 端口 %3</extracomment>
             <translatorcomment>IDS_DEMO_READER_STARTED</translatorcomment>

@@ -430,6 +430,24 @@
             <translation>IP地址無效:請填寫以點分隔的四段十進位數,每段0到255,例如192.168.1.100</translation>
         </message>
         <message>
+            <source>1181</source>
+            <extracomment>设置文件 %1 不是普通文件,不读也不写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_NOT_REGULAR</translatorcomment>
+            <translation>設定檔案 %1 不是普通檔案,不讀也不寫,各項設定取預設值</translation>
+        </message>
+        <message>
+            <source>1182</source>
+            <extracomment>设置文件 %1 大于 1 MB,不读也不写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_TOO_LARGE</translatorcomment>
+            <translation>設定檔案 %1 大於 1 MB,不讀也不寫,各項設定取預設值</translation>
+        </message>
+        <message>
+            <source>1183</source>
+            <extracomment>设置文件 %1 无法读取,也不改写,各项设置取默认值</extracomment>
+            <translatorcomment>IDS_SETTINGS_FILE_UNREADABLE</translatorcomment>
+            <translation>設定檔案 %1 無法讀取,也不改寫,各項設定取預設值</translation>
+        </message>
+        <message>
             <source>1190</source>
             <extracomment>演示模式:模拟读写器已在 %1 启动,TCP 端口 %2,UDP 端口 %3</extracomment>
             <translatorcomment>IDS_DEMO_READER_STARTED</translatorcomment>
