@@ -31,6 +31,8 @@ CConnectingDlg::CConnectingDlg(std::function<bool()> attempt, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
+    // The bar is the window's only control; it is named after the window's caption.
+    m_bar->setAccessibleName(Text(IDS_RECONNECTING));
     m_timer.setInterval(waitbar::kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CConnectingDlg::onTick);
 }

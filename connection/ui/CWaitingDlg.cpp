@@ -7,6 +7,7 @@
 
 #include "connection/ui/WaitBar.h"
 #include "foundation/Texts.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/CGradientProgressCtrl.h"
 
 CWaitingDlg::CWaitingDlg(QWidget* parent)
@@ -17,6 +18,8 @@ CWaitingDlg::CWaitingDlg(QWidget* parent)
     setModal(true);
     m_label->setProperty("controlId", 1379);
     m_label->setAlignment(Qt::AlignCenter);
+    // The text under the bar says what is being waited for.
+    m_label->setBuddy(m_bar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addWidget(m_label);
@@ -31,6 +34,7 @@ void CWaitingDlg::showEvent(QShowEvent* event) {
     }
     m_started = true;
     m_label->setText(Text(IDS_CLEARING_FLASH_CACHE));
+    accessible::nameControls(this);
     QMetaObject::invokeMethod(
         this, [this] { onWaitTimer(true); }, Qt::QueuedConnection);
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/Texts.h"
 #include "ui_CAboutDlg.h"
+#include "widgets/AccessibleNames.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CAboutDlg) {
     m_ui->setupUi(this);
@@ -19,6 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CAboutDlg)
     ok->setText(Text(IDS_OK));
     ok->setAccessibleName(Text(IDS_OK));
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    accessible::nameControls(this);
 }
 
 CAboutDlg::~CAboutDlg() {

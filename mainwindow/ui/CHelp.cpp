@@ -4,6 +4,7 @@
 #include "foundation/Texts.h"
 #include "mainwindow/HelpText.h"
 #include "ui_CHelp.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/PageHost.h"
 
 CHelp::CHelp(QWidget* parent) : PageBase(parent), m_ui(new Ui::CHelp) {
@@ -17,6 +18,7 @@ CHelp::~CHelp() {
 void CHelp::reloadTexts() {
     const PageHost* host = PageHost::instance();
     helpRefresh(host != nullptr ? host->language() : LanguageTable::instance().current());
+    accessible::nameControls(this);
 }
 
 void CHelp::helpRefresh(int language) {

@@ -43,6 +43,7 @@
 #include "reading/ui/CFlash.h"
 #include "reading/ui/CShowFun.h"
 #include "ui_COrvelDlg.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 
@@ -426,6 +427,7 @@ void COrvelDlg::applyTexts() {
     for (PageBase* page : m_pages) {
         page->reloadTexts();
     }
+    accessible::nameControls(this);
     update();
 }
 

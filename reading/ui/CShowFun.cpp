@@ -36,6 +36,7 @@
 #include "tagops/ui/CYTagLockDlg.h"
 #include "tagops/ui/YDataOpDlg.h"
 #include "ui_CShowFun.h"
+#include "widgets/AccessibleNames.h"
 #include "widgets/PageHost.h"
 
 namespace {
@@ -388,6 +389,7 @@ void CShowFun::reloadTexts() {
             l->setText(Text(text));
         }
     }
+    accessible::nameControls(this);
 }
 
 void CShowFun::refreshControls() {

@@ -10,6 +10,7 @@
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CDlgEASFlag.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 // The EAS register calls pass 1 where the other tag calls pass 0.
@@ -45,6 +46,7 @@ void CDlgEASFlag::reloadTexts() {
     m_ui->easGroup->setTitle(Text(IDS_EAS_FLAG_BITS));
     m_ui->easEnableLabel->setText(Text(IDS_ENABLE));
     m_ui->actionButton->setText(Text(m_queryForm ? IDS_QUERY_REGISTER : IDS_SET_REGISTER_BITS));
+    accessible::nameControls(this);
 }
 
 void CDlgEASFlag::onAction() {

@@ -9,6 +9,7 @@
 #include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CEASStartDlg.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 constexpr uint8_t kEasFixed = 1;
@@ -34,6 +35,7 @@ void CEASStartDlg::reloadTexts() {
     m_ui->easEnableLabel->setText(Text(IDS_ENABLE));
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
+    accessible::nameControls(this);
 }
 
 void CEASStartDlg::onOk() {

@@ -10,6 +10,7 @@
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CTagSearch.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 constexpr uint8_t kSignalBuzzer = 1;
@@ -35,6 +36,7 @@ void CTagSearch::reloadTexts() {
     m_ui->buzzerCheck->setText(Text(IDS_TAG_BUZZER));
     m_ui->searchButton->setText(Text(IDS_SEARCH));
     m_ui->stopButton->setText(Text(IDS_STOP));
+    accessible::nameControls(this);
 }
 
 void CTagSearch::onSearch() {

@@ -9,6 +9,7 @@
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CWriteEID.h"
+#include "widgets/AccessibleNames.h"
 
 CWriteEID::CWriteEID(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CWriteEID>()) {
@@ -31,6 +32,7 @@ void CWriteEID::reloadTexts() {
     m_ui->hintLabel->setText(Text(IDS_DEFAULT_ACCESS_PASSWORD_NOTE) + DefaultTagPassword());
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
+    accessible::nameControls(this);
 }
 
 void CWriteEID::onOk() {

@@ -9,6 +9,7 @@
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CYSetPWDDlg.h"
+#include "widgets/AccessibleNames.h"
 
 CYSetPWDDlg::CYSetPWDDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CYSetPWDDlg>()) {
@@ -34,6 +35,7 @@ void CYSetPWDDlg::reloadTexts() {
     m_ui->newPasswordLabel->setText(Text(IDS_NEW_PASSWORD));
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
+    accessible::nameControls(this);
 }
 
 void CYSetPWDDlg::onOk() {

@@ -11,6 +11,7 @@
 #include "tagops/TagOperations.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CYTagLockDlg.h"
+#include "widgets/AccessibleNames.h"
 
 CYTagLockDlg::CYTagLockDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CYTagLockDlg>()) {
@@ -44,6 +45,7 @@ void CYTagLockDlg::reloadTexts() {
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
     updatePasswordLabel();
+    accessible::nameControls(this);
 }
 
 void CYTagLockDlg::updatePasswordLabel() {

@@ -19,6 +19,7 @@
 #include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_YDataOpDlg.h"
+#include "widgets/AccessibleNames.h"
 
 YDataOpDlg::YDataOpDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::YDataOpDlg>()) {
@@ -85,6 +86,7 @@ void YDataOpDlg::reloadTexts() {
     m_ui->lengthLabel->setText(Text(IDS_BYTE_COUNT));
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
+    accessible::nameControls(this);
 }
 
 bool YDataOpDlg::writeMode() const {
