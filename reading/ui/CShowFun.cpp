@@ -390,6 +390,7 @@ void CShowFun::reloadTexts() {
         }
     }
     accessible::nameControls(this);
+    m_ui->tagList->setAccessibleName(Text(IDS_READ_RECORDS));
 }
 
 void CShowFun::refreshControls() {

@@ -87,6 +87,7 @@ void YDataOpDlg::reloadTexts() {
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
     accessible::nameControls(this);
+    m_ui->dataEdit->setAccessibleName(Text(writeMode() ? IDS_WRITE_DATA : IDS_READ_DATA));
 }
 
 bool YDataOpDlg::writeMode() const {
