@@ -112,6 +112,9 @@ void YDataOpDlg::onModeChanged() {
         m_ui->counterLabel->clear();
         m_ui->passwordLabel->setText(Text(IDS_ACCESS_PASSWORD));
     }
+    // The password's name follows its label.
+    accessible::nameControls(this);
+    m_ui->dataEdit->setAccessibleName(Text(writeMode() ? IDS_WRITE_DATA : IDS_READ_DATA));
 }
 
 void YDataOpDlg::onDataChanged() {
