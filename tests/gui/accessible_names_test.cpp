@@ -120,6 +120,24 @@ private Q_SLOTS:
         verifyAllNamed(dlg.get(), 2);
     }
 
+    // A label that changes with the operator's choice takes its control's name along.
+    void dataDialogNamesFollowMode() {
+        YDataOpDlg dlg(QStringLiteral("5"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* label = dlg.findChild<QLabel*>(QStringLiteral("passwordLabel"));
+        auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+        auto* write = dlg.findChild<QRadioButton*>(QStringLiteral("writeRadio"));
+        QVERIFY(label && edit && write);
+        const QString before = edit->accessibleName();
+        QCOMPARE(before, label->text().simplified());
+        QTest::mouseClick(write, Qt::LeftButton, {}, QPoint(4, write->height() / 2));
+        QVERIFY(write->isChecked());
+        QVERIFY(edit->accessibleName() != before);
+        QCOMPARE(edit->accessibleName(), label->text().simplified());
+        verifyAllNamed(&dlg, 2);
+    }
+
     void otherDialogs() {
         CAboutDlg about;
         about.show();
