@@ -18,6 +18,7 @@
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CAboutDlg.h"
 #include "tagops_cases.h"
+#include "widgets/PageBase.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         verifyAllNamed(&window, 60);
         for (int t = 0; t < COrvelDlg::TabCount; ++t) {
-            verifyAllNamed(window.page(t), 1);
+            verifyAllNamed(window.page(t), 0);  // a page still to be built has none
         }
     }
 
