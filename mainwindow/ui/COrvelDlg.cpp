@@ -431,7 +431,6 @@ void COrvelDlg::applyTexts() {
     // Controls without a caption or label of their own, named after what stands next to them.
     m_ui->ipEdit->setAccessibleName(Text(IDS_IP_ADDRESS));
     m_ui->comPortBox->setAccessibleName(Text(IDS_SERIAL_PORT));
-    m_ui->languageBox->setAccessibleName(Text(IDS_SYSTEM_LANGUAGE));
     m_ui->logList->setAccessibleName(Text(IDS_CLEAR_OPERATION_LOG));
     m_tabBar->setAccessibleName(titleText(true));
     update();
