@@ -10,6 +10,7 @@
 #include "cli/MqttClient.h"
 #include "cli/ReadLoop.h"
 #include "cli/ReaderLink.h"
+#include "cli/TimeStamp.h"
 #include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
 
@@ -24,41 +25,6 @@ constexpr int kRetryMs = 1000;
 constexpr size_t kWindow = 1000;
 constexpr auto kStatusEvery = std::chrono::seconds(5);
 constexpr auto kCountsEvery = std::chrono::seconds(1);
-
-// Local time as ISO 8601 with milliseconds and the offset from UTC, as read --format json gives
-// it; the calendar part is made once a second.
-class TimeStamp {
-public:
-    void append(std::string& out) {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        if (ts.tv_sec != m_second) {
-            m_second = ts.tv_sec;
-            tm local{};
-            localtime_r(&ts.tv_sec, &local);
-            char date[32];
-            const size_t n = std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-            m_date.assign(date, n);
-            const int offset = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
-            char zone[16];
-            std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+',
-                          std::abs(offset) / 60, std::abs(offset) % 60);
-            m_zone = zone;
-        }
-        out += m_date;
-        const auto ms = static_cast<int>(ts.tv_nsec / 1000000);
-        out += '.';
-        out += static_cast<char>('0' + ms / 100);
-        out += static_cast<char>('0' + ms / 10 % 10);
-        out += static_cast<char>('0' + ms % 10);
-        out += m_zone;
-    }
-
-private:
-    time_t m_second = -1;
-    std::string m_date;
-    std::string m_zone;
-};
 
 void appendJsonString(std::string& out, const QString& text) {
     out += '"';
