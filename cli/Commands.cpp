@@ -92,7 +92,8 @@ const Command kCommands[] = {
      "\"offline\" as its last will. A report the buffer cannot hold is dropped and counted.\n"
      "At the end the readers are powered off, what is buffered is sent, and a summary per\n"
      "reader goes to stderr.\n"
-     "Example: orvel-cli stream --mqtt mqtt://127.0.0.1 --qos 1 --reader dock1=tcp://10.0.0.5:4001\n",
+     "Example: orvel-cli stream --mqtt mqtt://127.0.0.1 --qos 1 --reader "
+     "dock1=tcp://10.0.0.5:4001\n",
      runStream,
      {}},
     {"tag",

@@ -128,11 +128,11 @@ QStringList conversionsOf(const QString& text) {
     QStringList printfLike;
     QStringList numbered;
     for (const Conversion& c : conversions) {
-        const QString spec = text.mid(c.begin, c.end - c.begin);
+        const QString written = text.mid(c.begin, c.end - c.begin);
         if (c.type.isDigit()) {
-            numbered.append(spec);
+            numbered.append(written);
         } else {
-            printfLike.append(spec);
+            printfLike.append(written);
         }
     }
     numbered.sort();
