@@ -218,6 +218,19 @@ unsigned char badArgument(Call& call) {
     return call.fail(kBadParameter, "参数错误");
 }
 
+// Empties the four out texts of a query before anything is asked; false when one is missing.
+bool clearOutTexts(char* const (&texts)[4]) {
+    for (char* text : texts) {
+        if (text == nullptr) {
+            return false;
+        }
+    }
+    for (char* text : texts) {
+        std::memset(text, 0, WIFI_TEXT_SIZE);
+    }
+    return true;
+}
+
 unsigned char simpleCommand(ReaderHandle handle, const std::string& line) {
     Call call(handle);
     std::string values;
@@ -277,11 +290,8 @@ unsigned char Wifi_ReadNetPara(ReaderHandle handle, unsigned char* dhcp, char* i
     if (dhcp == nullptr) {
         return badArgument(call);
     }
-    for (char* text : texts) {
-        if (text == nullptr) {
-            return badArgument(call);
-        }
-        std::memset(text, 0, WIFI_TEXT_SIZE);
+    if (!clearOutTexts(texts)) {
+        return badArgument(call);
     }
     std::string values;
     if (!call.exchange("NET?", values)) {
@@ -447,11 +457,8 @@ unsigned char Wifi_QueryConnectStauts(ReaderHandle handle, unsigned char* status
     if (status == nullptr) {
         return badArgument(call);
     }
-    for (char* text : texts) {
-        if (text == nullptr) {
-            return badArgument(call);
-        }
-        std::memset(text, 0, WIFI_TEXT_SIZE);
+    if (!clearOutTexts(texts)) {
+        return badArgument(call);
     }
     *status = 0;
     std::string values;
