@@ -1,5 +1,7 @@
 #include "readerconfig/WifiRules.h"
 
+#include <utility>
+
 #include "foundation/Texts.h"
 
 namespace wifi {
@@ -53,6 +55,36 @@ std::optional<int> keyLengthError(int security, int keyFormat, int length) {
         if (!hex && (length < 8 || length > 63)) {
             return IDS_WIFI_KEY_LENGTH_8_63;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> checkSsid(const QString& ssid) {
+    if (ssid.isEmpty() || ssid.size() > kSsidMaxLength) {
+        return IDS_WIFI_SSID_LENGTH;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> checkNetwork(const NetworkSettings& network) {
+    const std::pair<const QString*, int> boxes[] = {{&network.ip, IDS_WIFI_IP_EMPTY},
+                                                    {&network.mask, IDS_WIFI_MASK_EMPTY},
+                                                    {&network.gateway, IDS_WIFI_GATEWAY_EMPTY},
+                                                    {&network.dns, IDS_WIFI_DNS_EMPTY}};
+    for (const auto& [text, emptyTextId] : boxes) {
+        if (text->trimmed().isEmpty()) {
+            return emptyTextId;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> checkWorkMode(const QString& serverAddress, const QString& port) {
+    if (serverAddress.size() < kServerAddressMinLength) {
+        return IDS_WIFI_SERVER_ADDRESS_WRONG;
+    }
+    if (port.isEmpty()) {
+        return IDS_WIFI_SERVER_PORT_WRONG;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // The WiFi page's rules without any window: the key rules by security type and key format, the
-// last-character input filters, the scan list's rows and the connection status line.
+// checks of the set commands, the last-character input filters, the scan list's rows and the
+// connection status line.
 #pragma once
 
 #include <QList>
@@ -33,6 +34,30 @@ int keyMaxLength(int security, int keyFormat);
 // The failure text number when the key's length breaks the rules, nothing when it fits (OPEN
 // takes no key and always fits).
 std::optional<int> keyLengthError(int security, int keyFormat, int length);
+
+// The boxes' length limits.
+inline constexpr int kSsidMaxLength = 32;
+inline constexpr int kAddressMaxLength = 15;  // IP, mask, gateway, DNS
+inline constexpr int kKeyBoxMaxLength = 64;
+inline constexpr int kServerAddressMaxLength = 64;
+inline constexpr int kServerAddressMinLength = 8;
+inline constexpr int kPortDigits = 4;
+
+// The network group's values; autoIp: the module obtains its address automatically (DHCP).
+struct NetworkSettings {
+    bool autoIp = false;
+    QString ip;
+    QString mask;
+    QString gateway;
+    QString dns;
+};
+
+// The checks of the set commands, in the page's order: the failure text number, nothing when the
+// values may be sent. An SSID of 1 to 32 characters; IP, mask, gateway and DNS not blank (checked
+// in that order); a server address of at least 8 characters, then a port.
+std::optional<int> checkSsid(const QString& ssid);
+std::optional<int> checkNetwork(const NetworkSettings& network);
+std::optional<int> checkWorkMode(const QString& serverAddress, const QString& port);
 
 // The input filters: text passes when it is empty or its last character is one of allowed.
 inline constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";

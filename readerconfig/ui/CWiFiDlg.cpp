@@ -7,72 +7,37 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
-#include "attrans/attrans.h"
 #include "connection/ConnectProcedure.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderError.h"
 #include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
+#include "foundation/WindowMessenger.h"
 #include "readerconfig/WifiRules.h"
 #include "readerconfig/ui/CWifiSurvey.h"
 #include "ui_CWiFiDlg.h"
 
 namespace {
 
-void sleepPause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::atomic<CWiFiDlg::Pause> g_pause{sleepPause};
-
 ReaderHandle handle() {
     return ReaderConnection::instance().handle();
 }
 
-// One library call on a helper thread, the window painting meanwhile.
-bool call(const std::function<bool()>& work) {
-    return orvel::runAside(work);
-}
-
-QString fromText(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QByteArray toText(const QString& text) {
-    return text.toUtf8();
-}
-
-// The seven queries of query all, in order: their success and failure texts.
-struct QueryTexts {
-    int done;
-    int failed;
-};
-constexpr std::array<QueryTexts, 7> kQueries = {{
-    {IDS_WIFI_QUERY_NETWORK_DONE, IDS_WIFI_QUERY_NETWORK_FAILED},
-    {IDS_WIFI_QUERY_SSID_DONE, IDS_WIFI_QUERY_SSID_FAILED},
-    {IDS_WIFI_QUERY_KEY_DONE, IDS_WIFI_QUERY_KEY_FAILED},
-    {IDS_WIFI_QUERY_SECURITY_DONE, IDS_WIFI_QUERY_SECURITY_FAILED},
-    {IDS_WIFI_QUERY_MAC_DONE, IDS_WIFI_QUERY_MAC_FAILED},
-    {IDS_WIFI_QUERY_SOCKET_DONE, IDS_WIFI_QUERY_SOCKET_FAILED},
-    {IDS_WIFI_QUERY_WORK_MODE_DONE, IDS_WIFI_QUERY_WORK_MODE_FAILED},
-}};
-
 }  // namespace
 
 void CWiFiDlg::setPauseForTest(Pause pause) {
-    g_pause.store(pause != nullptr ? pause : sleepPause);
+    wifi::WifiSession::setPause(pause);
 }
 
-CWiFiDlg::CWiFiDlg(QWidget* parent) : PageBase(parent), m_ui(std::make_unique<Ui::CWiFiDlg>()) {
+CWiFiDlg::CWiFiDlg(QWidget* parent)
+    : PageBase(parent),
+      m_ui(std::make_unique<Ui::CWiFiDlg>()),
+      m_session(ReaderLibrary::instance()) {
     m_ui->setupUi(this);
     for (int i = 0; i < wifi::kSecurityCount; ++i) {
         m_ui->securityCombo->addItem(QString());
@@ -204,77 +169,34 @@ void CWiFiDlg::setFeaturesEnabled(bool on) {
     applyClientServerLayout(u.csModeCombo->currentIndex());
 }
 
-// ---- failure lines ---------------------------------------------------------------------------
+// ---- outcomes -------------------------------------------------------------------------------
 
-CWiFiDlg::Reason CWiFiDlg::wifiReason() const {
-    Reason why;
-    Wifi_GetErrorCode(handle(), &why.code);
-    char text[ReaderError::kMessageBufferSize] = {};
-    Wifi_GetErrorMessage(handle(), text, sizeof text);
-    why.text = fromText(text);
-    return why;
-}
-
-CWiFiDlg::Reason CWiFiDlg::readerReason() const {
-    Reason why;
-    ReaderLibrary& lib = ReaderLibrary::instance();
-    char text[ReaderError::kMessageBufferSize] = {};
-    lib.getErrorMessage(handle(), text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    lib.getErrorCode(handle(), &why.code);
-    why.text = fromText(text);
-    return why;
-}
-
-void CWiFiDlg::logFailure(int textId, const Reason& why) {
+void CWiFiDlg::logOutcome(const wifi::Outcome& outcome) {
     OperationLog& log = OperationLog::instance();
-    log.alert(ReaderError::format(Text(textId), why.code, why.text), log.beepOption());
+    if (outcome.ok) {
+        log.appendLog(outcome.text);
+    } else {
+        log.alert(outcome.line(), log.beepOption());
+    }
 }
 
 void CWiFiDlg::logInputError(int textId) {
-    logFailure(textId, Reason{});
+    logOutcome(wifi::Outcome{false, textId, Text(textId), {}});
 }
 
-void CWiFiDlg::logWifiOutcome(bool ok, int doneTextId, int failedTextId) {
-    if (ok) {
-        OperationLog::instance().appendLog(Text(doneTextId));
-    } else {
-        logFailure(failedTextId, wifiReason());
-    }
+wifi::WifiSession::Sink CWiFiDlg::windowSink() {
+    wifi::WifiSession::Sink sink;
+    // Sent: each step is on screen and in the log before the next call.
+    sink.outcome = [this](const wifi::Outcome& outcome) {
+        WindowMessenger::send([this, &outcome] { logOutcome(outcome); });
+    };
+    sink.shown = [this](wifi::Query query, const wifi::ModuleSettings& s) {
+        WindowMessenger::send([this, query, &s] { showQuery(query, s); });
+    };
+    return sink;
 }
 
 // ---- query all -------------------------------------------------------------------------------
-
-bool CWiFiDlg::enterTransparent(Reason& why) {
-    const ReaderHandle h = handle();
-    bool ok = call([h] { return Wifi_Exit(h) != 0; });
-    if (!ok) {
-        why = wifiReason();
-    }
-    if (ok) {
-        ok = call([h] { return ReaderLibrary::instance().enterTrans(h, 0) != 0; });
-        if (!ok) {
-            why = readerReason();
-        }
-    }
-    if (ok && !m_entered) {
-        const Pause pause = g_pause.load();
-        ok = call([h, pause] {
-            pause(kEntryPauseMs);
-            return Wifi_Enter(h) != 0;
-        });
-        if (!ok) {
-            why = wifiReason();
-        }
-    }
-    if (!ok) {
-        call([h] { return Wifi_Exit(h) != 0; });
-        m_entered = false;
-        return false;
-    }
-    m_entered = true;
-    return true;
-}
 
 void CWiFiDlg::refreshPage() {
     if (!ReaderConnection::instance().checkConnected()) {
@@ -292,115 +214,52 @@ void CWiFiDlg::refreshPage() {
     if (!lock) {
         return;
     }
-    Reason why;
-    if (!enterTransparent(why)) {
-        logFailure(IDS_WIFI_LEAVE_PASSTHROUGH_FAILED, why);
-        for (const QueryTexts& q : kQueries) {
-            logFailure(q.failed, why);
-        }
-        return;
-    }
-    runQueries();
+    const ReaderHandle h = handle();
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.queryAll(h, sink); });
 }
 
-void CWiFiDlg::runQueries() {
-    const ReaderHandle h = handle();
+void CWiFiDlg::showQuery(wifi::Query query, const wifi::ModuleSettings& s) {
     Ui::CWiFiDlg& u = *m_ui;
-    // Each query fills its values on the helper thread and shows them here.
-    const std::array<std::function<bool()>, 7> queries = {
-        [&] {
-            unsigned char dhcp = 0;
-            char ip[WIFI_TEXT_SIZE], mask[WIFI_TEXT_SIZE], gateway[WIFI_TEXT_SIZE],
-                dns[WIFI_TEXT_SIZE];
-            if (!call([&] { return Wifi_ReadNetPara(h, &dhcp, ip, mask, gateway, dns) != 0; })) {
-                return false;
-            }
-            u.autoIpCheck->setChecked(dhcp == 0);
-            u.ipEdit->setText(fromText(ip));
-            u.maskEdit->setText(fromText(mask));
-            u.gatewayEdit->setText(fromText(gateway));
-            u.dnsEdit->setText(fromText(dns));
-            return true;
-        },
-        [&] {
-            char ssid[WIFI_TEXT_SIZE];
-            if (!call([&] { return Wifi_QuerySSID(h, ssid) != 0; })) {
-                return false;
-            }
-            u.ssidEdit->setText(fromText(ssid));
-            return true;
-        },
-        [&] {
-            unsigned char format = 0;
-            unsigned char index = 0;
-            char key[WIFI_TEXT_SIZE];
-            if (!call([&] { return Wifi_QueryKey(h, &format, &index, key) != 0; })) {
-                return false;
-            }
-            u.keyFormatCombo->setCurrentIndex(format);
+    switch (query) {
+        case wifi::Query::Network:
+            u.autoIpCheck->setChecked(s.network.autoIp);
+            u.ipEdit->setText(s.network.ip);
+            u.maskEdit->setText(s.network.mask);
+            u.gatewayEdit->setText(s.network.gateway);
+            u.dnsEdit->setText(s.network.dns);
+            break;
+        case wifi::Query::Ssid:
+            u.ssidEdit->setText(s.ssid);
+            break;
+        case wifi::Query::Key: {
+            u.keyFormatCombo->setCurrentIndex(s.key.format);
             clearKeyIndex();
             const std::array<QRadioButton*, 4> radios = {u.keyIndex1Radio, u.keyIndex2Radio,
                                                          u.keyIndex3Radio, u.keyIndex4Radio};
-            if (index >= 1 && index <= 4) {
-                radios[index - 1]->setChecked(true);
+            if (s.key.index >= 1 && s.key.index <= 4) {
+                radios[static_cast<size_t>(s.key.index - 1)]->setChecked(true);
             }
-            u.keyEdit->setText(fromText(key));
-            return true;
-        },
-        [&] {
-            unsigned char type = 0;
-            if (!call([&] { return Wifi_QuerySecurityType(h, &type) != 0; })) {
-                return false;
-            }
-            u.securityCombo->setCurrentIndex(type);
-            applyKeyRules(type, false);
-            return true;
-        },
-        [&] {
-            char mac[WIFI_TEXT_SIZE];
-            if (!call([&] { return Wifi_QueryMac(h, mac) != 0; })) {
-                return false;
-            }
-            u.macEdit->setText(fromText(mac));
-            return true;
-        },
-        [&] {
-            unsigned char protocol = 0;
-            unsigned char cs = 0;
-            char address[WIFI_TEXT_SIZE];
-            unsigned short port = 0;
-            if (!call([&] {
-                    return Wifi_QuerySocketConnectInfo(h, &protocol, &cs, address, &port) != 0;
-                })) {
-                return false;
-            }
-            u.protocolCombo->setCurrentIndex(protocol);
-            u.csModeCombo->setCurrentIndex(cs);
-            u.serverAddressEdit->setText(fromText(address));
-            u.portEdit->setText(QString::number(port));
-            applyClientServerLayout(cs);
-            return true;
-        },
-        [&] {
-            unsigned char mode = 0;
-            if (!call([&] { return Wifi_QueryWorkMode(h, &mode) != 0; })) {
-                return false;
-            }
-            u.autoWorkModeCheck->setChecked(mode == 0);
-            return true;
-        },
-    };
-    for (size_t i = 0; i < queries.size(); ++i) {
-        if (queries[i]()) {
-            OperationLog::instance().appendLog(Text(kQueries[i].done));
-            continue;
+            u.keyEdit->setText(s.key.key);
+            break;
         }
-        // The first failure ends the series; the later queries fail for the same reason.
-        const Reason why = wifiReason();
-        for (size_t k = i; k < queries.size(); ++k) {
-            logFailure(kQueries[k].failed, why);
-        }
-        return;
+        case wifi::Query::Security:
+            u.securityCombo->setCurrentIndex(s.security);
+            applyKeyRules(s.security, false);
+            break;
+        case wifi::Query::Mac:
+            u.macEdit->setText(s.mac);
+            break;
+        case wifi::Query::WorkMode:
+            u.protocolCombo->setCurrentIndex(s.workMode.protocol);
+            u.csModeCombo->setCurrentIndex(s.workMode.clientServer);
+            u.serverAddressEdit->setText(s.workMode.serverAddress);
+            u.portEdit->setText(QString::number(s.workMode.port));
+            applyClientServerLayout(s.workMode.clientServer);
+            break;
+        case wifi::Query::AutoWorkMode:
+            u.autoWorkModeCheck->setChecked(s.autoWorkMode);
+            break;
     }
 }
 
@@ -517,14 +376,10 @@ void CWiFiDlg::onSetSsid() {
     if (!ReaderConnection::instance().checkConnected()) {
         return;
     }
-    const QByteArray ssid = toText(m_ui->ssidEdit->text());
-    if (ssid.isEmpty()) {
-        logInputError(IDS_WIFI_SSID_LENGTH);
-        return;
-    }
+    const QString ssid = m_ui->ssidEdit->text();
     const ReaderHandle h = handle();
-    const bool ok = call([&] { return Wifi_SetSSID(h, ssid.constData()) != 0; });
-    logWifiOutcome(ok, IDS_WIFI_SET_SSID_DONE, IDS_WIFI_SET_SSID_FAILED);
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.setSsid(h, ssid, sink); });
 }
 
 void CWiFiDlg::onSetNetwork() {
@@ -532,58 +387,23 @@ void CWiFiDlg::onSetNetwork() {
         return;
     }
     Ui::CWiFiDlg& u = *m_ui;
-    const struct {
-        QLineEdit* box;
-        int emptyTextId;
-    } boxes[] = {{u.ipEdit, IDS_WIFI_IP_EMPTY},
-                 {u.maskEdit, IDS_WIFI_MASK_EMPTY},
-                 {u.gatewayEdit, IDS_WIFI_GATEWAY_EMPTY},
-                 {u.dnsEdit, IDS_WIFI_DNS_EMPTY}};
-    for (const auto& b : boxes) {
-        if (b.box->text().trimmed().isEmpty()) {
-            logInputError(b.emptyTextId);
-            return;
-        }
-    }
-    const unsigned char dhcp = u.autoIpCheck->isChecked() ? 0 : 1;
-    const QByteArray ip = toText(u.ipEdit->text().trimmed());
-    const QByteArray mask = toText(u.maskEdit->text().trimmed());
-    const QByteArray gateway = toText(u.gatewayEdit->text().trimmed());
-    const QByteArray dns = toText(u.dnsEdit->text().trimmed());
+    const wifi::NetworkSettings network{u.autoIpCheck->isChecked(), u.ipEdit->text(),
+                                        u.maskEdit->text(), u.gatewayEdit->text(),
+                                        u.dnsEdit->text()};
     const ReaderHandle h = handle();
-    const bool ok = call([&] {
-        return Wifi_SetNetPara(h, dhcp, ip.constData(), mask.constData(), gateway.constData(),
-                               dns.constData()) != 0;
-    });
-    logWifiOutcome(ok, IDS_WIFI_SET_NETWORK_DONE, IDS_WIFI_SET_NETWORK_FAILED);
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.setNetwork(h, network, sink); });
 }
 
 void CWiFiDlg::onSetSecurity() {
     if (!ReaderConnection::instance().checkConnected()) {
         return;
     }
-    const int security = m_ui->securityCombo->currentIndex();
-    const int format = keyFormat();
-    const QByteArray key = toText(m_ui->keyEdit->text());
-    if (const auto error = wifi::keyLengthError(security, format, m_ui->keyEdit->text().size())) {
-        logInputError(*error);
-        return;
-    }
+    const wifi::SecurityRequest request{m_ui->securityCombo->currentIndex(),
+                                        {keyFormat(), keyIndex(), m_ui->keyEdit->text()}};
     const ReaderHandle h = handle();
-    const auto type = static_cast<unsigned char>(security);
-    if (!call([&] { return Wifi_SetSecurityType(h, type) != 0; })) {
-        logFailure(IDS_WIFI_SET_SECURITY_FAILED, wifiReason());
-        return;
-    }
-    OperationLog::instance().appendLog(Text(IDS_WIFI_SET_SECURITY_DONE));
-    if (security == wifi::Open) {
-        return;  // no key for an open network
-    }
-    const auto index = static_cast<unsigned char>(keyIndex());
-    const bool ok = call([&] {
-        return Wifi_SetKey(h, static_cast<unsigned char>(format), index, key.constData()) != 0;
-    });
-    logWifiOutcome(ok, IDS_WIFI_SET_KEY_DONE, IDS_WIFI_SET_KEY_FAILED);
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.setSecurity(h, request, sink); });
 }
 
 void CWiFiDlg::onSetWorkMode() {
@@ -591,51 +411,24 @@ void CWiFiDlg::onSetWorkMode() {
         return;
     }
     Ui::CWiFiDlg& u = *m_ui;
-    const QString address = u.serverAddressEdit->text();
-    const QString port = u.portEdit->text();
-    if (address.size() < 8) {
-        logInputError(IDS_WIFI_SERVER_ADDRESS_WRONG);
-        return;
-    }
-    if (port.isEmpty()) {
-        logInputError(IDS_WIFI_SERVER_PORT_WRONG);
-        return;
-    }
-    const auto protocol = static_cast<unsigned char>(u.protocolCombo->currentIndex());
-    const auto cs = static_cast<unsigned char>(u.csModeCombo->currentIndex());
-    const QByteArray text = toText(address);
-    const auto number = static_cast<unsigned short>(port.toUInt());
+    const wifi::WorkModeRequest request{u.protocolCombo->currentIndex(),
+                                        u.csModeCombo->currentIndex(), u.serverAddressEdit->text(),
+                                        u.portEdit->text()};
     const ReaderHandle h = handle();
-    const bool ok = call(
-        [&] { return Wifi_SetSocketConnectInfo(h, protocol, cs, text.constData(), number) != 0; });
-    logWifiOutcome(ok, IDS_WIFI_SET_SOCKET_DONE, IDS_WIFI_SET_SOCKET_FAILED);
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.setWorkMode(h, request, sink); });
 }
 
 void CWiFiDlg::onReset() {
     const ReaderHandle h = handle();
-    const bool ok = call([h] { return Wifi_Reset(h) != 0; });
-    if (ok) {
-        m_entered = false;
-    }
-    logWifiOutcome(ok, IDS_WIFI_RESET_DONE, IDS_WIFI_RESET_FAILED);
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.reset(h, sink); });
 }
 
 void CWiFiDlg::onConnectionStatus() {
     const ReaderHandle h = handle();
-    unsigned char status = 0;
-    char texts[4][WIFI_TEXT_SIZE];
-    const bool ok = call([&] {
-        return Wifi_QueryConnectStauts(h, &status, texts[0], texts[1], texts[2], texts[3]) != 0;
-    });
-    if (!ok) {
-        logFailure(IDS_WIFI_STATUS_NOT_CONNECTED, wifiReason());
-        return;
-    }
-    QStringList parts;
-    for (const auto& t : texts) {
-        parts << fromText(t);
-    }
-    OperationLog::instance().appendLog(wifi::connectedStatusLine(parts));
+    const wifi::WifiSession::Sink sink = windowSink();
+    orvel::runAside([&] { return m_session.connectionStatus(h, sink); });
 }
 
 void CWiFiDlg::onScan() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "readerconfig/WifiSession.h"
 #include "widgets/PageBase.h"
 
 namespace Ui {
@@ -18,7 +19,7 @@ class CWiFiDlg : public PageBase {
     Q_OBJECT
 public:
     // The pause before the module's escape on a first entry into its command mode.
-    static constexpr int kEntryPauseMs = 2500;
+    static constexpr int kEntryPauseMs = wifi::WifiSession::kEntryPauseMs;
 
     explicit CWiFiDlg(QWidget* parent = nullptr);
     ~CWiFiDlg() override;
@@ -32,21 +33,16 @@ public:
 
     bool featuresEnabled() const { return m_featuresOn; }
     // The module's command mode was entered since the last reset.
-    bool entered() const { return m_entered; }
+    bool entered() const { return m_session.entered(); }
 
     // The entry pause runs through this (on a helper thread); tests count it instead of waiting.
-    using Pause = void (*)(int ms);
+    using Pause = wifi::WifiSession::Pause;
     static void setPauseForTest(Pause pause);
 
 private:
-    // A failure's reason: the library's error code and text, read right after the call.
-    struct Reason {
-        uint32_t code = 0;
-        QString text;
-    };
-
-    bool enterTransparent(Reason& why);
-    void runQueries();
+    // Outcomes and query values from the helper thread, shown and logged on the window thread.
+    wifi::WifiSession::Sink windowSink();
+    void showQuery(wifi::Query query, const wifi::ModuleSettings& s);
     void onSetSsid();
     void onSetNetwork();
     void onSetSecurity();
@@ -67,16 +63,13 @@ private:
     int keyIndex() const;
     int keyFormat() const;
 
-    Reason wifiReason() const;
-    Reason readerReason() const;
-    void logFailure(int textId, const Reason& why);
+    void logOutcome(const wifi::Outcome& outcome);
     void logInputError(int textId);
-    void logWifiOutcome(bool ok, int doneTextId, int failedTextId);
 
     std::unique_ptr<Ui::CWiFiDlg> m_ui;
+    wifi::WifiSession m_session;
     int m_modelCode = 12;
     bool m_featuresOn = false;
-    bool m_entered = false;
     QString m_keyBefore;
     QString m_portBefore;
     bool m_filtering = false;

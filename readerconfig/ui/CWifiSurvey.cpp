@@ -5,13 +5,12 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <functional>
-#include <vector>
 
-#include "attrans/attrans.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/WindowMessenger.h"
+#include "readerconfig/WifiSession.h"
 #include "ui_CWifiSurvey.h"
 
 namespace {
@@ -70,13 +69,10 @@ void CWifiSurvey::run() {
     };
     send(WM_SCAN_BUTTONS, [this] { enableButtons(false); });
     send(WM_SCAN_RECORDS, [this] { showRecords({}); });
-    std::vector<char> buffer(WIFI_SEARCH_SIZE, '\0');
-    if (Wifi_Search(m_handle, buffer.data()) != 0) {
-        buffer.back() = '\0';
-        const wifi::ScanList list = wifi::parseScanList(QString::fromUtf8(buffer.data()));
-        send(WM_SCAN_RECORDS, [this, rows = list.rows] { showRecords(rows); });
-        if (list.skipped > 0) {
-            OperationLog::instance().appendLog(FormatText(IDS_WIFI_SCAN_SKIPPED, {list.skipped}));
+    if (const auto list = wifi::search(m_handle)) {
+        send(WM_SCAN_RECORDS, [this, rows = list->rows] { showRecords(rows); });
+        if (list->skipped > 0) {
+            OperationLog::instance().appendLog(FormatText(IDS_WIFI_SCAN_SKIPPED, {list->skipped}));
         }
     }
     send(WM_SCAN_BUTTONS, [this] { enableButtons(true); });
