@@ -38,6 +38,9 @@ enum class CliText {
     MissingArgument,     // %1 what
     NothingToSet,        // %1 the options
     SerialRateSet,       // %1 baud
+    DoesNotApply,        // %1 option, %2 what it does not apply to
+    KeyNotHex,           // %1 key file
+    ScanFailed,          //
     Count
 };
 QString cliText(CliText id);

@@ -113,19 +113,6 @@ int runCommGet(ArgList& args, Context& context) {
     return context.output().success(QString(), fields, lines);
 }
 
-// The first line of a file (the APN password kept off the command line).
-std::optional<QString> firstLine(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QString line = QString::fromLocal8Bit(file.readLine());
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) {
-        line.chop(1);
-    }
-    return line;
-}
-
 int runCommSet(ArgList& args, Context& context) {
     const auto rate = args.value(QStringLiteral("--rate"));
     const auto bus = args.value(QStringLiteral("--bus"));
@@ -190,7 +177,7 @@ int runCommSet(ArgList& args, Context& context) {
     comm::Apn apnValues{apn.value_or(QString()), apnUser.value_or(QString()), QString()};
     const bool apnGiven = apn || apnUser || apnPasswordFile;
     if (apnPasswordFile) {
-        const auto password = firstLine(*apnPasswordFile);
+        const auto password = firstLineOf(*apnPasswordFile);
         if (!password) {
             args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + *apnPasswordFile);
         } else {
@@ -323,6 +310,18 @@ const Command kCommCommands[] = {
 
 std::span<const Command> commCommands() {
     return kCommCommands;
+}
+
+std::optional<QString> firstLineOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QString line = QString::fromLocal8Bit(file.readLine());
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) {
+        line.chop(1);
+    }
+    return line;
 }
 
 }  // namespace orvel::cli

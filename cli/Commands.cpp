@@ -126,6 +126,9 @@ std::span<const Command> childrenOf(const Command& command) {
     if (QLatin1String(command.name) == QLatin1String("comm")) {
         return commCommands();
     }
+    if (QLatin1String(command.name) == QLatin1String("wifi")) {
+        return wifiCommands();
+    }
     if (QLatin1String(command.name) == QLatin1String("info")) {
         return infoCommands();
     }

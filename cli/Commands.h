@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <span>
 
 #include "cli/CliArgs.h"
@@ -43,6 +44,11 @@ int runStream(ArgList& args, Context& context);
 std::span<const Command> tagCommands();
 std::span<const Command> systemCommands();
 std::span<const Command> commCommands();
+std::span<const Command> wifiCommands();
+
+// The first line of a file without its line end (a secret kept off the command line); nothing
+// when it cannot be read.
+std::optional<QString> firstLineOf(const QString& path);
 
 // Runs the whole command line (without the program name); gives the exit code.
 int runCommandLine(const QStringList& words);

@@ -757,6 +757,14 @@ const Command kSystemCommands[] = {
     {"filter", "get|set", "the tag filter", "", nullptr, kFilterCommands},
     {"flash", "count|export|clear|cache", "the reads stored in the reader", "", nullptr,
      kFlashCommands},
+    {"wifi",
+     "get|set|scan|reset|status",
+     "the WiFi module (Q730AW, Q730BW, Q730VW; over a serial port only)",
+     "The WiFi module is configured over a serial connection only (--serial); over TCP or UDP\n"
+     "the command is refused before anything is sent. Each operation first enters the module's\n"
+     "command mode through the reader's pass-through, which takes 2.5 s.\n",
+     nullptr,
+     {}},
 };
 
 }  // namespace

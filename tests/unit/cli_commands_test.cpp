@@ -2,11 +2,13 @@
 // with its exit code and what stdout and stderr must show, over TCP, UDP and a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,6 +23,7 @@
 
 #include "core/ScopedTempDir.h"
 #include "sim/Emulator.h"
+#include "sim/WifiModule.h"
 
 namespace {
 
@@ -714,6 +717,386 @@ TEST_F(CliCommands, IdentityCarrierAndTagSelection) {
     EXPECT_EQ(emu->model(), "Q730BW");
     // Four zero bytes, then the tag's number.
     EXPECT_EQ(emu->tagSelection(), uint64_t{tags.front()});
+}
+
+// The WiFi module over the pseudo-terminal: get shows the module's settings, set changes them
+// group by group and get shows the change, scan lists the module's networks, reset and status;
+// the key comes from a file and shows nowhere; a bad value, or a network link, sends nothing.
+TEST_F(CliCommands, WifiCommands) {
+    const QString dir = QString::fromStdString(tmp.str());
+    const auto keyFile = [&](const char* name, const QByteArray& key) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(key + "\n");
+        return path;
+    };
+    // Every key used; none may show in any output.
+    const QStringList secrets = {"orvel-office", "0123456789", "ab3de",
+                                 "abcdefghijkl", "1234567",    "0123456789abcdeg"};
+    const QString wpa = keyFile("wpa.key", "orvel-office");
+    const QString wepHex = keyFile("wep.key", "0123456789");
+    const QString wepAscii = keyFile("wepa.key", "ab3de");
+    const QString short13 = keyFile("w128.key", "abcdefghijkl");
+    const QString short8 = keyFile("wpa7.key", "1234567");
+    const QString notHex = keyFile("nothex.key", "0123456789abcdeg");
+    orvel::sim::WifiModule& module = emu->wifi();
+    const auto sentToModule = [&] { return module.commandsReceived().size(); };
+    const auto pty = [&](const QStringList& words) { return via(QStringLiteral("pty")) + words; };
+    const auto expectNoSecret = [&](const char* name, const CliRun& run) {
+        for (const QString& key : secrets) {
+            EXPECT_FALSE(run.out.contains(key)) << name << ": the key " << key.toStdString();
+            EXPECT_FALSE(run.err.contains(key)) << name << ": the key " << key.toStdString();
+        }
+    };
+
+    // get shows what the module holds.
+    const auto getJson = [&](const char* name) {
+        const CliRun run = runCli(pty({"--json", "wifi", "get"}));
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err.toStdString();
+        expectNoSecret(name, run);
+        return QJsonDocument::fromJson(run.out.toUtf8()).object();
+    };
+    const auto expectShows = [&](const char* name, const QJsonObject& o) {
+        const orvel::sim::WifiSettings s = module.settings();
+        const QStringList security = {"OPEN",
+                                      "WEP64",
+                                      "WEP128",
+                                      "WPA-PSK(TKIP)",
+                                      "WPA-PSK(CCMP/AES)",
+                                      "WPA2-PSK(TKIP)",
+                                      "WPA2-PSK(CCMP/AES)"};
+        const auto text = [&](const char* key) {
+            return o.value(QLatin1String(key)).toString().toStdString();
+        };
+        EXPECT_EQ(text("auto_ip"), s.dhcp == 0 ? "on" : "off") << name;
+        EXPECT_EQ(text("ip"), s.ip) << name;
+        EXPECT_EQ(text("mask"), s.mask) << name;
+        EXPECT_EQ(text("gateway"), s.gateway) << name;
+        EXPECT_EQ(text("dns"), s.dns) << name;
+        EXPECT_EQ(text("mac"), s.mac) << name;
+        EXPECT_EQ(text("ssid"), s.ssid) << name;
+        EXPECT_EQ(text("security"), security.at(s.security).toStdString()) << name;
+        EXPECT_EQ(text("key_format"), s.keyFormat == 0 ? "HEX" : "ASCII") << name;
+        EXPECT_EQ(o.value(QStringLiteral("key_index")).toInt(), s.keyIndex) << name;
+        EXPECT_EQ(o.value(QStringLiteral("key_set")).toBool(), !s.key.empty()) << name;
+        EXPECT_FALSE(o.contains(QStringLiteral("key"))) << name;
+        EXPECT_EQ(text("protocol"), s.protocol == 0 ? "TCP" : "UDP") << name;
+        EXPECT_EQ(text("cs_mode"), s.clientServer == 0 ? "client" : "server") << name;
+        EXPECT_EQ(text("server_address"), s.serverAddress) << name;
+        EXPECT_EQ(o.value(QStringLiteral("port")).toInt(), s.port) << name;
+        EXPECT_EQ(text("auto_work_mode"), s.workMode == 0 ? "on" : "off") << name;
+    };
+    const QJsonObject before = getJson("get");
+    expectShows("get", before);
+    EXPECT_EQ(before.value(QStringLiteral("ssid")).toString(), QStringLiteral("Orvel"));
+    EXPECT_EQ(before.value(QStringLiteral("ip")).toString(), QStringLiteral("192.168.1.200"));
+    const CliRun text = runCli(pty({"wifi", "get"}));
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.startsWith(QStringLiteral("auto_ip: on\nip: 192.168.1.200\n")))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\nssid: Orvel\nsecurity: OPEN\n")));
+
+    const Case cases[] = {
+        {"every group at once",
+         {"wifi",
+          "set",
+          "--ssid",
+          "Office",
+          "--ip",
+          "10.1.1.20",
+          "--dns",
+          "8.8.4.4",
+          "--security",
+          "wpa2-psk(ccmp/aes)",
+          "--key-format",
+          "ASCII",
+          "--key-file",
+          wpa,
+          "--protocol",
+          "UDP",
+          "--server-address",
+          "10.0.0.77",
+          "--port",
+          "8080"},
+         0,
+         "^WiFi network name set; WiFi network settings set; WiFi security type set; key set; "
+         "socket settings set\n$",
+         "^$"},
+        {"joined to the network set",
+         {"wifi", "status"},
+         0,
+         "^result: connected: Office；00:11:22:33:44:55；192\\.168\\.1\\.106；-45dBm\n$",
+         ""},
+        {"status as JSON",
+         {"--json", "wifi", "status"},
+         0,
+         R"("access_point":"00:11:22:33:44:55","connected":true,"ip":"192.168.1.106",.*)"
+         R"("signal":"-45dBm","ssid":"Office")",
+         ""},
+        {"over TCP nothing is sent", via(QStringLiteral("tcp")) + QStringList{"wifi", "get"}, 2,
+         "^$", "^WiFi can only be configured over a serial connection\n$", false, false},
+        {"over UDP as JSON",
+         via(QStringLiteral("udp")) + QStringList{"--json", "wifi", "set", "--ssid", "x"}, 2,
+         R"("exit_code":2,"message":"WiFi can only be configured over a serial connection")", "",
+         false, false},
+        {"an empty network name",
+         {"wifi", "set", "--ssid", ""},
+         2,
+         "",
+         "^the network name must be 1 to 32 characters long\n$",
+         false},
+        {"a network name of 33 characters",
+         {"wifi", "set", "--ssid", QString(33, 'n')},
+         2,
+         "",
+         "must be 1 to 32 characters",
+         false},
+        {"the network boxes checked in the page's order",
+         {"wifi", "set", "--dns", " ", "--ip", ""},
+         2,
+         "",
+         "^the IP address must not be empty\n$",
+         false},
+        {"a blank DNS server",
+         {"wifi", "set", "--dns", " "},
+         2,
+         "",
+         "^the DNS server must not be empty\n$",
+         false},
+        {"WEP128 with 12 ASCII characters",
+         {"wifi", "set", "--security", "WEP128", "--key-format", "ASCII", "--key-file", short13},
+         2,
+         "",
+         "^the key must be 13 characters long\n$",
+         false},
+        {"WPA2 with 7 ASCII characters",
+         {"wifi", "set", "--security", "WPA2-PSK(CCMP/AES)", "--key-format", "ASCII", "--key-file",
+          short8},
+         2,
+         "",
+         "^the key must be 8 to 63 characters long\n$",
+         false},
+        {"WPA without a key file is an empty key",
+         {"wifi", "set", "--security", "3", "--key-format", "HEX"},
+         2,
+         "",
+         "^the key must be 64 characters long\n$",
+         false},
+        {"a HEX key that is not hexadecimal",
+         {"wifi", "set", "--security", "WPA-PSK(TKIP)", "--key-format", "HEX", "--key-file",
+          notHex},
+         2,
+         "",
+         "is not hexadecimal",
+         false},
+        {"a key file that cannot be read",
+         {"wifi", "set", "--security", "WEP64", "--key-format", "HEX", "--key-file",
+          dir + "/none.key"},
+         2,
+         "",
+         "^opening the file failed: .*none\\.key\n$",
+         false},
+        {"a key index for a WPA type",
+         {"wifi", "set", "--security", "WPA-PSK(TKIP)", "--key-format", "ASCII", "--key-index", "2",
+          "--key-file", wpa},
+         2,
+         "",
+         "--key-index does not apply to --security WPA-PSK\\(TKIP\\)",
+         false},
+        {"a key for an open network",
+         {"wifi", "set", "--security", "OPEN", "--key-file", wpa},
+         2,
+         "",
+         "--key-file does not apply to --security OPEN",
+         false},
+        {"a key without its format",
+         {"wifi", "set", "--security", "WEP64", "--key-file", wepHex},
+         2,
+         "",
+         "option --key-format is required",
+         false},
+        {"a key without a security type",
+         {"wifi", "set", "--key-file", wpa},
+         2,
+         "",
+         "option --security is required",
+         false},
+        {"a security type the list does not have",
+         {"wifi", "set", "--security", "WPA3"},
+         2,
+         "",
+         "bad value for --security: WPA3",
+         false},
+        {"a key index out of range",
+         {"wifi", "set", "--security", "WEP64", "--key-format", "HEX", "--key-index", "5",
+          "--key-file", wepHex},
+         2,
+         "",
+         "bad value for --key-index: 5",
+         false},
+        {"a server address shorter than 8",
+         {"wifi", "set", "--server-address", "1.2.3.4"},
+         2,
+         "",
+         "^invalid server address\n$",
+         false},
+        {"an empty port", {"wifi", "set", "--port", ""}, 2, "", "^invalid server port\n$", false},
+        {"a port of five digits",
+         {"wifi", "set", "--port", "65535"},
+         2,
+         "",
+         "bad value for --port: 65535",
+         false},
+        {"a protocol the list does not have",
+         {"wifi", "set", "--protocol", "SCTP"},
+         2,
+         "",
+         "bad value for --protocol: SCTP",
+         false},
+        {"nothing to set", {"wifi", "set"}, 2, "", "nothing to set", false},
+        {"an unknown option", {"wifi", "get", "--key", "x"}, 2, "", "unknown option --key", false},
+        {"WEP64 with a HEX key and index 3",
+         {"wifi", "set", "--security", "WEP64", "--key-format", "HEX", "--key-index", "3",
+          "--key-file", wepHex},
+         0,
+         "^WiFi security type set; key set\n$",
+         ""},
+        {"WEP64 with an ASCII key takes index 1",
+         {"wifi", "set", "--security", "wep64", "--key-format", "ascii", "--key-file", wepAscii},
+         0,
+         "^WiFi security type set; key set\n$",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const uint64_t requests = emu->requestsAnswered();
+        const size_t commands = sentToModule();
+        const CliRun run = runCli(c.withAddress ? pty(c.words) : c.words);
+        expectCase(c, run);
+        expectNoSecret(c.name, run);
+        if (!c.sends) {
+            EXPECT_EQ(emu->requestsAnswered(), requests) << c.name << ": the reader saw a request";
+            EXPECT_EQ(sentToModule(), commands) << c.name << ": the module saw a command";
+        }
+    }
+    // The last set: WEP64, ASCII, index 1; the ones before it show in get.
+    {
+        const orvel::sim::WifiSettings s = module.settings();
+        EXPECT_EQ(s.ssid, "Office");
+        EXPECT_EQ(s.ip, "10.1.1.20");
+        EXPECT_EQ(s.mask, "255.255.255.0");  // not given: kept
+        EXPECT_EQ(s.dns, "8.8.4.4");
+        EXPECT_EQ(s.dhcp, 0);  // kept as the module had it
+        EXPECT_EQ(s.security, 1);
+        EXPECT_EQ(s.keyFormat, 1);
+        EXPECT_EQ(s.keyIndex, 1);
+        EXPECT_EQ(s.key, "ab3de");
+        EXPECT_EQ(s.protocol, 1);
+        EXPECT_EQ(s.clientServer, 0);
+        EXPECT_EQ(s.serverAddress, "10.0.0.77");
+        EXPECT_EQ(s.port, 8080);
+    }
+    const QJsonObject after = getJson("get after set");
+    expectShows("get after set", after);
+    EXPECT_EQ(after.value(QStringLiteral("ssid")).toString(), QStringLiteral("Office"));
+    EXPECT_EQ(after.value(QStringLiteral("port")).toInt(), 8080);
+
+    // OPEN sends only the security type.
+    const auto countSent = [&](const std::string& name) {
+        const auto names = module.commandsReceived();
+        return std::count(names.begin(), names.end(), name);
+    };
+    const auto keysBefore = countSent("KEY=");
+    const CliRun open = runCli(pty({"wifi", "set", "--security", "OPEN"}));
+    EXPECT_EQ(open.exitCode, 0) << open.err.toStdString();
+    EXPECT_EQ(open.out, QStringLiteral("WiFi security type set\n"));
+    EXPECT_EQ(countSent("KEY="), keysBefore);
+    EXPECT_EQ(module.settings().security, 0);
+
+    // A refusal by the module: exit 1 with the library's code, and the later groups not sent.
+    module.failNextCommand("SSID=");
+    const auto socketsBefore = countSent("SOCK=");
+    const CliRun refused =
+        runCli(pty({"--json", "wifi", "set", "--ssid", "Lab", "--port", "9000"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.startsWith(
+        QStringLiteral("setting the WiFi network name failed [error code 0x10, ")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("\"error_code\":16")))
+        << refused.out.toStdString();
+    EXPECT_EQ(countSent("SOCK="), socketsBefore);
+    EXPECT_EQ(module.settings().ssid, "Office");
+
+    // Not joined: the status is a refusal.
+    const CliRun notJoined = runCli(pty({"wifi", "status"}));
+    EXPECT_EQ(notJoined.exitCode, 1);
+    EXPECT_TRUE(
+        notJoined.err.startsWith(QStringLiteral("result: not connected [error code 0x10, ")))
+        << notJoined.err.toStdString();
+
+    // The scan lists every network of the module, in order, under the dialog's headers.
+    const CliRun scan = runCli(pty({"wifi", "scan"}));
+    ASSERT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    const QStringList rows = scan.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const std::vector<orvel::sim::WifiNetwork> networks = module.networks();
+    ASSERT_EQ(rows.size(), qsizetype(networks.size() + 1)) << scan.out.toStdString();
+    EXPECT_EQ(rows[0].simplified(),
+              QStringLiteral("network type SSID MAC signal channel encrypted"));
+    for (size_t i = 0; i < networks.size(); ++i) {
+        const orvel::sim::WifiNetwork& n = networks[i];
+        const QString want = QStringLiteral("%1 %2 %3 -%4db %5 %6")
+                                 .arg(n.adHoc ? "ad hoc" : "infrastructure",
+                                      QString::fromStdString(n.ssid), QString::fromStdString(n.mac))
+                                 .arg(n.signal)
+                                 .arg(n.channel)
+                                 .arg(n.security == 0 ? "no" : "yes");
+        EXPECT_EQ(rows[static_cast<qsizetype>(i + 1)].simplified(), want);
+    }
+    const CliRun scanJson = runCli(pty({"--json", "wifi", "scan"}));
+    ASSERT_EQ(scanJson.exitCode, 0);
+    const QJsonObject listed = QJsonDocument::fromJson(scanJson.out.toUtf8()).object();
+    ASSERT_EQ(listed.value(QStringLiteral("networks")).toArray().size(),
+              qsizetype(networks.size()));
+    EXPECT_EQ(listed.value(QStringLiteral("networks"))[0][QStringLiteral("ssid")].toString(),
+              QStringLiteral("Office"));
+    EXPECT_EQ(listed.value(QStringLiteral("skipped")).toInt(), 0);
+
+    // Reset: the module leaves its command mode.
+    ASSERT_TRUE(module.commandMode());
+    const CliRun reset = runCli(pty({"wifi", "reset"}));
+    EXPECT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    EXPECT_EQ(reset.out, QStringLiteral("reset done\n"));
+    EXPECT_FALSE(module.commandMode());
+
+    // A model without a WiFi module: refused once connected, nothing sent to a module.
+    emu->setModel("Q730B ");
+    const size_t commands = sentToModule();
+    const CliRun noWifi = runCli(pty({"wifi", "get"}));
+    EXPECT_EQ(noWifi.exitCode, 2);
+    EXPECT_EQ(noWifi.err, QStringLiteral("the reader has no WiFi module\n"));
+    EXPECT_EQ(sentToModule(), commands);
+}
+
+// Nothing listening on the serial line: no such device, or a line nobody answers.
+TEST_F(CliCommands, WifiWithNothingListening) {
+    const CliRun missing =
+        runCli({QStringLiteral("--serial"), QString::fromStdString(tmp.str()) + "/ttyNone",
+                QStringLiteral("wifi"), QStringLiteral("get")});
+    EXPECT_EQ(missing.exitCode, 3) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("opening the port failed")))
+        << missing.err.toStdString();
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString slave = QString::fromLatin1(::ptsname(master));
+    const CliRun silent = runCli({QStringLiteral("--serial"), slave, QStringLiteral("--timeout"),
+                                  QStringLiteral("1500"), QStringLiteral("--json"),
+                                  QStringLiteral("wifi"), QStringLiteral("status")});
+    ::close(master);
+    EXPECT_EQ(silent.exitCode, 3) << silent.err.toStdString();
+    EXPECT_TRUE(silent.out.contains(QStringLiteral("\"exit_code\":3"))) << silent.out.toStdString();
 }
 
 // Over each transport: info, a single read of every tag as CSV, a user-data round trip.

@@ -88,4 +88,33 @@ TEST(WifiRules, ConnectedLineUsesTheFullWidthSemicolon) {
     EXPECT_EQ(line.toUtf8().count("\xEF\xBC\x9B"), 3);  // U+FF1B, GBK A3 BB
 }
 
+// The set commands' checks, shared by the page and orvel-cli: the first refusal in the page's
+// order, nothing when the values may be sent.
+TEST(WifiRules, SetChecksInThePagesOrder) {
+    EXPECT_EQ(wifi::checkSsid(QString()), IDS_WIFI_SSID_LENGTH);
+    EXPECT_EQ(wifi::checkSsid(QString(33, 'a')), IDS_WIFI_SSID_LENGTH);
+    EXPECT_FALSE(wifi::checkSsid(QStringLiteral("a")));
+    EXPECT_FALSE(wifi::checkSsid(QString(32, 'a')));
+
+    const struct {
+        wifi::NetworkSettings network;
+        int refusal;  // 0: fine
+    } networks[] = {
+        {{false, "10.0.0.2", "255.0.0.0", "10.0.0.1", "10.0.0.1"}, 0},
+        {{true, " ", "", "", ""}, IDS_WIFI_IP_EMPTY},
+        {{false, "10.0.0.2", " ", "", ""}, IDS_WIFI_MASK_EMPTY},
+        {{false, "10.0.0.2", "255.0.0.0", "", " "}, IDS_WIFI_GATEWAY_EMPTY},
+        {{false, "10.0.0.2", "255.0.0.0", "10.0.0.1", "\t"}, IDS_WIFI_DNS_EMPTY},
+    };
+    for (const auto& c : networks) {
+        EXPECT_EQ(wifi::checkNetwork(c.network).value_or(0), c.refusal) << c.refusal;
+    }
+
+    EXPECT_EQ(wifi::checkWorkMode(QStringLiteral("1.2.3.4"), QString()),
+              IDS_WIFI_SERVER_ADDRESS_WRONG);  // the address first
+    EXPECT_EQ(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QString()),
+              IDS_WIFI_SERVER_PORT_WRONG);
+    EXPECT_FALSE(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QStringLiteral("0")));
+}
+
 }  // namespace
