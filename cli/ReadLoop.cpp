@@ -13,30 +13,18 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The number of reports a result 2 stands for: the last number in the library's error text.
+// The number of reports a result 2 stands for.
 uint64_t lostCount(ReaderLibrary& lib, ReaderHandle handle) {
-    char text[1024] = {};
-    lib.getErrorMessage(handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    uint64_t value = 0;
-    uint64_t last = 0;
-    bool inNumber = false;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            value = inNumber ? value * 10 + static_cast<uint64_t>(*p - '0')
-                             : static_cast<uint64_t>(*p - '0');
-            inNumber = true;
-        } else if (inNumber) {
-            last = value;
-            inNumber = false;
-        }
-    }
-    return inNumber ? value : (last > 0 ? last : 1);
+    return ReaderLink::lostReports(lib, handle);
 }
 
 }  // namespace
 
-ReadLoop::ReadLoop(ReaderLink& link) : m_link(link) {}
+ReadLoop::ReadLoop(ReaderLink& link) : m_link(link), m_droppedAtStart(link.reportsDropped()) {}
+
+uint64_t ReadLoop::lost() const {
+    return m_lost + (m_link.reportsDropped() - m_droppedAtStart);
+}
 
 bool ReadLoop::start(const ReadStart& start) {
     ReaderLibrary& lib = m_link.library();
@@ -96,17 +84,41 @@ ReadLoop::End ReadLoop::run(const Sink& sink, const std::function<bool()>& shoul
             }
         } else if (m_link.errorCode() == static_cast<uint32_t>(protocol::Status::LinkError) &&
                    !lib.heartSend(m_link.handle())) {
-            return End::LinkLost;
+            return takeReceived(sink, shouldStop);
         }
         const auto now = SteadyClock::now();
-        if (now - lastHeartbeat > std::chrono::milliseconds(kHeartbeatMs)) {
+        if (now - lastHeartbeat > std::chrono::milliseconds(m_heartbeatMs)) {
             lastHeartbeat = now;
             if (!lib.heartSend(m_link.handle())) {
-                return End::LinkLost;
+                return takeReceived(sink, shouldStop);
             }
         }
     }
     return End::Stopped;
+}
+
+ReadLoop::End ReadLoop::takeReceived(const Sink& sink, const std::function<bool()>& shouldStop) {
+    // The reports the library received before the link went are still queued; a reconnection
+    // closes the handle and they would go with it. Bounded, so that a link that keeps
+    // delivering cannot hold the reconnection off.
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(kDrainAfterLossMs);
+    TagReport report;
+    for (uint64_t n = 0; n < kDrainAfterLossReports && SteadyClock::now() < until && !shouldStop();
+         ++n) {
+        const int result = take(report);
+        if (result == 0) {
+            break;
+        }
+        if (result == -1) {
+            return End::SingleDone;
+        }
+        if (result == 2) {
+            m_lost += lostCount(m_link.library(), m_link.handle());
+        } else if (!file(report, sink)) {
+            return End::Stopped;
+        }
+    }
+    return End::LinkLost;
 }
 
 void ReadLoop::stop(const Sink& sink, int drainMs) {

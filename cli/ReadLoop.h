@@ -38,7 +38,8 @@ public:
     int failureTextId() const { return m_failureTextId; }
 
     // Takes reports until shouldStop() (asked once a pass, at least every 100 ms), the sink says
-    // stop, the single read completes or the link is lost.
+    // stop, the single read completes or the link is lost. A lost link still hands on what the
+    // library had received (for at most kDrainAfterLossMs).
     End run(const Sink& sink, const std::function<bool()>& shouldStop);
 
     // Powers the reader off and takes what was still queued (handed to sink when given), for at
@@ -50,21 +51,30 @@ public:
 
     uint64_t reports() const { return m_reports; }
     uint64_t distinctTags() const { return m_records.size(); }
-    uint64_t lost() const { return m_lost; }
+    // Reports the library said were lost: its queue overflowed, or a close (the reconnection's)
+    // dropped them untaken.
+    uint64_t lost() const;
     // Per tag: read count since the start and the latest texts.
     const RecordTable& records() const { return m_records; }
 
     static constexpr uint32_t kHeartbeatMs = 6000;
+    static constexpr int kDrainAfterLossMs = 1000;
+    static constexpr uint64_t kDrainAfterLossReports = 1 << 20;
+    // Tests shorten the heartbeat's interval.
+    void setHeartbeatInterval(uint32_t ms) { m_heartbeatMs = ms; }
 
 private:
     // One library call: 1 a report (filed), 0 none, -1 single read done, 2 reports lost.
     int take(TagReport& report);
     bool file(const TagReport& report, const Sink& sink);
+    End takeReceived(const Sink& sink, const std::function<bool()>& shouldStop);
 
     ReaderLink& m_link;
     RecordTable m_records;
     uint64_t m_reports = 0;
     uint64_t m_lost = 0;
+    uint64_t m_droppedAtStart = 0;
+    uint32_t m_heartbeatMs = kHeartbeatMs;
     uint64_t m_limit = UINT64_MAX;
     int m_failureTextId = 0;
 };

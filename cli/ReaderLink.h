@@ -52,6 +52,14 @@ public:
     int modelCode() const { return m_modelCode; }
     QString why() const { return m_why; }
 
+    // The number of reports the library's lost-reports error on handle stands for: the last
+    // number in its text.
+    static uint64_t lostReports(ReaderLibrary& lib, ReaderHandle handle);
+
+    // Tag reports the library dropped untaken when this link's handles were closed, over the
+    // link's life.
+    uint64_t reportsDropped() const { return m_reportsDropped; }
+
     // The library's last error on this handle: its code and the failure text of message
     // ("%s,[错误代码0x%02x,%s]").
     uint32_t errorCode() const;
@@ -70,6 +78,7 @@ private:
     QByteArray m_model;
     int m_modelCode = kUnknownModel;
     QString m_why;
+    uint64_t m_reportsDropped = 0;
 };
 
 }  // namespace orvel::cli

@@ -1,4 +1,5 @@
-// orvel-reader-sim: the emulated reader as a program. Serves until SIGINT or SIGTERM.
+// orvel-reader-sim: the emulated reader as a program. Serves until SIGINT or SIGTERM; SIGUSR1
+// prints its counters (a soak or a script compares them with what the host counted).
 #include <signal.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
@@ -52,7 +54,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) {
+        std::printf("reports sent %llu, requests answered %llu, dropped bytes %llu\n",
+                    static_cast<unsigned long long>(emulator.reportsSent()),
+                    static_cast<unsigned long long>(emulator.requestsAnswered()),
+                    static_cast<unsigned long long>(emulator.droppedBytes()));
+        std::fflush(stdout);
+    }
     emulator.stop();
     return 0;
 }
