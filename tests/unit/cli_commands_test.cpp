@@ -1180,6 +1180,86 @@ TEST_F(CliCommands, EveryTransport) {
                                                 << QStringLiteral("get"));
         ASSERT_EQ(rf.exitCode, 0) << rf.err.toStdString();
         EXPECT_TRUE(rf.out.contains(QStringLiteral("\"send_power\":"))) << rf.out.toStdString();
+
+        // Every other command of the first wave, over this transport too; a value of its own
+        // per transport, so that each run is seen in the reader.
+        const int n = transport == QLatin1String("tcp")   ? 1
+                      : transport == QLatin1String("udp") ? 2
+                                                          : 3;
+        const QString other = QString::number(tags.at(1));
+        const QString third = QString::number(tags.at(2));
+        const QString name = QStringLiteral("GATE000%1").arg(n);
+        const QString day = QStringLiteral("2032-01-0%1 03:04:05").arg(n);
+        const struct {
+            QStringList words;
+            const char* out;
+        } more[] = {
+            {{"info", "set", "--name", name}, "^reader name set\n$"},
+            {{"rf", "set", "--channel", QString::number(n)},
+             "^setting the carrier parameter succeeded\n$"},
+            {{"rf", "carrier", "on"}, "^carrier on\n$"},
+            {{"rf", "carrier", "off"}, "^carrier off\n$"},
+            {{"--json", "comm", "get"}, R"("bus_address":0,.*"serial_rate":\d+)"},
+            {{"io", "set", "--port", "2", "--action", "high"}, "^setting succeeded\n$"},
+            {{"io", "get"}, "^input0: (high|low) .*\ninput1: "},
+            {{"buzzer", "set", n == 2 ? "off" : "on"}, "^buzzer set\n$"},
+            {{"buzzer", "get"}, n == 2 ? "^buzzer: off\n$" : "^buzzer: on\n$"},
+            {{"clock", "set", day}, "^setting the reader time succeeded\n$"},
+            {{"clock", "get"}, "^2032-01-0\\d 03:04:0\\d\n$"},
+            {{"filter", "set", "--filter", "on", "--time", QString::number(10 + n)},
+             "^tag filter set; filter time set\n$"},
+            {{"filter", "get"}, "^filter: on\ntime: 1\\d\n$"},
+            {{"flash", "cache", "on"}, "^flash cache setting succeeded\n$"},
+            {{"flash", "cache"}, "^cache: on\n$"},
+            {{"flash", "count"}, "^\\d+\n$"},
+            {{"flash", "export"}, "^tag,time\n"},
+            {{"flash", "clear", "--yes"}, "^cleared\n$"},
+            {{"tag", "lock", "--tag", other, "--password", "7E3A5C91", "--start", "0", "--length",
+              "4"},
+             "^tag locked\n$"},
+            {{"tag", "unlock", "--tag", other, "--password", "7E3A5C91", "--start", "0", "--length",
+              "4"},
+             "^tag unlocked\n$"},
+            {{"tag", "eas-set", "--tag", other, "--password", "7E3A5C91", "--mode", "set",
+              "--flags", "0" + QString::number(n)},
+             "^EAS flag bits set\n$"},
+            {{"tag", "eas-query", "--tag", other, "--password", "7E3A5C91"}, "."},
+            {{"tag", "password", "--tag", third, "--old", "7E3A5C91", "--new",
+              "1122334" + QString::number(n)},
+             "^access password set\n$"},
+            {{"tag", "password", "--tag", third, "--old", "1122334" + QString::number(n), "--new",
+              "7E3A5C91"},
+             "^access password set\n$"},
+            {{"tag", "write-eid", "--tag", third, "--new-eid", QString::number(1000 + n),
+              "--password", "7E3A5C91"},
+             "^EID written\n$"},
+            {{"tag", "search", "--tag", other, "--led"}, "^tag search set\n$"},
+            {{"tag", "stop-search"}, "^search stopped\n$"},
+            {{"tag", "select", "--tag", other}, "^tag selection configured\n$"},
+            {{"factory-reset", "--yes"}, "^parameter table restored to the factory settings\n$"},
+            {{"reboot"}, "^device rebooted\n$"},
+        };
+        for (const auto& m : more) {
+            const CliRun run = runCli(via(transport) << m.words);
+            EXPECT_EQ(run.exitCode, 0)
+                << m.words.join(' ').toStdString() << ": " << run.err.toStdString();
+            EXPECT_TRUE(QRegularExpression(QString::fromUtf8(m.out)).match(run.out).hasMatch())
+                << m.words.join(' ').toStdString() << ": " << run.out.toStdString();
+        }
+        EXPECT_EQ(emu->systemInfo(0), name.toStdString());
+        EXPECT_EQ(emu->rfSettings().channel, n);
+        EXPECT_EQ(emu->buzzerOn(), n != 2);
+        EXPECT_EQ(emu->outputs() & 2, 2);
+        EXPECT_EQ(emu->storedRecordCount(), 0u);
+        EXPECT_EQ(emu->tagSelection(), uint64_t{tags.at(1)});
+        const auto marked = emu->tag(tags.at(1));
+        ASSERT_TRUE(marked.has_value());
+        EXPECT_EQ(marked->easFlags & n, n);
+        EXPECT_FALSE(marked->locked.at(0));
+        const auto renamed = emu->tag(tags.at(2));
+        ASSERT_TRUE(renamed.has_value());
+        EXPECT_EQ(renamed->eid, uint32_t(1000 + n));
+        EXPECT_EQ(renamed->accessPassword, (std::array<uint8_t, 4>{0x7E, 0x3A, 0x5C, 0x91}));
     }
 }
 
