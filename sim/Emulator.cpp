@@ -172,7 +172,8 @@ struct Emulator::Impl {
     ReadMode lastMode = ReadMode::Idle;
     int lastSink = -1;
     bool wasSilent = false;
-    size_t lastProduced = 0;  // reports made on the last pass
+    size_t lastProduced = 0;              // reports made on the last pass
+    std::map<uint16_t, int> unservedTcp;  // receiveUnserved's connections: link id by number
 
     void wake() {
         if (wakeWrite >= 0) {
@@ -192,6 +193,11 @@ struct Emulator::Impl {
     void flush(Link& link, SteadyClock::time_point now);
     void acceptClients();
     void receiveDatagrams(bool silentNow);
+    void receiveDatagram(const sockaddr_in& peer, std::span<const uint8_t> bytes, bool silentNow);
+    void noteSilence(bool silentNow);
+    void closeTcpLinks();
+    int addLink(LinkKind kind, int fd);
+    void takeOutput(Link& link, std::vector<uint8_t>& sent);
     int udpLinkFor(const sockaddr_in& peer);
     int timeoutMs(SteadyClock::time_point now, bool silentNow);
     void shutdown();
@@ -236,13 +242,18 @@ bool Emulator::Impl::openPty(std::string* error) {
         }
         linkCreated = true;
     }
+    ptyLinkId = addLink(LinkKind::Pty, ptyMaster);
+    return true;
+}
+
+int Emulator::Impl::addLink(LinkKind kind, int fd) {
     Link link;
     link.id = nextLinkId++;
-    link.kind = LinkKind::Pty;
-    link.fd = ptyMaster;
-    ptyLinkId = link.id;
-    links.emplace(link.id, std::move(link));
-    return true;
+    link.kind = kind;
+    link.fd = fd;
+    const int id = link.id;
+    links.emplace(id, std::move(link));
+    return id;
 }
 
 void Emulator::Impl::closeLink(int id) {
@@ -317,11 +328,7 @@ void Emulator::Impl::acceptClients() {
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Link link;
-        link.id = nextLinkId++;
-        link.kind = LinkKind::Tcp;
-        link.fd = fd;
-        links.emplace(link.id, std::move(link));
+        addLink(LinkKind::Tcp, fd);
     }
 }
 
@@ -348,14 +355,9 @@ int Emulator::Impl::udpLinkFor(const sockaddr_in& peer) {
     if (count >= kMaxUdpPeers && oldest >= 0) {
         closeLink(oldest);
     }
-    Link link;
-    link.id = nextLinkId++;
-    link.kind = LinkKind::Udp;
-    link.fd = udpFd;
-    link.peer = peer;
-    link.lastUse = ++useCounter;
-    const int id = link.id;
-    links.emplace(id, std::move(link));
+    const int id = addLink(LinkKind::Udp, udpFd);
+    links[id].peer = peer;
+    links[id].lastUse = ++useCounter;
     return id;
 }
 
@@ -369,11 +371,55 @@ void Emulator::Impl::receiveDatagrams(bool silentNow) {
         if (n < 0) {
             return;
         }
-        Link& link = links[udpLinkFor(peer)];
-        receive(link, std::span<const uint8_t>(buffer, static_cast<size_t>(n)), silentNow);
-        // One frame per datagram: what is left over belongs to no frame.
-        droppedBytes += link.decoder.buffered();
-        link.decoder.reset();
+        receiveDatagram(peer, std::span<const uint8_t>(buffer, static_cast<size_t>(n)), silentNow);
+    }
+}
+
+void Emulator::Impl::receiveDatagram(const sockaddr_in& peer, std::span<const uint8_t> bytes,
+                                     bool silentNow) {
+    Link& link = links[udpLinkFor(peer)];
+    receive(link, bytes, silentNow);
+    // One frame per datagram: what is left over belongs to no frame.
+    droppedBytes += link.decoder.buffered();
+    link.decoder.reset();
+}
+
+void Emulator::Impl::noteSilence(bool silentNow) {
+    if (silentNow && !wasSilent) {
+        for (auto& [id, l] : links) {  // a dead reader sends nothing more
+            l.out.clear();
+            l.outPos = 0;
+            l.datagrams.clear();
+        }
+    }
+    wasSilent = silentNow;
+}
+
+void Emulator::Impl::closeTcpLinks() {
+    std::vector<int> tcp;
+    for (auto& [id, l] : links) {
+        if (l.kind == LinkKind::Tcp) {
+            tcp.push_back(id);
+        }
+    }
+    for (int id : tcp) {
+        closeLink(id);
+    }
+}
+
+// What flush leaves behind once everything went out.
+void Emulator::Impl::takeOutput(Link& link, std::vector<uint8_t>& sent) {
+    for (const auto& d : link.datagrams) {
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    link.datagrams.clear();
+    sent.insert(sent.end(), link.out.begin() + static_cast<std::ptrdiff_t>(link.outPos),
+                link.out.end());
+    link.out.clear();
+    link.outPos = 0;
+    if (link.kind == LinkKind::Pty && pendingPtyBaud > 0) {
+        ptyBytesPerSecond = pendingPtyBaud / 10.0;
+        pendingPtyBaud = 0;
     }
 }
 
@@ -542,24 +588,9 @@ void Emulator::Impl::run() {
             std::lock_guard lock(mutex);
             silentNow = silent(now);
         }
-        if (silentNow && !wasSilent) {
-            for (auto& [id, l] : links) {  // a dead reader sends nothing more
-                l.out.clear();
-                l.outPos = 0;
-                l.datagrams.clear();
-            }
-        }
-        wasSilent = silentNow;
+        noteSilence(silentNow);
         if (dropRequested.exchange(false)) {
-            std::vector<int> tcp;
-            for (auto& [id, l] : links) {
-                if (l.kind == LinkKind::Tcp) {
-                    tcp.push_back(id);
-                }
-            }
-            for (int id : tcp) {
-                closeLink(id);
-            }
+            closeTcpLinks();
         }
         if (!silentNow) {
             produceReports(now);
@@ -676,6 +707,7 @@ void Emulator::Impl::shutdown() {
         }
     }
     links.clear();
+    unservedTcp.clear();
     closeFd(tcpFd);
     closeFd(udpFd);
     closeFd(ptyMaster);
@@ -706,6 +738,7 @@ bool Emulator::start(std::string* error) {
         d.shutdown();
         return false;
     };
+    d.shutdown();  // links left by receiveUnserved have no socket
     int pipeFds[2];
     if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
         setError(error, std::string("pipe: ") + std::strerror(errno));
@@ -971,6 +1004,74 @@ uint64_t Emulator::tagSelection() const {
 void Emulator::setPassThroughHandler(PassThroughHandler handler) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->state.setPassThroughHandler(std::move(handler));
+}
+
+std::vector<uint8_t> Emulator::receiveUnserved(LinkType type, uint16_t which,
+                                               std::span<const uint8_t> bytes,
+                                               SteadyClock::time_point now) {
+    Impl& d = *m_impl;
+    std::vector<uint8_t> sent;
+    if (d.running) {
+        return sent;
+    }
+    bool silentNow;
+    {
+        std::lock_guard lock(d.mutex);
+        silentNow = d.silent(now);
+    }
+    d.noteSilence(silentNow);
+    if (d.dropRequested.exchange(false)) {
+        d.closeTcpLinks();
+    }
+    switch (type) {
+        case LinkType::Tcp: {
+            auto it = d.unservedTcp.find(which);
+            if (it == d.unservedTcp.end() || d.links.count(it->second) == 0) {
+                it = d.unservedTcp.insert_or_assign(which, d.addLink(LinkKind::Tcp, -1)).first;
+            }
+            d.receive(d.links.at(it->second), bytes, silentNow);
+            break;
+        }
+        case LinkType::Udp: {
+            sockaddr_in peer{};
+            peer.sin_family = AF_INET;
+            peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            peer.sin_port = htons(which);
+            d.receiveDatagram(peer, bytes, silentNow);
+            break;
+        }
+        case LinkType::Serial:
+            if (d.ptyLinkId < 0) {
+                d.ptyLinkId = d.addLink(LinkKind::Pty, -1);
+            }
+            d.receive(d.links.at(d.ptyLinkId), bytes, silentNow);
+            break;
+    }
+    if (!silentNow) {
+        d.produceReports(now);
+    }
+    std::vector<int> finished;
+    for (auto& [id, l] : d.links) {
+        d.takeOutput(l, sent);
+        if (l.closeWhenFlushed) {
+            finished.push_back(id);
+        }
+    }
+    for (int id : finished) {
+        d.closeLink(id);
+    }
+    return sent;
+}
+
+void Emulator::closeUnserved(uint16_t which) {
+    Impl& d = *m_impl;
+    if (d.running) {
+        return;
+    }
+    if (const auto it = d.unservedTcp.find(which); it != d.unservedTcp.end()) {
+        d.closeLink(it->second);
+        d.unservedTcp.erase(it);
+    }
 }
 
 WifiModule& Emulator::wifi() {

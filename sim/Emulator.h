@@ -138,6 +138,18 @@ public:
     // The WiFi module (sim/WifiModule.h), the pass-through handler until another is set.
     WifiModule& wifi();
 
+    // The serving thread's handling of received bytes without any socket, for the link layer's
+    // fuzz target; only on an emulator that is not started (it does nothing then). The bytes come
+    // in on one link at time now: read from TCP connection `which`, as one datagram from UDP peer
+    // `which`, or from the serial line. Returns what every link would send in answer then (their
+    // replies, and the reports due while reading), as whole frames.
+    enum class LinkType : uint8_t { Tcp, Udp, Serial };
+    std::vector<uint8_t> receiveUnserved(LinkType type, uint16_t which,
+                                         std::span<const uint8_t> bytes,
+                                         std::chrono::steady_clock::time_point now);
+    // TCP connection `which` closed by its peer (unserved, as above).
+    void closeUnserved(uint16_t which);
+
     struct Impl;
 
 private:

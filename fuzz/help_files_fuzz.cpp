@@ -1,0 +1,79 @@
+// The help files of Doc/ and the RF page's explanation files, from any content: UTF-16 after a
+// byte-order mark (either order), otherwise text in the locale's encoding (the first byte picks
+// UTF-8, GBK or Big5 for the explanation reader). A CR ends every UTF-16 line and nothing else
+// does, every help line is shown after its CR LF, and every explanation line needs a byte.
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/TextFile.h"
+#include "mainwindow/HelpText.h"
+#include "readerconfig/RfParameters.h"
+
+namespace {
+
+QString scratchPath() {
+    static const QString path = [] {
+        char name[] = "/tmp/orvel_help_fuzz_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return QString::fromLatin1(name);
+    }();
+    return path;
+}
+
+void expect(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static const char* const kEncodings[] = {"UTF-8", "GBK", "Big5"};
+    TextFile::setEncodingName(QString::fromLatin1(kEncodings[data[0] % 3]));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1),
+                           static_cast<qsizetype>(size - 1));
+    {
+        QFile f(scratchPath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+            return 0;
+        }
+    }
+    const orvel::HelpFile help = orvel::readHelpFile(scratchPath());
+    expect(help.opened);
+    expect(help.text.isEmpty() || help.text.startsWith(QStringLiteral("\r\n")));
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (utf16) {
+        const bool bigEndian = bytes.startsWith("\xFE\xFF");
+        qsizetype crs = 0;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<uint8_t>(bytes[i]);
+            const auto second = static_cast<uint8_t>(bytes[i + 1]);
+            crs += (bigEndian ? first == 0 && second == '\r' : first == '\r' && second == 0);
+        }
+        expect(help.text.count(QLatin1Char('\r')) == crs);  // one line per CR, each after CR LF
+        expect(help.text.size() <= bytes.size());
+    }
+
+    const QStringList lines = orvel::explanationLines(bytes);
+    expect(static_cast<size_t>(lines.size()) <= size);
+    if (!utf16) {
+        for (const QString& line : lines) {
+            expect(!line.contains(QLatin1Char('\n')));  // a line ends at its line feed
+        }
+    }
+    TextFile::setEncodingName(QString());
+    return 0;
+}
