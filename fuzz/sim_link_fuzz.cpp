@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.more() && ++steps <= 256) {
         const uint8_t op = in.byte();
         const auto type = static_cast<Emulator::LinkType>((op & 3) % 3);
-        const uint8_t which = op >> 2 & 3;
+        // There is one serial line, whatever the number.
+        const uint8_t which = type == Emulator::LinkType::Serial ? 0 : op >> 2 & 3;
         const int kind = static_cast<int>(type);
         std::vector<uint8_t> bytes;
         protocol::Frame request;
