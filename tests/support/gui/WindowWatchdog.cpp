@@ -1,0 +1,222 @@
+#include "gui/WindowWatchdog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QMetaEnum>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace orvel::test {
+
+namespace {
+
+constexpr int64_t kRunDelayReadEveryNs = 1'000'000;
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The handler a stretch runs in, kept from its delivery's start (the receiver may be gone by the
+// time the stretch ends).
+struct Frame {
+    const char* className;
+    QString objectName;
+    int eventType;
+};
+
+struct State {
+    bool installed = false;
+    Qt::HANDLE thread = nullptr;
+    int schedstat = -1;  // this thread's /proc/thread-self/schedstat, or -1
+    int depth = 0;
+    bool counting = false;  // the running stretch is handler time
+    int64_t start = 0;
+    int64_t runDelayAtStart = 0;
+    int64_t runDelay = 0;    // the last run-queue wait read
+    int64_t runDelayAt = 0;  // when it was read
+    std::vector<Frame> frames;
+    std::vector<WindowWatchdog::Worst*> scenarios;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// The second field of schedstat: nanoseconds this thread spent runnable, waiting for a CPU.
+int64_t readRunDelay(int fd) {
+    if (fd < 0) {
+        return 0;
+    }
+    char buf[96];
+    const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0) {
+        return 0;
+    }
+    buf[n] = '\0';
+    char* end = nullptr;
+    std::strtoll(buf, &end, 10);  // time on a CPU
+    return std::strtoll(end, nullptr, 10);
+}
+
+QString describe(const Frame& f) {
+    const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(f.eventType);
+    QString text = QString::fromLatin1(f.className);
+    if (!f.objectName.isEmpty()) {
+        text += QLatin1Char(' ') + f.objectName;
+    }
+    text += QLatin1Char(' ') +
+            (type != nullptr ? QString::fromLatin1(type) : QString::number(f.eventType));
+    return text;
+}
+
+// Ends the running stretch here and starts the next one.
+void checkpoint(State& s) {
+    const int64_t now = nowNs();
+    if (now - s.runDelayAt >= kRunDelayReadEveryNs) {
+        s.runDelay = readRunDelay(s.schedstat);
+        s.runDelayAt = now;
+    }
+    if (s.counting && !s.scenarios.empty() && !s.frames.empty()) {
+        const int64_t wall = now - s.start;
+        const int64_t blocked = wall - std::max<int64_t>(0, s.runDelay - s.runDelayAtStart);
+        const double blockedMs = double(blocked) / 1e6;
+        for (WindowWatchdog::Worst* worst : s.scenarios) {
+            if (blockedMs > worst->blockedMs) {
+                worst->blockedMs = blockedMs;
+                worst->wallMs = double(wall) / 1e6;
+                worst->where = describe(s.frames.back());
+            }
+        }
+    }
+    s.start = now;
+    s.runDelayAtStart = s.runDelay;
+}
+
+}  // namespace
+
+void WindowWatchdog::install() {
+    State& s = state();
+    if (s.installed) {
+        return;
+    }
+    s.installed = true;
+    s.thread = QThread::currentThreadId();
+    s.schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    s.runDelay = readRunDelay(s.schedstat);
+    s.runDelayAt = s.start = nowNs();
+    s.runDelayAtStart = s.runDelay;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    Q_ASSERT(dispatcher != nullptr);
+    // Between "about to block" and the next point the thread waits for events: not a handler.
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [] {
+            State& st = state();
+            checkpoint(st);
+            st.counting = false;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
+        [] {
+            State& st = state();
+            checkpoint(st);
+            st.counting = st.depth > 0;
+        },
+        Qt::DirectConnection);
+}
+
+bool WindowWatchdog::installed() {
+    return state().installed;
+}
+
+bool WindowWatchdog::runQueueWaitKnown() {
+    return state().schedstat >= 0;
+}
+
+void WindowWatchdog::enter(QObject* receiver, const QEvent* event) {
+    State& s = state();
+    checkpoint(s);
+    s.frames.push_back(
+        Frame{receiver->metaObject()->className(), receiver->objectName(), int(event->type())});
+    ++s.depth;
+    s.counting = true;
+}
+
+void WindowWatchdog::leave() {
+    State& s = state();
+    checkpoint(s);
+    s.frames.pop_back();
+    --s.depth;
+    s.counting = s.depth > 0;
+}
+
+WindowWatchdog::Scenario::Scenario(QString name) : m_name(std::move(name)) {
+    State& s = state();
+    checkpoint(s);  // what ran before the scenario is not its own
+    s.scenarios.push_back(&m_result);
+}
+
+WindowWatchdog::Scenario::~Scenario() {
+    if (!m_finished) {
+        finish();
+    }
+}
+
+WindowWatchdog::Worst WindowWatchdog::Scenario::finish() {
+    if (!m_finished) {
+        State& s = state();
+        checkpoint(s);
+        s.scenarios.erase(std::remove(s.scenarios.begin(), s.scenarios.end(), &m_result),
+                          s.scenarios.end());
+        m_finished = true;
+        qInfo("%s", qPrintable(report()));
+    }
+    return m_result;
+}
+
+bool WindowWatchdog::Scenario::withinLimit() const {
+    return m_result.blockedMs <= kLimitMs;
+}
+
+QString WindowWatchdog::Scenario::report() const {
+    QString text = QStringLiteral("watchdog: %1: worst %2 ms (wall %3 ms)")
+                       .arg(m_name)
+                       .arg(m_result.blockedMs, 0, 'f', 1)
+                       .arg(m_result.wallMs, 0, 'f', 1);
+    if (!m_result.where.isEmpty()) {
+        text += QStringLiteral(" in ") + m_result.where;
+    }
+    if (!runQueueWaitKnown()) {
+        text += QStringLiteral(" [wall time: no run-queue figures]");
+    }
+    if (!withinLimit()) {
+        text += QStringLiteral(" -- over the %1 ms limit").arg(kLimitMs);
+    }
+    return text;
+}
+
+WatchedApplication::WatchedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    WindowWatchdog::install();
+}
+
+bool WatchedApplication::notify(QObject* receiver, QEvent* event) {
+    if (!WindowWatchdog::installed() || QThread::currentThreadId() != state().thread ||
+        receiver == nullptr || event == nullptr) {
+        return QApplication::notify(receiver, event);
+    }
+    WindowWatchdog::enter(receiver, event);
+    struct Leave {
+        ~Leave() { WindowWatchdog::leave(); }
+    } leave;
+    return QApplication::notify(receiver, event);
+}
+
+}  // namespace orvel::test
