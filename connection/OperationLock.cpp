@@ -1,5 +1,6 @@
 #include "connection/OperationLock.h"
 
+#include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessenger.h"
@@ -20,8 +21,15 @@ bool OperationLock::acquire() {
 }
 
 bool OperationLock::tryAcquire(int timeoutMs) {
-    // On the window thread a holder may be waiting for a sent message: keep serving them.
-    return WindowMessenger::waitServing(m_event, timeoutMs);
+    if (m_event.wait(0)) {
+        return true;
+    }
+    if (timeoutMs == 0 || !WindowMessenger::onWindowThread()) {
+        return m_event.wait(timeoutMs);
+    }
+    // On the window thread the wait runs aside, input held, so the window keeps painting and a
+    // holder waiting for a sent message is served.
+    return orvel::runAside([this, timeoutMs] { return m_event.wait(timeoutMs); });
 }
 
 void OperationLock::release() {

@@ -1,6 +1,6 @@
 // The operation lock: one process-wide auto-reset event, free at start, that makes reader traffic
 // outside the read loop mutually exclusive. A wait lasts at most 5000 ms; on the window thread it
-// keeps serving window messages meanwhile.
+// runs on a helper thread with input held, so the window keeps painting and serving messages.
 #pragma once
 
 #include "foundation/Event.h"

@@ -8,6 +8,7 @@
 #include "connection/ConnectProcedure.h"
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "connection/ui/WaitBar.h"
 #include "foundation/Prompts.h"
 #include "foundation/Texts.h"
@@ -121,8 +122,8 @@ void CConnectingDlg::onTick() {
 }
 
 void CConnectingDlg::onReconnectDone() {
-    if (m_ended) {
-        return;  // a confirmed cancel already consumed the done event and ended the window
+    if (m_ended || m_cancelling) {
+        return;  // a confirmed cancel consumes the done event and ends the window
     }
     WindowMessenger::waitServing(m_done, -1);
     end(QDialog::Accepted);
@@ -155,7 +156,11 @@ void CConnectingDlg::closeEvent(QCloseEvent* event) {
     }
     m_cancel.store(true);
     m_wake.set();
-    WindowMessenger::waitServing(m_done, -1);
+    // The attempt under way may take a while against a reader that does not answer: the wait
+    // runs aside, input held, so the window keeps painting; the done message it may serve
+    // meanwhile leaves the end to this wait.
+    m_cancelling = true;
+    orvel::runAside([this] { return m_done.wait(-1); });
     end(QDialog::Rejected);
 }
 

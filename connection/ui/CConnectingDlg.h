@@ -61,4 +61,5 @@ private:
     uint16_t m_position = 0;
     bool m_started = false;
     bool m_ended = false;
+    bool m_cancelling = false;  // a confirmed cancel waits for the worker
 };

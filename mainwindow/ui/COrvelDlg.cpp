@@ -398,8 +398,9 @@ void COrvelDlg::onLanguageChosen(int index) {
 void COrvelDlg::sendLanguage() {
     ReaderConnection& connection = ReaderConnection::instance();
     if (connection.isConnected()) {
-        ReaderLibrary::instance().setLangId(connection.handle(),
-                                            LanguageTable::libraryCode(m_language));
+        const ReaderHandle handle = connection.handle();
+        const auto code = LanguageTable::libraryCode(m_language);
+        orvel::runAside([=] { return ReaderLibrary::instance().setLangId(handle, code) != 0; });
     }
 }
 
@@ -493,11 +494,13 @@ void COrvelDlg::onOpen() {
         updateData(false);
         lock.release();
         const int selected = m_ui->languageBox->currentData().toInt();  // none selected: 0
-        ReaderLibrary::instance().setLangId(connection.handle(),
-                                            LanguageTable::libraryCode(selected));
+        const ReaderHandle handle = connection.handle();
+        const auto language = LanguageTable::libraryCode(selected);
+        orvel::runAside([=] { return ReaderLibrary::instance().setLangId(handle, language) != 0; });
         return;
     }
-    orvel::closeReader(connection.handle());
+    const ReaderHandle failed = connection.handle();
+    orvel::runAside([=] { return orvel::closeReader(failed); });
     connection.setHandle(VELT_INVALID_HANDLE);
     OperationLog::instance().alert(Text(IDS_PORT_OPEN_FAILED), true);
     lock.release();
@@ -528,7 +531,9 @@ void COrvelDlg::disconnect() {
         m_reading->stopReading();
     }
     if (connection.isConnected()) {
-        if (!orvel::closeReader(connection.handle())) {
+        // The close says goodbye to the reader: aside, input held, for one that does not answer.
+        const ReaderHandle handle = connection.handle();
+        if (!orvel::runAside([=] { return orvel::closeReader(handle); })) {
             OperationLog::instance().appendLog(Text(IDS_CLOSE_CONNECTION_FAILED), true);
             return;
         }

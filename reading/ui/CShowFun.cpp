@@ -15,6 +15,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/RunAside.h"
 #include "foundation/Beeper.h"
 #include "foundation/Clock.h"
 #include "foundation/Event.h"
@@ -468,16 +469,18 @@ bool CShowFun::prepareStart(ReadMode mode) {
 }
 
 bool CShowFun::sendReadCommand(int mode, uint8_t method, uint8_t idType) {
+    if (mode != ModePassive && mode != ModeActive) {
+        // EAS monitoring was started by its dialog: nothing to send.
+        return true;
+    }
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    ReaderLibrary& lib = ReaderLibrary::instance();
-    if (mode == ModePassive) {
-        return lib.yReadIDCode(handle, method, idType, m_preRead);
-    }
-    if (mode == ModeActive) {
-        return lib.yMakeTagUpLoadIDCode(handle, method, idType);
-    }
-    // EAS monitoring was started by its dialog: nothing to send.
-    return true;
+    const uint32_t preRead = m_preRead;
+    // Aside, input held: a reader that does not answer leaves the window alive.
+    return orvel::runAside([=] {
+        ReaderLibrary& lib = ReaderLibrary::instance();
+        return mode == ModePassive ? lib.yReadIDCode(handle, method, idType, preRead) != 0
+                                   : lib.yMakeTagUpLoadIDCode(handle, method, idType) != 0;
+    });
 }
 
 bool CShowFun::sendStartCommand() {
@@ -540,11 +543,15 @@ bool CShowFun::stopSequence() {
     // Without a loop there is nothing to wait for (a stop on an idle page would hang 5 s).
     const bool running = getState() != CThread::Idle;
     requestStop(true, 1);
-    // The loop may be sending us alerts or a reconnection meanwhile: keep serving them.
-    const bool exited =
-        running ? WindowMessenger::waitServing(*m_loopExited, 5000) : m_loopExited->wait(0);
+    // The wait and the power-off run aside, input held: the window keeps painting and serves
+    // what the loop sends meanwhile (alerts, a reconnection).
+    bool exited = false;
+    orvel::runAside([&] {
+        exited = m_loopExited->wait(running ? 5000 : 0);
+        ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
+        return true;
+    });
     m_lastStopSawExit = exited || !running;
-    ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
     m_refreshTimer.stop();
     m_recordTimer.stop();
     finishRecordWrite();
@@ -815,8 +822,10 @@ void CShowFun::selectTag() {
         return;
     }
     const std::optional<TagKey> tag = TagKey::fromText(key.toStdString());
-    if (ConfigureTagSelection(ReaderLibrary::instance(), ReaderConnection::instance().handle(),
-                              tag ? tag->number() : 0)) {
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const uint32_t number = tag ? tag->number() : 0;
+    if (orvel::runAside(
+            [=] { return ConfigureTagSelection(ReaderLibrary::instance(), handle, number); })) {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_DONE));
     } else {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_FAILED), true);
