@@ -3,6 +3,7 @@
 // its event loop longer than the limit, also against a reader that does not answer. Each case
 // also checks its outcome in the log.
 #include <QApplication>
+#include <QTableView>
 
 #include "gui/ReadingTestSupport.h"
 #include "gui/WindowWatchdog.h"
@@ -152,6 +153,24 @@ private Q_SLOTS:
         QCOMPARE(ReaderConnection::instance().busy(), 0);
         QVERIFY(QTest::qWaitFor([&] { return page()->getState() == CThread::Idle; }, kWaitMs));
         ORVEL_VERIFY_WINDOW_ALIVE(stopping);
+
+        // The tag selection (1017) for a tag of the list, clicked as the operator does.
+        QTableView* list = page()->tagList();
+        page()->refreshList();
+        QVERIFY(list->model()->rowCount() > 0);
+        OperationLog::instance().clear();
+        WindowWatchdog::Scenario selecting(
+            QStringLiteral("tag selection") +
+            (answering ? QString() : QStringLiteral(", reader not answering")));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(0, 1)).center());
+        clickId(page(), 1017);
+        QCOMPARE(logTexts().size(), 1);
+        // A failure line carries the library's error after the text.
+        QVERIFY2(logTexts().front().startsWith(answering ? QStringLiteral("标签选择配置操作成功")
+                                                         : QStringLiteral("标签选择配置操作失败,")),
+                 qPrintable(logTexts().front()));
+        ORVEL_VERIFY_WINDOW_ALIVE(selecting);
     }
 
     // The reader stops answering while it is read: the heartbeat fails, the reconnection window
