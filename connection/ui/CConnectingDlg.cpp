@@ -137,8 +137,8 @@ void CConnectingDlg::end(int result) {
 
 void CConnectingDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_ended) {
-        return;
+    if (m_ended || m_cancelling) {
+        return;  // a second close while a confirmed cancel waits asks nothing again
     }
     if (!m_worker.joinable()) {
         // No worker to wait for: the window simply ends without a reconnection.

@@ -223,10 +223,24 @@ private Q_SLOTS:
             dlg->close();  // the title bar's close
             return true;
         });
+        // A second close while the confirmed cancel waits for the attempt asks nothing again.
+        bool closedAgain = false;
+        QTimer* again = mainwin_test::repeatUntil(this, [&] {
+            CConnectingDlg* dlg = mainwin_test::connectingWindow();
+            if (dlg == nullptr || !dlg->cancelRequested()) {
+                return false;
+            }
+            closedAgain = true;
+            dlg->close();
+            return true;
+        });
         QVERIFY(QTest::qWaitFor([] { return logHas("用户取消重连"); }, 3 * kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return page()->getState() == CThread::Idle; }, kWaitMs));
         QVERIFY(QTest::qWaitFor([] { return logHas("关闭连接成功"); }, kWaitMs));
         watcher->stop();
+        again->stop();
+        QVERIFY(closedAgain);
+        QCOMPARE(m_case.env.prompts.count(orvel::test::FakePrompts::Kind::Question), 1);
         QVERIFY(!ReaderConnection::instance().isConnected());
         QVERIFY(logHas("自动重连失败"));
         ORVEL_VERIFY_WINDOW_ALIVE(scenario);

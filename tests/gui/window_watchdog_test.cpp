@@ -1,6 +1,7 @@
 // The window-thread watchdog itself: it catches a handler that sleeps or waits on the window
-// thread, names the handler, and counts neither a helper-thread call with input held, nor idle
-// time, nor the test's own code, nor the time the window thread waits for a CPU.
+// thread (also polling, on a busy CPU), names the handler, and counts neither a helper-thread
+// call with input held, nor idle time, nor the test's own code, nor the time work on the window
+// thread waits for a CPU.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -76,8 +77,8 @@ private Q_SLOTS:
         qInfo("run-queue wait %s", WindowWatchdog::runQueueWaitKnown() ? "taken away" : "unknown");
     }
 
-    // Sleeping and waiting on an event inside a handler are blocks, measured whole, and the
-    // report names the handler.
+    // Sleeping and waiting on an event inside a handler are blocks, and the report names the
+    // handler.
     void blockingInAHandlerIsCaught_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("sleep") << 0;
@@ -90,13 +91,15 @@ private Q_SLOTS:
             if (kind == 0) {
                 std::this_thread::sleep_for(150ms);
             } else {
-                WindowMessenger::waitServing(never, 150);
+                WindowMessenger::waitServing(never, 300);
             }
         });
         WindowWatchdog::Scenario scenario(QStringLiteral("blocking handler"));
         b.click();
         const WindowWatchdog::Worst worst = scenario.finish();
-        QVERIFY2(worst.blockedMs >= 149.0, qPrintable(scenario.report()));
+        // A sleep is counted whole; the polling wait wakes every 2 ms and, under load, waits for
+        // a CPU each time: only part of that may be taken away.
+        QVERIFY2(worst.blockedMs >= (kind == 0 ? 149.0 : 200.0), qPrintable(scenario.report()));
         QVERIFY2(worst.where.contains(QStringLiteral("QPushButton workButton MouseButtonRelease")),
                  qPrintable(worst.where));
         QVERIFY(!scenario.withinLimit());
@@ -131,9 +134,16 @@ private Q_SLOTS:
         ORVEL_VERIFY_WINDOW_ALIVE(scenario);
     }
 
-    // A handler that computes 40 ms on a CPU it shares with three busy threads takes far longer
-    // by the clock; the watchdog counts its own 40 ms, not the wait for the CPU.
-    void waitingForACpuIsNotABlock() {
+    // On a CPU shared with three busy threads, a handler that computes 40 ms takes far longer
+    // by the clock; the watchdog counts its own 40 ms, not the wait for the CPU. A wait that
+    // polls every 2 ms there is still a block.
+    void sharedCpu_data() {
+        QTest::addColumn<bool>("computes");
+        QTest::newRow("40 ms of work") << true;
+        QTest::newRow("300 ms polling wait") << false;
+    }
+    void sharedCpu() {
+        QFETCH(bool, computes);
         if (!WindowWatchdog::runQueueWaitKnown()) {
             QSKIP("no run-queue figures on this system");
         }
@@ -156,12 +166,18 @@ private Q_SLOTS:
         for (int i = 0; i < 500 && pinned.load() < 3; ++i) {
             std::this_thread::sleep_for(2ms);
         }
-        Button b([] {
-            const double from = threadCpuMs();
-            while (threadCpuMs() - from < 40.0) {
+        Event never;
+        Button b([&] {
+            if (computes) {
+                const double from = threadCpuMs();
+                while (threadCpuMs() - from < 40.0) {
+                }
+            } else {
+                WindowMessenger::waitServing(never, 300);
             }
         });
-        WindowWatchdog::Scenario scenario(QStringLiteral("handler on a shared CPU"));
+        WindowWatchdog::Scenario scenario(QStringLiteral("handler on a shared CPU: ") +
+                                          QString::fromLatin1(QTest::currentDataTag()));
         b.click();
         const WindowWatchdog::Worst worst = scenario.finish();
         stop = true;
@@ -171,9 +187,13 @@ private Q_SLOTS:
         sched_setaffinity(0, sizeof before, &before);
         QVERIFY(selfPinned);
         QCOMPARE(pinned.load(), 3);
-        QVERIFY2(worst.blockedMs >= 39.0, qPrintable(scenario.report()));
-        QVERIFY2(worst.blockedMs <= WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
-        QVERIFY2(worst.wallMs - worst.blockedMs >= 20.0, qPrintable(scenario.report()));
+        if (computes) {
+            QVERIFY2(worst.blockedMs >= 39.0, qPrintable(scenario.report()));
+            QVERIFY2(worst.blockedMs <= WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
+            QVERIFY2(worst.wallMs - worst.blockedMs >= 20.0, qPrintable(scenario.report()));
+        } else {
+            QVERIFY2(worst.blockedMs > WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
+        }
     }
 };
 

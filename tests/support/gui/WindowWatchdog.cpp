@@ -1,6 +1,7 @@
 #include "gui/WindowWatchdog.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -15,6 +16,16 @@ namespace orvel::test {
 namespace {
 
 constexpr int64_t kRunDelayReadEveryNs = 1'000'000;
+// At most this many times the stretch's own CPU time is taken away as load: a wait that wakes
+// every few milliseconds (a polling wait on the window thread) waits for a CPU at each wake-up
+// under load, and that must not hide the wait itself.
+constexpr int64_t kLoadPerCpu = 20;
+
+int64_t threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -39,7 +50,9 @@ struct State {
     int64_t start = 0;
     int64_t runDelayAtStart = 0;
     int64_t runDelay = 0;    // the last run-queue wait read
-    int64_t runDelayAt = 0;  // when it was read
+    int64_t cpu = 0;         // this thread's CPU time then
+    int64_t runDelayAt = 0;  // when they were read
+    int64_t cpuAtStart = 0;
     std::vector<Frame> frames;
     std::vector<WindowWatchdog::Worst*> scenarios;
 };
@@ -81,11 +94,14 @@ void checkpoint(State& s) {
     const int64_t now = nowNs();
     if (now - s.runDelayAt >= kRunDelayReadEveryNs) {
         s.runDelay = readRunDelay(s.schedstat);
+        s.cpu = threadCpuNs();
         s.runDelayAt = now;
     }
     if (s.counting && !s.scenarios.empty() && !s.frames.empty()) {
         const int64_t wall = now - s.start;
-        const int64_t blocked = wall - std::max<int64_t>(0, s.runDelay - s.runDelayAtStart);
+        const int64_t waited = std::max<int64_t>(0, s.runDelay - s.runDelayAtStart);
+        const int64_t ran = std::max<int64_t>(0, s.cpu - s.cpuAtStart);
+        const int64_t blocked = wall - std::min(waited, kLoadPerCpu * ran);
         const double blockedMs = double(blocked) / 1e6;
         for (WindowWatchdog::Worst* worst : s.scenarios) {
             if (blockedMs > worst->blockedMs) {
@@ -97,6 +113,7 @@ void checkpoint(State& s) {
     }
     s.start = now;
     s.runDelayAtStart = s.runDelay;
+    s.cpuAtStart = s.cpu;
 }
 
 }  // namespace
@@ -110,6 +127,7 @@ void WindowWatchdog::install() {
     s.thread = QThread::currentThreadId();
     s.schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     s.runDelay = readRunDelay(s.schedstat);
+    s.cpu = s.cpuAtStart = threadCpuNs();
     s.runDelayAt = s.start = nowNs();
     s.runDelayAtStart = s.runDelay;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

@@ -17,8 +17,11 @@
 // time the window thread spent runnable but waiting for a CPU is taken away (the run-queue wait
 // the kernel keeps per thread in /proc/thread-self/schedstat, read at most once a millisecond),
 // so load does not fail a test, while a reader call or sleep on the window thread (the thread is
-// asleep, not waiting for a CPU) is counted in full. Where that file cannot be read the wall time
-// is taken, which can only overstate a block.
+// asleep, not waiting for a CPU) is counted in full. What is taken away is bounded by twenty
+// times the stretch's own CPU time: a wait that polls every few milliseconds waits for a CPU at
+// each wake-up under load, and that must not hide the wait, while work slowed down by load
+// (twenty runnable threads per CPU before it shows) is still not counted. Where that file cannot
+// be read the wall time is taken, which can only overstate a block.
 #pragma once
 
 #include <QApplication>
@@ -37,7 +40,7 @@ public:
 
     // The worst stretch of a scenario.
     struct Worst {
-        double blockedMs = 0;  // the stretch less its run-queue wait
+        double blockedMs = 0;  // the stretch less its run-queue wait (bounded, see above)
         double wallMs = 0;     // the stretch as the clock saw it
         QString where;         // the handler it ran in: receiver class, object name, event type
     };
