@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "cli/CliTexts.h"
@@ -268,9 +269,10 @@ int runWifiSet(ArgList& args, Context& context) {
     if (port) {
         refuse(args, wifi::checkWorkMode(QString(wifi::kServerAddressMinLength, QLatin1Char('-')),
                                          *port));
-        if (!port->isEmpty() &&
-            (port->size() > wifi::kPortDigits ||
-             !std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); }))) {
+        if (!port->isEmpty() && (port->size() > wifi::kPortDigits ||
+                                 !std::all_of(port->begin(), port->end(), [](QChar c) {
+                                     return wifi::lastCharAllowed(QString(c), wifi::kDecimalDigits);
+                                 }))) {
             args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--port"), *port));
         }
     }
