@@ -35,13 +35,20 @@ uint16_t crc16(std::span<const uint8_t> data) {
     return crc;
 }
 
+void reserveMore(std::vector<uint8_t>& out, size_t more) {
+    const size_t needed = out.size() + more;
+    if (needed > out.capacity()) {
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    }
+}
+
 bool encode(const Frame& frame, std::vector<uint8_t>& out) {
     if (frame.payload.size() > kMaxPayload) {
         return false;
     }
     const size_t begin = out.size();
     const auto length = static_cast<uint16_t>(4 + frame.payload.size());
-    out.reserve(begin + kHeaderSize + frame.payload.size() + kCrcSize);
+    reserveMore(out, kHeaderSize + frame.payload.size() + kCrcSize);
     out.push_back(kStart0);
     out.push_back(kStart1);
     out.push_back(static_cast<uint8_t>(length >> 8));

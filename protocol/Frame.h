@@ -40,6 +40,10 @@ uint16_t crc16(std::span<const uint8_t> data);
 bool encode(const Frame& frame, std::vector<uint8_t>& out);
 std::vector<uint8_t> encode(const Frame& frame);
 
+// Room for `more` bytes after the end of out, growing it geometrically as push_back does: a
+// buffer appended to piece by piece is then not copied whole for every piece.
+void reserveMore(std::vector<uint8_t>& out, size_t more);
+
 // Incremental decoder: feed it bytes as they arrive, take frames out. Garbage, frames with a bad
 // CRC and lengths beyond the maximum are dropped by scanning for the next start marker; every
 // dropped byte is counted.

@@ -1066,7 +1066,7 @@ size_t ReaderState::produceReports(size_t max, SteadyClock::time_point now,
     if (store) {
         clock = m_clock.now();
     }
-    out.reserve(out.size() + max * (protocol::kHeaderSize + 8 + protocol::kCrcSize));
+    protocol::reserveMore(out, max * (protocol::kHeaderSize + 8 + protocol::kCrcSize));
     m_reportFrame.address = m_sinkAddress;
     size_t produced = 0;
     // Bounds the work of one call when few tags qualify (EAS mask, filter) among many.

@@ -191,6 +191,23 @@ TEST(Frame, LargestPayloadRoundTripsAndLargerIsRefused) {
     EXPECT_EQ(out, (std::vector<uint8_t>{0x01}));
 }
 
+// Frames appended one at a time to one buffer (a serial line's queue) grow it geometrically: a
+// reserve of exactly the next frame would copy the whole buffer for every frame.
+TEST(Frame, AppendingGrowsTheBufferGeometrically) {
+    Frame f;
+    f.command = 0x30;
+    f.payload = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> out;
+    int reallocations = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const size_t capacity = out.capacity();
+        ASSERT_TRUE(orvel::protocol::encode(f, out));
+        reallocations += out.capacity() != capacity ? 1 : 0;
+    }
+    EXPECT_EQ(out.size(), 20000u * wire(f).size());
+    EXPECT_LE(reallocations, 40);
+}
+
 TEST(Frame, GarbageAloneIsDroppedAndBufferStaysSmall) {
     // A long run of bytes that keeps looking like the start of a frame must not pile up.
     std::vector<uint8_t> junk;

@@ -40,6 +40,27 @@ TEST(SimState, PulsesEndAfterHalfASecond) {
     EXPECT_EQ(state.outputs(SteadyClock::now() + std::chrono::milliseconds(501)), 0x02);
 }
 
+// A serial line takes a few reports a pass while earlier ones still wait in the same buffer: the
+// buffer must grow geometrically, not be copied whole on every pass.
+TEST(SimState, ReportsAppendedAFewAtATimeGrowTheBufferGeometrically) {
+    orvel::sim::EmulatorOptions o;
+    o.tags = 50;
+    ReaderState state(o);
+    ASSERT_EQ(answer(state, Command::ReadIDCode, {1, 1, 0, 0, 0, 1}, 4), Status::Ok);  // loop
+    std::vector<uint8_t> out;
+    int reallocations = 0;
+    size_t produced = 0;
+    auto now = SteadyClock::now();
+    for (int pass = 0; pass < 20000; ++pass) {
+        const size_t capacity = out.capacity();
+        produced += state.produceReports(3, now, out, nullptr);
+        reallocations += out.capacity() != capacity ? 1 : 0;
+        now += std::chrono::milliseconds(1);
+    }
+    EXPECT_GT(produced, 20000u);
+    EXPECT_LE(reallocations, 40);
+}
+
 TEST(SimState, ReportsRespectTheAllowanceAndTheSink) {
     orvel::sim::EmulatorOptions o;
     o.tags = 3;
