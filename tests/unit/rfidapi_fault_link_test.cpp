@@ -118,6 +118,43 @@ TEST_F(FaultLinkReading, DelayStallAndSplitLoseNothing) {
     }
 }
 
+// At the emulator's full rate a delay that starts and ends many times while bytes are held must
+// pass them on in the order they came: a piece passed before an earlier one still held breaks
+// frames, and their reports are gone without a loss report.
+TEST_F(FaultLinkReading, DelaySwitchedOnAndOffUnderFullRateKeepsTheBytesInOrder) {
+    orvel::sim::EmulatorOptions options;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    options.tags = 200;
+    options.reportRate = 0;
+    orvel::sim::Emulator fast(options);
+    std::string why;
+    ASSERT_TRUE(fast.start(&why)) << why;
+    FaultLink proxy(fast.tcpPort());
+    ASSERT_TRUE(proxy.listening());
+    VELT_Close(handle);
+    handle = VELT_INVALID_HANDLE;
+    ASSERT_TRUE(VELT_TCPInit(&handle, "127.0.0.1", proxy.port()));
+    ASSERT_TRUE(VELT_Open(handle));
+
+    const uint64_t sentBefore = fast.reportsSent();
+    ASSERT_TRUE(startReading(handle));
+    for (int i = 0; i < 40; ++i) {
+        proxy.setFault(FaultLink::Fault::Delay, 15);
+        pump(20ms);
+        proxy.setFault(FaultLink::Fault::None);
+        pump(5ms);
+    }
+    ASSERT_TRUE(VELT_PowerOff(handle));
+    // A pump takes at most 100 000 reports; the queue may hold more. At most 30 s.
+    const auto deadline = Clock::now() + 30s;
+    while (pump(5000ms, true) != 0 && Clock::now() < deadline) {
+    }
+    EXPECT_GT(received, 0u);
+    EXPECT_EQ(received, fast.reportsSent() - sentBefore);
+    EXPECT_EQ(lossReports, 0u);
+}
+
 // Faults that lose bytes: nothing is invented, and reading continues when the link is sound.
 TEST_F(FaultLinkReading, DropAndCorruptInventNothingAndReadingGoesOn) {
     for (const auto fault : {FaultLink::Fault::Drop, FaultLink::Fault::Corrupt}) {

@@ -140,16 +140,23 @@ void FaultLink::serve(int client) {
                     {std::vector<uint8_t>(buf, buf + n), std::chrono::steady_clock::now()});
             }
         }
+        // One reading of the fault a pass, and once a piece is held every later one is too: the
+        // bytes go on in the order they came whatever changes meanwhile.
         const Fault fault = m_fault.load();
+        const auto delay = std::chrono::milliseconds(m_delayMs.load());
         const auto now = std::chrono::steady_clock::now();
         std::vector<Piece> keep;
         for (Piece& piece : held) {
+            if (!keep.empty()) {
+                keep.push_back(std::move(piece));
+                continue;
+            }
             switch (fault) {
                 case Fault::Stall:
                     keep.push_back(std::move(piece));
                     continue;
                 case Fault::Delay:
-                    if (now - piece.at < std::chrono::milliseconds(m_delayMs.load())) {
+                    if (now - piece.at < delay) {
                         keep.push_back(std::move(piece));
                         continue;
                     }
