@@ -68,11 +68,7 @@ int64_t tableTotal(CShowFun& page) {
 
 int64_t recordSum(CShowFun& page) {
     auto lock = page.tables().lock();
-    int64_t sum = 0;
-    for (const auto& entry : page.tables().records()) {
-        sum += entry.second.readCount;
-    }
-    return sum;
+    return page.tables().records().readCountSum();
 }
 
 // The read counts of every block in the read-record file: the digits that end the second field

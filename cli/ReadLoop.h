@@ -55,7 +55,7 @@ public:
     // dropped them untaken.
     uint64_t lost() const;
     // Per tag: read count since the start and the latest texts.
-    const RecordTable& records() const { return m_records; }
+    const TagTable& records() const { return m_records; }
 
     static constexpr uint32_t kHeartbeatMs = 6000;
     static constexpr int kDrainAfterLossMs = 1000;
@@ -70,7 +70,7 @@ private:
     End takeReceived(const Sink& sink, const std::function<bool()>& shouldStop);
 
     ReaderLink& m_link;
-    RecordTable m_records;
+    TagTable m_records;
     uint64_t m_reports = 0;
     uint64_t m_lost = 0;
     uint64_t m_droppedAtStart = 0;

@@ -1,14 +1,12 @@
 #include "reading/ReadRecords.h"
 
 #include <QFile>
-#include <algorithm>
+#include <charconv>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
-#include <vector>
 
 #include "foundation/TextFile.h"
 #include "foundation/Texts.h"
@@ -26,173 +24,145 @@ struct EncodedLabels {
     QByteArray lastReadTime;
 };
 
-// One line of a block as taken from the record table, 28 bytes: a block of a million keys keeps
-// its lines between periods. The entry index lets the count be put back when the block does not
-// reach the file.
-struct TakenLine {
-    TagKey key;
-    char lastReadTime[8];  // "%H:%M:%S" without its terminator
-    int32_t count;
-    uint32_t entry;
-};
-
-// Copies what the block shows of one row and sets its count back to 0; the caller holds the
-// tables lock.
-void takeRow(TagTable::Entry& entry, uint32_t index, std::vector<TakenLine>& lines, size_t n) {
-    TagRow& row = entry.second;
-    TakenLine line{entry.first, {}, row.readCount, index};
-    std::memcpy(line.lastReadTime, row.lastReadTime.text, sizeof line.lastReadTime);
-    if (n < lines.size()) {
-        lines[n] = line;
-    } else {
-        lines.push_back(line);  // keys added since the storage was made
-    }
-    row.readCount = 0;
-}
-
-// Under the tables lock: copy what the block shows and set the counts back to 0. Only bytes
-// are copied here, in storage order, into storage made beforehand; sorting and the text come
-// after the lock is released.
-void takeLines(RecordTable& records, std::vector<TakenLine>& lines) {
-    for (uint32_t n = 0; n < records.size(); ++n) {
-        takeRow(records.entry(n), n, lines, n);
-    }
-    lines.resize(records.size());
-}
-
-// The record table keeps its rows in the order first seen; the block lists them in key order.
-void sortByKey(std::vector<TakenLine>& lines) {
-    std::sort(lines.begin(), lines.end(),
-              [](const TakenLine& a, const TakenLine& b) { return a.key < b.key; });
-}
-
-QByteArray formatBlock(const std::vector<TakenLine>& lines, const EncodedLabels& labels) {
-    QByteArray block;
-    const qsizetype perLine =
-        labels.cardNumber.size() + labels.readCount.size() + labels.lastReadTime.size() + 32;
-    block.reserve(qsizetype(lines.size()) * perLine + 2);
-    char number[16];
-    for (const TakenLine& line : lines) {
-        // Keys, counts and times are ASCII, the same bytes in every locale encoding, so only
-        // the labels need encoding, once per block.
-        const std::string_view key = line.key.view();
-        block.append(labels.cardNumber);
-        block.append(key.data(), qsizetype(key.size()));
-        block.append('\t');
-        block.append(labels.readCount);
-        const int n = std::snprintf(number, sizeof number, "%d", line.count);
-        block.append(number, n);
-        block.append('\t');
-        block.append(labels.lastReadTime);
-        block.append(line.lastReadTime, sizeof line.lastReadTime);
-        block.append("\r\n", 2);
-    }
-    block.append("\r\n", 2);
-    return block;
-}
-
 EncodedLabels encode(const RecordLabels& labels) {
     return {TextFile::encode(labels.cardNumber), TextFile::encode(labels.readCount),
             TextFile::encode(labels.lastReadTime)};
 }
 
-}  // namespace
+// A piece holds lines up to about this many bytes.
+constexpr qsizetype kPieceBytes = 256 * 1024;
 
-QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels) {
-    std::vector<TakenLine> lines(records.size());
-    takeLines(records, lines);
-    sortByKey(lines);
-    return formatBlock(lines, encode(labels));
-}
+// The text of a taken block, made piece by piece from the record table's taken side.
+class BlockPieces {
+public:
+    BlockPieces(RecordTable& records, const EncodedLabels& labels)
+        : m_records(records),
+          m_labels(labels),
+          m_longestLine(labels.cardNumber.size() + labels.readCount.size() +
+                        labels.lastReadTime.size() + 40) {}
 
-namespace {
-
-// Storage for the lines of the next block, made (and its pages touched) before the lock, so the
-// read loop waits for copying only. Storage of an earlier block is reused as it stands.
-void prepareLines(TagTables& tables, std::vector<TakenLine>& lines) {
-    size_t keys = 0;
-    {
-        std::lock_guard<std::mutex> guard(tables.mutex());
-        keys = tables.records().size();
-    }
-    const size_t wanted = keys + keys / 16 + 16;
-    if (lines.size() < wanted) {
-        lines.resize(wanted);
-    }
-}
-
-// Rows copied and reset per hold of the tables lock: short enough that the read loop, which
-// files between two slices, never waits long for a block, however many keys there are.
-constexpr size_t kTakeSlice = 16384;
-
-// Each row's count is copied and reset in one hold of the lock, so no read is lost or counted
-// twice; the read loop gets the lock between slices. Keys added meanwhile are in the block.
-void takeBlock(TagTables& tables, std::vector<TakenLine>& lines) {
-    prepareLines(tables, lines);
-    size_t n = 0;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(tables.mutex());
-            RecordTable& records = tables.records();
-            const size_t end = std::min(records.size(), n + kTakeSlice);
-            for (; n < end; ++n) {
-                takeRow(records.entry(uint32_t(n)), uint32_t(n), lines, n);
-            }
-            if (n == records.size()) {
-                lines.resize(n);
-                return;
-            }
+    bool next(QByteArray& piece) {
+        if (m_ended) {
+            return false;
         }
-        tables.letFilingIn();
+        // Sized once; the capacity stays from piece to piece.
+        piece.resize(0);
+        piece.reserve(kPieceBytes + m_longestLine);
+        const size_t rows = m_records.takenRows();
+        while (m_next < rows && (piece.isEmpty() || piece.size() + m_longestLine <= kPieceBytes)) {
+            appendLine(piece, m_records.takenLine(m_next++));
+        }
+        if (m_next == rows) {
+            piece.append("\r\n", 2);
+            m_ended = true;
+        }
+        return true;
     }
-}
+
+private:
+    void appendLine(QByteArray& piece, const RecordTable::Line& line) const {
+        // Keys, counts and times are ASCII, the same bytes in every locale encoding, so only
+        // the labels need encoding, once per block.
+        const std::string_view key = line.key.view();
+        char number[16];
+        const char* const numberEnd =
+            std::to_chars(number, number + sizeof number, line.readCount).ptr;
+        const TimeText time = TimeText::fromSecondOfDay(line.lastReadSecond);
+        piece.append(m_labels.cardNumber);
+        piece.append(key.data(), qsizetype(key.size()));
+        piece.append('\t');
+        piece.append(m_labels.readCount);
+        piece.append(number, qsizetype(numberEnd - number));
+        piece.append('\t');
+        piece.append(m_labels.lastReadTime);
+        piece.append(time.text, 8);
+        piece.append("\r\n", 2);
+    }
+
+    RecordTable& m_records;
+    const EncodedLabels& m_labels;
+    const qsizetype m_longestLine;
+    size_t m_next = 0;
+    bool m_ended = false;
+};
+
+// Taken rows given back per hold of the tables lock: short enough that the read loop, which
+// files between two slices, never waits long, however many keys there are.
+constexpr size_t kGiveBackSlice = 16384;
 
 // A block that did not reach the file must not lose its reads: its counts go back, added to
-// what came in meanwhile. Rows of the record table are never removed, so the rows still exist.
-// In slices, as the take.
-void giveBack(TagTables& tables, const std::vector<TakenLine>& lines) {
-    for (size_t n = 0; n < lines.size();) {
+// what came in meanwhile, in slices of rows with the read loop let in between.
+void giveBack(TagTables& tables) {
+    RecordTable& records = tables.records();
+    const size_t rows = records.takenRows();
+    for (size_t n = 0; n == 0 || n < rows; n += kGiveBackSlice) {
         if (n > 0) {
             tables.letFilingIn();
         }
         std::lock_guard<std::mutex> guard(tables.mutex());
-        RecordTable& records = tables.records();
-        for (const size_t end = std::min(lines.size(), n + kTakeSlice); n < end; ++n) {
-            TagRow& row = records.entry(lines[n].entry).second;
-            row.readCount = int32_t(uint32_t(row.readCount) + uint32_t(lines[n].count));
-        }
+        records.giveBack(n, n + kGiveBackSlice);
     }
 }
 
-// The part after the lock: key order, text, file; the counts back when the file refused it.
-RecordWriteResult writeTaken(TagTables& tables, std::vector<TakenLine>& lines,
-                             const EncodedLabels& labels, const QString& path,
+// The part after the take, without the lock: key order, text, file; the counts set back to 0
+// once the block is in the file, given back when it is not.
+RecordWriteResult writeTaken(TagTables& tables, const EncodedLabels& labels, const QString& path,
                              const RecordFileWriter::Append& append) {
-    sortByKey(lines);
+    RecordTable& records = tables.records();
     RecordWriteResult result = RecordWriteResult::WriteFailed;
     try {
-        const QByteArray block = formatBlock(lines, labels);
-        result = append(path, block);
+        records.sortTaken();
+        BlockPieces pieces(records, labels);
+        result = append(path, [&pieces](QByteArray& piece) { return pieces.next(piece); });
     } catch (const std::bad_alloc&) {
-        // No room for the text of a large block: a failed write, the counts go back.
+        // No room for the order or a piece of a large block: a failed write, the counts go back.
         result = RecordWriteResult::WriteFailed;
     }
-    if (result != RecordWriteResult::Written) {
-        giveBack(tables, lines);
+    if (result == RecordWriteResult::Written) {
+        records.clearTaken();
+    } else {
+        giveBack(tables);
     }
     return result;
 }
 
+void take(TagTables& tables) {
+    std::lock_guard<std::mutex> guard(tables.mutex());
+    tables.records().take();
+}
+
 }  // namespace
 
-RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& block) {
+QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels) {
+    const EncodedLabels encoded = encode(labels);
+    records.take();
+    records.sortTaken();
+    BlockPieces pieces(records, encoded);
+    QByteArray block;
+    for (QByteArray piece; pieces.next(piece);) {
+        block.append(piece);
+    }
+    records.clearTaken();
+    return block;
+}
+
+RecordWriteResult appendToRecordFile(const QString& path, const RecordPieces& pieces) {
     // Unbuffered: what write() did not put in the file is not left behind to be flushed later.
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         return RecordWriteResult::OpenFailed;
     }
     const qint64 oldSize = file.size();
-    if (file.seek(oldSize) && file.write(block) == block.size()) {
+    bool written = file.seek(oldSize);
+    try {
+        QByteArray piece;
+        while (written && pieces(piece)) {
+            written = file.write(piece) == piece.size();
+        }
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    if (written) {
         file.close();
         return RecordWriteResult::Written;
     }
@@ -205,9 +175,8 @@ RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& bloc
 RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
                                   const RecordLabels& labels) {
     const EncodedLabels encoded = encode(labels);
-    std::vector<TakenLine> lines;
-    takeBlock(tables, lines);
-    return writeTaken(tables, lines, encoded, path, appendToRecordFile);
+    take(tables);
+    return writeTaken(tables, encoded, path, appendToRecordFile);
 }
 
 struct RecordFileWriter::State {
@@ -223,7 +192,6 @@ struct RecordFileWriter::State {
     // The handed-over block; owned by the writer's thread from Queued to Ended.
     QString path;
     EncodedLabels labels;
-    std::vector<TakenLine> lines;
     RecordWriteResult result = RecordWriteResult::Written;
 };
 
@@ -260,7 +228,7 @@ bool RecordFileWriter::start(const QString& path, const RecordLabels& labels) {
     // Idle: the writer's thread does not touch the block's members until it is queued.
     s.path = path;
     s.labels = encode(labels);
-    takeBlock(m_tables, s.lines);
+    take(m_tables);
     {
         std::lock_guard<std::mutex> guard(s.mutex);
         s.phase = State::Phase::Queued;
@@ -311,7 +279,7 @@ void RecordFileWriter::work() {
         }
         s.phase = State::Phase::Running;
         lock.unlock();
-        const RecordWriteResult result = writeTaken(m_tables, s.lines, s.labels, s.path, m_append);
+        const RecordWriteResult result = writeTaken(m_tables, s.labels, s.path, m_append);
         lock.lock();
         s.result = result;
         s.phase = State::Phase::Ended;

@@ -33,25 +33,34 @@ enum class RecordWriteResult {
 // holds the tables lock. Bytes in the locale encoding.
 QByteArray takeRecordBlock(RecordTable& records, const RecordLabels& labels);
 
-// Appends one block to the read-record file at path (created if missing, never truncated), in
-// one write, all on the calling thread. Takes the tables lock only while the block is taken.
+// Appends one block to the read-record file at path (created if missing, never truncated), all
+// on the calling thread. Takes the tables lock only for the take, which is one switch of the
+// record table's sides, and when a refused block gives its counts back.
 RecordWriteResult writeRecordFile(TagTables& tables, const QString& path,
                                   const RecordLabels& labels = RecordLabels::current());
 
-// Appends bytes at the end of the file at path (created if missing, content kept), in one write.
-RecordWriteResult appendToRecordFile(const QString& path, const QByteArray& block);
+// The bytes of one block in pieces of a few hundred kilobytes, so that a block of a million keys
+// is never in memory whole: each call puts the next piece into piece and gives true, or gives
+// false once the block is complete.
+using RecordPieces = std::function<bool(QByteArray& piece)>;
+
+// Appends one block at the end of the file at path (created if missing, content kept), piece by
+// piece. When a piece cannot be written the file is cut back to its length before the block: it
+// ends with whole blocks only.
+RecordWriteResult appendToRecordFile(const QString& path, const RecordPieces& pieces);
 
 // The record writing of timer 6 with the slow part off the window thread. start() takes the
-// block (copy and reset of the counts under the tables lock) on the caller's thread; sorting, the
-// text and the file write run on the writer's own thread. One block at a time: the next one can
-// be taken only once the result of the previous one was collected, so blocks reach the file in
-// the order they were taken. A block that does not reach the file gives its counts back to the
-// rows (under the tables lock) before its result can be collected.
+// block (a switch of the record table's sides under the tables lock) on the caller's thread;
+// sorting, the text and the file write run on the writer's own thread. One block at a time: the
+// next one can be taken only once the result of the previous one was collected, so blocks reach the
+// file in the order they were taken. A block that does not reach the file gives its counts back to
+// the rows (under the tables lock) before its result can be collected.
 class RecordFileWriter {
 public:
     // Called on the writer's thread when a write has ended; collect() then has its result.
     using Ended = std::function<void()>;
-    using Append = std::function<RecordWriteResult(const QString& path, const QByteArray& block)>;
+    using Append =
+        std::function<RecordWriteResult(const QString& path, const RecordPieces& pieces)>;
 
     explicit RecordFileWriter(TagTables& tables, Ended ended = {},
                               Append append = appendToRecordFile);

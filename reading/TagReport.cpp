@@ -63,6 +63,10 @@ TimeText TimeText::fromClock(int hour, int minute, int second) {
     return t;
 }
 
+TimeText TimeText::fromSecondOfDay(uint32_t second) {
+    return fromClock(int(second / 3600), int(second / 60 % 60), int(second % 60));
+}
+
 TagTexts makeTexts(const TagReport& report, const TimeText& now) {
     TagTexts texts;
     texts.key = TagKey::fromNumber(report.tagNumber);

@@ -65,6 +65,13 @@ struct TimeText {
     char text[9] = "00:00:00";
 
     static TimeText fromClock(int hour, int minute, int second);
+    // The same time as seconds since midnight, and back: four bytes instead of nine.
+    static TimeText fromSecondOfDay(uint32_t second);
+    uint32_t secondOfDay() const {
+        const auto digit = [this](int i) { return uint32_t(text[i] - '0'); };
+        return (digit(0) * 10 + digit(1)) * 3600 + (digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 +
+               digit(7);
+    }
     std::string_view view() const { return std::string_view(text, 8); }
 };
 

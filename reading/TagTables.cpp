@@ -27,7 +27,7 @@ uint32_t mix(uint32_t x) {
 
 }  // namespace
 
-size_t TagTable::slotOf(uint32_t tag) const {
+size_t TagIndex::slotOf(uint32_t tag) const {
     const size_t mask = m_slots.size() - 1;
     size_t i = mix(tag) & mask;
     while (m_slots[i].ref != 0 && m_slots[i].tag != tag) {
@@ -36,7 +36,7 @@ size_t TagTable::slotOf(uint32_t tag) const {
     return i;
 }
 
-void TagTable::grow() {
+void TagIndex::grow() {
     std::vector<Slot> old = std::move(m_slots);
     m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
     for (const Slot& s : old) {
@@ -46,36 +46,49 @@ void TagTable::grow() {
     }
 }
 
-TagTable::Upserted TagTable::upsert(const TagTexts& texts) {
-    if (!m_slots.empty()) {
-        const Slot& slot = m_slots[slotOf(texts.tagNumber)];
-        if (slot.ref != 0) {
-            TagRow& row = m_entries[slot.ref - 1].second;
-            // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
-            row.readCount = int32_t(uint32_t(row.readCount) + 1u);
-            row.assign(texts);
-            return {slot.ref - 1, false};
-        }
+uint32_t TagIndex::find(uint32_t tag) const {
+    if (m_slots.empty()) {
+        return kNone;
     }
-    // At most four fifths full: with the mixed numbers probes stay short, and the slots take
-    // 10 to 20 bytes a key instead of 16 to 32.
-    if ((m_entries.size() + 1) * 5 > m_slots.size() * 4) {
+    const Slot& slot = m_slots[slotOf(tag)];
+    return slot.ref == 0 ? kNone : slot.ref - 1;
+}
+
+void TagIndex::insert(uint32_t tag, uint32_t index) {
+    if ((m_used + 1) * 5 > m_slots.size() * 4) {
         grow();
+    }
+    m_slots[slotOf(tag)] = Slot{tag, index + 1};
+    ++m_used;
+}
+
+void TagIndex::clear() {
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_used = 0;
+}
+
+TagTable::Upserted TagTable::upsert(const TagTexts& texts) {
+    const uint32_t found = m_index.find(texts.tagNumber);
+    if (found != TagIndex::kNone) {
+        TagRow& row = m_entries[found].second;
+        // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
+        row.readCount = int32_t(uint32_t(row.readCount) + 1u);
+        row.assign(texts);
+        return {found, false};
     }
     TagRow row;
     row.assign(texts);
     row.readCount = 1;
     m_entries.emplace_back(texts.key, row);
-    m_slots[slotOf(texts.tagNumber)] = Slot{texts.tagNumber, uint32_t(m_entries.size())};
-    return {uint32_t(m_entries.size() - 1), true};
+    const uint32_t index = uint32_t(m_entries.size() - 1);
+    m_index.insert(texts.tagNumber, index);
+    return {index, true};
 }
 
 const TagRow* TagTable::find(const TagKey& key) const {
-    if (m_slots.empty()) {
-        return nullptr;
-    }
-    const Slot& slot = m_slots[slotOf(key.number())];
-    return slot.ref == 0 ? nullptr : &m_entries[slot.ref - 1].second;
+    const uint32_t found = m_index.find(key.number());
+    return found == TagIndex::kNone ? nullptr : &m_entries[found].second;
 }
 
 TagRow* TagTable::find(const TagKey& key) {
@@ -96,8 +109,7 @@ std::vector<const TagTable::Entry*> TagTable::inKeyOrder() const {
 void TagTable::clearRows() {
     m_entries.clear();
     m_entries.shrink_to_fit();
-    m_slots.clear();
-    m_slots.shrink_to_fit();
+    m_index.clear();
 }
 
 bool DisplayTable::upsert(const TagTexts& texts) {
@@ -122,6 +134,111 @@ void DisplayTable::clear() {
 
 void DisplayTable::takeChanged() {
     takeChanged([](uint32_t, const Entry&) {});
+}
+
+RecordTable::RecordTable() = default;
+RecordTable::~RecordTable() = default;
+
+bool RecordTable::upsert(const TagTexts& texts) {
+    const uint32_t second = texts.lastReadTime.secondOfDay();
+    const uint32_t found = m_index.find(texts.tagNumber);
+    if (found != TagIndex::kNone) {
+        Row& r = row(found);
+        r.count[m_side] = int32_t(uint32_t(r.count[m_side]) + 1u);
+        r.second[m_side] = second;
+        return false;
+    }
+    if (m_size == m_chunks.size() * kChunkRows) {
+        m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
+    }
+    Row& r = row(m_size);
+    r.key = texts.key;
+    r.count[m_side] = 1;
+    r.count[m_side ^ 1] = 0;
+    r.second[0] = r.second[1] = r.shown = second;
+    m_index.insert(texts.tagNumber, uint32_t(m_size));
+    ++m_size;
+    return true;
+}
+
+std::optional<int32_t> RecordTable::readCount(const TagKey& key) const {
+    const uint32_t found = m_index.find(key.number());
+    if (found == TagIndex::kNone) {
+        return std::nullopt;
+    }
+    return row(found).count[m_side];
+}
+
+int64_t RecordTable::readCountSum() const {
+    int64_t sum = 0;
+    for (size_t i = 0; i < m_size; ++i) {
+        sum += row(i).count[m_side];
+    }
+    return sum;
+}
+
+void RecordTable::take() {
+    // The only allocation, a pointer per chunk, before anything changes.
+    m_takenChunks.resize(m_chunks.size());
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        m_takenChunks[c] = m_chunks[c].get();
+    }
+    m_takenRows = m_size;
+    m_takenSide = m_side;
+    m_side ^= 1;
+}
+
+void RecordTable::sortTaken() {
+    const size_t sorted = m_order.size();
+    if (sorted == m_takenRows) {
+        return;
+    }
+    const auto less = [this](uint32_t a, uint32_t b) { return takenRow(a).key < takenRow(b).key; };
+    // The keys new since the last block, sorted on their own and merged in: a block without new
+    // keys sorts nothing.
+    std::vector<uint32_t> added(m_takenRows - sorted);
+    for (size_t i = 0; i < added.size(); ++i) {
+        added[i] = uint32_t(sorted + i);
+    }
+    std::sort(added.begin(), added.end(), less);
+    if (m_order.capacity() < m_takenRows) {
+        m_order.reserve(m_takenRows + m_takenRows / 4);
+    }
+    m_order.insert(m_order.end(), added.begin(), added.end());
+    std::inplace_merge(m_order.begin(), m_order.begin() + std::ptrdiff_t(sorted), m_order.end(),
+                       less);
+}
+
+RecordTable::Line RecordTable::takenLine(size_t n) {
+    Row& r = takenRow(m_order[n]);
+    const int32_t count = r.count[m_takenSide];
+    if (count != 0) {
+        r.shown = r.second[m_takenSide];
+    }
+    return {r.key, count, r.shown};
+}
+
+void RecordTable::clearTaken() {
+    for (size_t i = 0; i < m_takenRows; ++i) {
+        takenRow(i).count[m_takenSide] = 0;
+    }
+}
+
+void RecordTable::giveBack(size_t from, size_t to) {
+    const int side = m_takenSide ^ 1;
+    for (size_t i = from; i < std::min(to, m_takenRows); ++i) {
+        Row& r = takenRow(i);
+        const int32_t count = r.count[m_takenSide];
+        if (count == 0) {
+            continue;
+        }
+        // No read since the take: the time shown next is the taken one.
+        if (r.count[side] == 0) {
+            r.second[side] = r.second[m_takenSide];
+        }
+        r.count[side] = int32_t(uint32_t(r.count[side]) + uint32_t(count));
+        r.count[m_takenSide] = 0;
+    }
 }
 
 TagTables::TagTables() = default;

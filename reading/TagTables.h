@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,32 @@ struct TagRow {
     int32_t readCount = 0;
 
     void assign(const TagTexts& texts);
+};
+
+// The hash index of a keyed table on the tag number: one probe per lookup. Open addressing, at
+// most four fifths full: with the mixed numbers probes stay short, and the slots take 10 to 20
+// bytes a key instead of 16 to 32.
+class TagIndex {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // The row index of tag, or kNone.
+    uint32_t find(uint32_t tag) const;
+    // Adds tag (not there yet) with its row index.
+    void insert(uint32_t tag, uint32_t index);
+    void clear();
+
+private:
+    // ref is the row's index + 1, 0 for a free slot.
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t ref = 0;
+    };
+    size_t slotOf(uint32_t tag) const;
+    void grow();
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
 };
 
 // A keyed table of rows. Keys are ordered byte-wise by their texts; inKeyOrder() gives that
@@ -65,16 +93,8 @@ protected:
     void clearRows();
 
 private:
-    // Open addressing on the tag number; ref is the row's index + 1, 0 for a free slot.
-    struct Slot {
-        uint32_t tag = 0;
-        uint32_t ref = 0;
-    };
-    size_t slotOf(uint32_t tag) const;
-    void grow();
-
     Storage m_entries;
-    std::vector<Slot> m_slots;
+    TagIndex m_index;
 };
 
 // Keeps the set of rows changed since the list last took them, so a refresh costs what changed
@@ -117,11 +137,81 @@ private:
     std::vector<uint32_t> m_changed;
 };
 
-// Never cleared: keys stay from their first report for the life of the page. The record writer
-// sets the read counts back to 0 after each block.
-class RecordTable : public TagTable {
+// Never cleared: keys stay from their first report for the life of the page. It keeps what a
+// block of the read-record file shows: per key the read count since the last block and the last
+// read time. Each row counts on two sides: the read loop counts on the current one, and taking a
+// block only switches sides under the lock, whatever the number of keys, so the read loop never
+// waits for a walk over the rows. The block is then read from the side left behind without the
+// lock (the rows never move and their keys never change), and that side is set back to 0, or
+// added back to the current one when the block did not reach the file, before the next take.
+class RecordTable {
 public:
-    bool upsert(const TagTexts& texts) { return TagTable::upsert(texts).isNew; }
+    RecordTable();
+    ~RecordTable();
+    RecordTable(const RecordTable&) = delete;
+    RecordTable& operator=(const RecordTable&) = delete;
+
+    // The calls up to the block side below want the tables lock held by the caller.
+
+    // Counts one report on the current side; true when its key is new.
+    bool upsert(const TagTexts& texts);
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // The reads of key since the last take (given back ones included); nothing for a key never
+    // read.
+    std::optional<int32_t> readCount(const TagKey& key) const;
+    // The reads of all keys since the last take: those not in a block yet.
+    int64_t readCountSum() const;
+
+    // The block side, used by one taker at a time (the record writer). take() with the lock
+    // held: the reads so far are the block's, later ones go to the next block. The other calls
+    // without the lock, after take(); then clearTaken() or giveBack() over every taken row
+    // before the next take.
+    void take();
+    // The rows there were at the take.
+    size_t takenRows() const { return m_takenRows; }
+    // Puts the taken rows in key order (new keys are merged into the order kept from the blocks
+    // before). On a failure to allocate, throws and leaves the order as it was.
+    void sortTaken();
+    struct Line {
+        TagKey key;
+        int32_t readCount;
+        uint32_t lastReadSecond;  // seconds since midnight
+    };
+    // The line of the taken row at position n of the key order (after sortTaken()).
+    Line takenLine(size_t n);
+    // The block reached the file: the taken counts are set back to 0.
+    void clearTaken();
+    // It did not: the taken counts of rows [from, to) (storage order) are added back on the
+    // current side, to be in the next block. With the lock held: the caller gives back in
+    // slices and lets the read loop in between.
+    void giveBack(size_t from, size_t to);
+
+private:
+    struct Row {
+        TagKey key;
+        int32_t count[2];    // reads on each side
+        uint32_t second[2];  // time of the latest read counted on each side
+        uint32_t shown;      // the taker's: the last read time as of the last block walked
+    };
+    static constexpr size_t kChunkRows = 4096;
+
+    Row& row(size_t index) { return m_chunks[index / kChunkRows][index % kChunkRows]; }
+    const Row& row(size_t index) const { return m_chunks[index / kChunkRows][index % kChunkRows]; }
+    Row& takenRow(size_t index) { return m_takenChunks[index / kChunkRows][index % kChunkRows]; }
+
+    // Rows in chunks that never move: growing copies nothing, and the taker reads the taken
+    // rows through its own copy of the chunk pointers while the read loop adds chunks.
+    std::vector<std::unique_ptr<Row[]>> m_chunks;
+    size_t m_size = 0;
+    TagIndex m_index;
+    int m_side = 0;  // the side the read loop counts on
+
+    // The taker's.
+    std::vector<Row*> m_takenChunks;
+    size_t m_takenRows = 0;
+    int m_takenSide = 1;
+    std::vector<uint32_t> m_order;  // indexes of the rows sorted so far, in key order
 };
 
 class TagTables {

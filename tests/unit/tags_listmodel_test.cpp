@@ -381,11 +381,7 @@ TEST_F(TagListModelTest, ClearWhileFilingLosesNoReport) {
     }
     EXPECT_EQ(sum, tables.totalReads());
     EXPECT_EQ(model.totalReads(), tables.totalReads());
-    int64_t recorded = 0;
-    for (const auto& [key, row] : tables.records()) {
-        recorded += row.readCount;
-    }
-    EXPECT_EQ(recorded, kReports);
+    EXPECT_EQ(tables.records().readCountSum(), kReports);
     EXPECT_GT(clears.load(), 0);
 }
 

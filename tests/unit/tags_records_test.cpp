@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -148,6 +149,52 @@ TEST_F(ReadRecordsTest, DiskFullMidBlockLeavesTheFileAsItWas) {
               earlier + line("7", 3, "14:05:09") + line("8", 2, "14:05:09") + "\r\n");
 }
 
+// A block far larger than one piece, refused after some of its pieces went in: the file is cut
+// back to what it was, and the next write has the whole block with every count.
+TEST_F(ReadRecordsTest, FailureAfterSomePiecesLeavesTheFileAsItWas) {
+    TagTables twin;
+    for (uint32_t tag = 100000; tag < 130000; ++tag) {
+        for (uint32_t i = 0; i <= tag % 3; ++i) {
+            TagReport r;
+            r.reportType = 0;
+            r.tagNumber = tag;
+            tables.fileReport(r);
+            twin.fileReport(r);
+        }
+    }
+    ASSERT_EQ(writeRecordFile(twin, path("expected.txt")), RecordWriteResult::Written);
+    const QByteArray expected = readFile(path("expected.txt"));
+    const QString records = path(kRecordFileName);
+    const QByteArray earlier = line("1", 1, "14:05:09") + "\r\n";
+    {
+        QFile f(records);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), earlier.size());
+    }
+    // Room for the first pieces only: the limit is past a piece (256 KiB) and well short of the
+    // block.
+    constexpr qint64 kRoom = 700 * 1024;
+    ASSERT_GT(expected.size(), 2 * kRoom);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(earlier.size() + kRoom);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RecordWriteResult full = writeRecordFile(tables, records);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(full, RecordWriteResult::WriteFailed);
+    EXPECT_EQ(readFile(records), earlier);
+    {
+        auto guard = tables.lock();
+        EXPECT_EQ(tables.records().readCountSum(), twin.records().size() * 2);
+    }
+
+    ASSERT_EQ(writeRecordFile(tables, records), RecordWriteResult::Written);
+    EXPECT_EQ(readFile(records), earlier + expected);
+}
+
 TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
     setLanguageTable({{IDS_RECORD_CARD_NUMBER, QStringLiteral("Card:")},
                       {IDS_RECORD_READ_COUNT, QStringLiteral("Reads:")},
@@ -157,7 +204,7 @@ TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
         auto guard = tables.lock();
         EXPECT_EQ(takeRecordBlock(tables.records(), RecordLabels::current()),
                   QByteArray("Card:77\tReads:2\tLast:14:05:09\r\n\r\n"));
-        EXPECT_EQ(tables.records().find(TagKey::fromNumber(77))->readCount, 0);
+        EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(77)), 0);
     }
     clearLanguageTable();
     if (!QStringEncoder("GBK").isValid()) {
@@ -173,10 +220,11 @@ TEST_F(ReadRecordsTest, LabelsComeFromTheCurrentLanguageAndEncoding) {
     EXPECT_EQ(takeRecordBlock(tables.records(), RecordLabels::current()), expected);
 }
 
-// Appends to memory instead of a file, holding each write until the test lets it go.
+// Appends to memory instead of a file, holding each write until the test lets it go. The
+// block's pieces are taken after the hold, so reads filed meanwhile are there to be missed.
 class HeldAppend {
 public:
-    RecordWriteResult append(const QByteArray& block) {
+    RecordWriteResult append(const RecordPieces& pieces) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_entered = true;
         m_changed.notify_all();
@@ -184,10 +232,23 @@ public:
         // writer's thread (and the join of its destructor).
         m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
         m_entered = false;
+        if (result == RecordWriteResult::OpenFailed) {
+            return result;  // nothing of the block taken
+        }
+        QByteArray block;
+        for (QByteArray piece; pieces(piece);) {
+            EXPECT_FALSE(piece.isEmpty());
+            block.append(piece);
+            m_largestPiece = std::max(m_largestPiece, piece.size());
+        }
         if (result == RecordWriteResult::Written) {
             m_blocks.push_back(block);
         }
         return result;
+    }
+    qsizetype largestPiece() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_largestPiece;
     }
     // Waits (bounded) until a write is held.
     bool waitEntered() {
@@ -204,7 +265,7 @@ public:
         return m_blocks;
     }
     RecordFileWriter::Append function() {
-        return [this](const QString&, const QByteArray& block) { return append(block); };
+        return [this](const QString&, const RecordPieces& pieces) { return append(pieces); };
     }
 
     RecordWriteResult result = RecordWriteResult::Written;  // set before writes start
@@ -214,6 +275,7 @@ private:
     std::condition_variable m_changed;
     bool m_open = true;
     bool m_entered = false;
+    qsizetype m_largestPiece = 0;
     std::vector<QByteArray> m_blocks;
 };
 
@@ -221,8 +283,7 @@ class RecordWriterTest : public ReadRecordsTest {
 protected:
     int32_t countOf(uint32_t tag) {
         auto guard = tables.lock();
-        const TagRow* row = tables.records().find(TagKey::fromNumber(tag));
-        return row != nullptr ? row->readCount : -1;
+        return tables.records().readCount(TagKey::fromNumber(tag)).value_or(-1);
     }
     HeldAppend held;
 };
@@ -238,6 +299,8 @@ TEST_F(RecordWriterTest, OneBlockAtATimeInOrder) {
     file(9, 3);
     ASSERT_TRUE(writer.start(QStringLiteral("unused")));
     ASSERT_TRUE(held.waitEntered());
+    // Read after the take: in the next block, with their time, not in this one.
+    clock.advance(2000);
     file(9, 2);
     file(10);
     EXPECT_FALSE(writer.start(QStringLiteral("unused")));
@@ -256,12 +319,12 @@ TEST_F(RecordWriterTest, OneBlockAtATimeInOrder) {
 
     const std::vector<QByteArray> expected{
         line("9", 3, "14:05:09") + "\r\n",
-        line("10", 1, "14:05:09") + line("9", 2, "14:05:09") + "\r\n"};
+        line("10", 1, "14:05:11") + line("9", 2, "14:05:11") + "\r\n"};
     EXPECT_EQ(held.blocks(), expected);
 }
 
 // A block the file refused gives its counts back before its result can be collected, so the
-// next block has them, added to what came in meanwhile.
+// next block has them, added to what came in meanwhile, each key with its latest read time.
 TEST_F(RecordWriterTest, RefusedBlockGivesItsCountsBack) {
     for (const RecordWriteResult refusal :
          {RecordWriteResult::OpenFailed, RecordWriteResult::WriteFailed}) {
@@ -270,24 +333,39 @@ TEST_F(RecordWriterTest, RefusedBlockGivesItsCountsBack) {
         HeldAppend target;
         target.result = refusal;
         RecordFileWriter writer(fresh, {}, target.function());
-        for (int i = 0; i < 4; ++i) {
-            TagReport r;
-            r.reportType = 0;
-            r.tagNumber = 5;
-            fresh.fileReport(r);
-        }
+        const auto fileTag = [&fresh](uint32_t tag, int times) {
+            for (int i = 0; i < times; ++i) {
+                TagReport r;
+                r.reportType = 0;
+                r.tagNumber = tag;
+                fresh.fileReport(r);
+            }
+        };
+        const QTime before = clock.localTime().time();
+        fileTag(5, 4);
+        fileTag(6, 2);
         target.open(false);
         ASSERT_TRUE(writer.start(QStringLiteral("unused")));
         ASSERT_TRUE(target.waitEntered());
-        TagReport r;
-        r.reportType = 0;
-        r.tagNumber = 5;
-        fresh.fileReport(r);  // read while the block is out
+        clock.advance(2000);
+        fileTag(5, 1);  // read while the block is out
         target.open(true);
         EXPECT_EQ(writer.finish(), refusal);
-        auto guard = fresh.lock();
-        EXPECT_EQ(fresh.records().find(TagKey::fromNumber(5))->readCount, 5);
+        {
+            auto guard = fresh.lock();
+            EXPECT_EQ(fresh.records().readCount(TagKey::fromNumber(5)), 5);
+            EXPECT_EQ(fresh.records().readCount(TagKey::fromNumber(6)), 2);
+        }
         EXPECT_TRUE(target.blocks().empty());
+
+        target.result = RecordWriteResult::Written;
+        ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+        EXPECT_EQ(writer.finish(), RecordWriteResult::Written);
+        const QByteArray after = clock.localTime().time().toString(u"HH:mm:ss").toLatin1();
+        const std::vector<QByteArray> expected{
+            line("5", 5, after.constData()) +
+            line("6", 2, before.toString(u"HH:mm:ss").toLatin1().constData()) + "\r\n"};
+        EXPECT_EQ(target.blocks(), expected);
     }
 }
 
@@ -343,10 +421,9 @@ TEST_F(RecordWriterTest, FileContentAsWrittenAtOnce) {
     EXPECT_EQ(countOf(9), 0);  // nothing read since the written block
 }
 
-// A block of more keys than the take copies per hold of the lock, taken while the read loop
-// files (new keys too): every read is in exactly one block or still counted, and each block
-// lists every key once.
-TEST_F(RecordWriterTest, BlockTakenInSlicesWhileFilingLosesNoRead) {
+// Blocks of many keys, taken and written in pieces while the read loop files (new keys too):
+// every read is in exactly one block or still counted, and each block lists every key once.
+TEST_F(RecordWriterTest, BlockTakenWhileFilingLosesNoRead) {
     constexpr uint32_t kKeys = 70000;
     for (uint32_t tag = 0; tag < kKeys; ++tag) {
         file(tag * 3u);
@@ -379,13 +456,13 @@ TEST_F(RecordWriterTest, BlockTakenInSlicesWhileFilingLosesNoRead) {
         }
         EXPECT_GE(lines, int64_t(kKeys));
     }
-    int64_t stillCounted = 0;
     auto guard = tables.lock();
-    for (const auto& entry : tables.records()) {
-        stillCounted += entry.second.readCount;
-    }
+    const int64_t stillCounted = tables.records().readCountSum();
     EXPECT_EQ(inBlocks + stillCounted, filed.load());
     EXPECT_EQ(held.blocks().size(), 6u);
+    // Never the whole block in one piece.
+    EXPECT_LE(held.largestPiece(), 300 * 1024);
+    EXPECT_GT(held.blocks().front().size(), 4 * 1024 * 1024);
 }
 
 class ExportTest : public ReadRecordsTest {

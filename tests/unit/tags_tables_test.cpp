@@ -74,6 +74,22 @@ private:
     mutable std::atomic<int> m_tickCalls{0};
 };
 
+// The last read time the record table's next block shows for tag; the block's counts are given
+// back. The caller holds the tables lock.
+std::string recordedTime(RecordTable& records, uint32_t tag) {
+    records.take();
+    records.sortTaken();
+    std::string time = "<not listed>";
+    for (size_t n = 0; n < records.takenRows(); ++n) {
+        const RecordTable::Line line = records.takenLine(n);
+        if (line.key == TagKey::fromNumber(tag)) {
+            time = std::string(TimeText::fromSecondOfDay(line.lastReadSecond).view());
+        }
+    }
+    records.giveBack(0, records.takenRows());
+    return time;
+}
+
 class TagTablesTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::setInstance(&clock); }
@@ -170,14 +186,32 @@ TEST_F(TagTablesTest, KeysAreOrderedByteWise) {
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
 
     auto guard = tables.lock();
-    for (const TagTable* table : {static_cast<const TagTable*>(&tables.display()),
-                                  static_cast<const TagTable*>(&tables.records())}) {
-        std::vector<std::string> actual;
-        for (const TagTable::Entry* entry : table->inKeyOrder()) {
-            actual.emplace_back(entry->first.view());
-        }
-        EXPECT_EQ(actual, expected);
+    std::vector<std::string> actual;
+    for (const TagTable::Entry* entry : tables.display().inKeyOrder()) {
+        actual.emplace_back(entry->first.view());
     }
+    EXPECT_EQ(actual, expected);
+    // The record table's block order, also with keys added after a first block.
+    RecordTable& records = tables.records();
+    records.take();
+    records.sortTaken();
+    records.clearTaken();
+    guard.unlock();
+    for (uint32_t n : {5u, 4294967295u, 55u, 1000000000u, 3u}) {
+        tables.fileReport(report(n));
+        expected.push_back(std::to_string(n));
+    }
+    guard.lock();
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    records.take();
+    records.sortTaken();
+    actual.clear();
+    for (size_t n = 0; n < records.takenRows(); ++n) {
+        actual.emplace_back(records.takenLine(n).key.view());
+    }
+    records.clearTaken();
+    EXPECT_EQ(actual, expected);
     EXPECT_EQ(expected.front(), "0");
     EXPECT_LT(std::find(expected.begin(), expected.end(), "10"),
               std::find(expected.begin(), expected.end(), "9"));
@@ -222,12 +256,10 @@ TEST_F(TagTablesTest, LookupHoldsAcrossGrowthAndAlikeNumbers) {
     }
     ASSERT_EQ(table.size(), numbers.size());
     for (uint32_t n : numbers) {
-        const TagRow* row = table.find(TagKey::fromNumber(n));
-        ASSERT_NE(row, nullptr) << n;
-        EXPECT_EQ(row->readCount, 2) << n;
+        EXPECT_EQ(table.readCount(TagKey::fromNumber(n)), 2) << n;
     }
     for (uint32_t absent : {20000u << 16, 20000u, 4294967294u, 3u << 30}) {
-        EXPECT_EQ(table.find(TagKey::fromNumber(absent)), nullptr) << absent;
+        EXPECT_EQ(table.readCount(TagKey::fromNumber(absent)), std::nullopt) << absent;
     }
 }
 
@@ -242,14 +274,14 @@ TEST_F(TagTablesTest, CountersAndClearKeepTheRecordTable) {
         ASSERT_NE(tables.display().find(TagKey::fromNumber(4294967295u)), nullptr);
         EXPECT_STREQ(tables.display().find(TagKey::fromNumber(4294967295u))->temperature, "25.05");
         EXPECT_EQ(tables.display().find(TagKey::fromNumber(5))->readCount, 2);
-        EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 2);
+        EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(5)), 2);
         tables.clearDisplay();
         EXPECT_EQ(tables.distinctTags(), 0);
         EXPECT_EQ(tables.totalReads(), 0);
         EXPECT_TRUE(tables.display().empty());
         EXPECT_TRUE(tables.display().changed().empty());
         EXPECT_EQ(tables.records().size(), 2u);
-        EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 2);
+        EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(5)), 2);
     }
     // After a clear a key counts as new again in the display table, and on in the records.
     tables.fileReport(report(5));
@@ -257,7 +289,7 @@ TEST_F(TagTablesTest, CountersAndClearKeepTheRecordTable) {
     EXPECT_EQ(tables.distinctTags(), 1);
     EXPECT_EQ(tables.totalReads(), 1);
     EXPECT_EQ(tables.display().find(TagKey::fromNumber(5))->readCount, 1);
-    EXPECT_EQ(tables.records().find(TagKey::fromNumber(5))->readCount, 3);
+    EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(5)), 3);
 }
 
 TEST_F(TagTablesTest, ChangedSetListsEachChangedRowOnce) {
@@ -301,7 +333,7 @@ TEST_F(TagTablesTest, TimeTextIsFormattedAtMostOnceASecond) {
     EXPECT_EQ(clock.localTimeCalls(), calls + 1);
     auto guard = tables.lock();
     EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
-    EXPECT_EQ(tables.records().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(recordedTime(tables.records(), 1), "12:34:57");
 }
 
 // The read loop reads the tick once a pass and hands it in: filing then reads no clock of its
@@ -325,7 +357,7 @@ TEST_F(TagTablesTest, FilingWithTheLoopsTickReadsNoTick) {
     EXPECT_EQ(clock.localTimeCalls(), 2);
     auto guard = tables.lock();
     EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
-    EXPECT_EQ(tables.records().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(recordedTime(tables.records(), 1), "12:34:57");
 }
 
 TEST_F(TagTablesTest, TimeTextSurvivesTheTickWrap) {
@@ -426,11 +458,7 @@ TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
     loop.join();
     auto guard = tables.lock();
     EXPECT_EQ(countedBeforeClears + tables.totalReads(), kReports);
-    int64_t recorded = 0;
-    for (const auto& [key, row] : tables.records()) {
-        recorded += row.readCount;
-    }
-    EXPECT_EQ(recorded, kReports);
+    EXPECT_EQ(tables.records().readCountSum(), kReports);
     EXPECT_EQ(tables.records().size(), kTags);
     EXPECT_GT(clears.load(), 0);
 }

@@ -32,11 +32,7 @@ inline int32_t tableTotal(CShowFun& page) {
 // The read counts the record table still holds: reads not yet in a written block.
 inline int64_t recordSum(CShowFun& page) {
     auto lock = page.tables().lock();
-    int64_t sum = 0;
-    for (const auto& entry : page.tables().records()) {
-        sum += entry.second.readCount;
-    }
-    return sum;
+    return page.tables().records().readCountSum();
 }
 
 // What a read-record file holds: its blocks and the read counts of all their lines. A line
