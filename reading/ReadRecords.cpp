@@ -3,9 +3,9 @@
 #include <QFile>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <thread>
 
 #include "foundation/TextFile.h"
@@ -45,38 +45,54 @@ public:
         if (m_ended) {
             return false;
         }
-        // Sized once; the capacity stays from piece to piece.
-        piece.resize(0);
-        piece.reserve(kPieceBytes + m_longestLine);
+        // Sized once (the size stays from piece to piece) and written through a pointer: room
+        // for the longest line is checked once a line.
+        piece.resize(kPieceBytes + m_longestLine);
+        char* const begin = piece.data();
+        char* out = begin;
         const size_t rows = m_records.takenRows();
-        while (m_next < rows && (piece.isEmpty() || piece.size() + m_longestLine <= kPieceBytes)) {
-            appendLine(piece, m_records.takenLine(m_next++));
+        while (m_next < rows && (out == begin || out - begin + m_longestLine <= kPieceBytes)) {
+            out = putLine(out, m_records.takenLine(m_next++));
         }
         if (m_next == rows) {
-            piece.append("\r\n", 2);
+            *out++ = '\r';
+            *out++ = '\n';
             m_ended = true;
         }
+        piece.resize(out - begin);
         return true;
     }
 
 private:
-    void appendLine(QByteArray& piece, const RecordTable::Line& line) const {
-        // Keys, counts and times are ASCII, the same bytes in every locale encoding, so only
-        // the labels need encoding, once per block.
-        const std::string_view key = line.key.view();
-        char number[16];
-        const char* const numberEnd =
-            std::to_chars(number, number + sizeof number, line.readCount).ptr;
-        const TimeText time = TimeText::fromSecondOfDay(line.lastReadSecond);
-        piece.append(m_labels.cardNumber);
-        piece.append(key.data(), qsizetype(key.size()));
-        piece.append('\t');
-        piece.append(m_labels.readCount);
-        piece.append(number, qsizetype(numberEnd - number));
-        piece.append('\t');
-        piece.append(m_labels.lastReadTime);
-        piece.append(time.text, 8);
-        piece.append("\r\n", 2);
+    static char* put(char* out, const QByteArray& bytes) {
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        return out + bytes.size();
+    }
+    static char* putTwoDigits(char* out, uint32_t value) {
+        out[0] = char('0' + value / 10);
+        out[1] = char('0' + value % 10);
+        return out + 2;
+    }
+
+    // Keys, counts and times are ASCII, the same bytes in every locale encoding, so only the
+    // labels need encoding, once per block. At most m_longestLine bytes.
+    char* putLine(char* out, const RecordTable::Line& line) const {
+        out = put(out, m_labels.cardNumber);
+        out = std::to_chars(out, out + 10, line.tag).ptr;
+        *out++ = '\t';
+        out = put(out, m_labels.readCount);
+        out = std::to_chars(out, out + 11, line.readCount).ptr;
+        *out++ = '\t';
+        out = put(out, m_labels.lastReadTime);
+        const uint32_t second = line.lastReadSecond;
+        out = putTwoDigits(out, second / 3600);
+        *out++ = ':';
+        out = putTwoDigits(out, second / 60 % 60);
+        *out++ = ':';
+        out = putTwoDigits(out, second % 60);
+        *out++ = '\r';
+        *out++ = '\n';
+        return out;
     }
 
     RecordTable& m_records;

@@ -25,6 +25,22 @@ uint32_t mix(uint32_t x) {
     return x;
 }
 
+// The number of decimal digits of v.
+int digitsOf(uint32_t v) {
+    return 1 + int(v >= 10) + int(v >= 100) + int(v >= 1000) + int(v >= 10000) + int(v >= 100000) +
+           int(v >= 1000000) + int(v >= 10000000) + int(v >= 100000000) + int(v >= 1000000000);
+}
+
+// A number that orders like the decimal text of v byte-wise ("10" before "9"), in 38 bits: v
+// scaled to ten digits, then its digit count, so that a text comes right before the longer
+// texts it begins.
+uint64_t textOrder(uint32_t v) {
+    static constexpr uint64_t kScale[] = {0,     1000000000, 100000000, 10000000, 1000000, 100000,
+                                          10000, 1000,       100,       10,       1};
+    const int digits = digitsOf(v);
+    return (v * kScale[digits]) << 4 | uint64_t(digits);
+}
+
 }  // namespace
 
 size_t TagIndex::slotOf(uint32_t tag) const {
@@ -152,7 +168,7 @@ bool RecordTable::upsert(const TagTexts& texts) {
         m_chunks.push_back(std::make_unique<Row[]>(kChunkRows));
     }
     Row& r = row(m_size);
-    r.key = texts.key;
+    r.tag = texts.tagNumber;
     r.count[m_side] = 1;
     r.count[m_side ^ 1] = 0;
     r.second[0] = r.second[1] = r.shown = second;
@@ -193,29 +209,51 @@ void RecordTable::sortTaken() {
     if (sorted == m_takenRows) {
         return;
     }
-    const auto less = [this](uint32_t a, uint32_t b) { return takenRow(a).key < takenRow(b).key; };
-    // The keys new since the last block, sorted on their own and merged in: a block without new
-    // keys sorts nothing.
-    std::vector<uint32_t> added(m_takenRows - sorted);
-    for (size_t i = 0; i < added.size(); ++i) {
-        added[i] = uint32_t(sorted + i);
-    }
-    std::sort(added.begin(), added.end(), less);
+    // The keys new since the last block are sorted on their own and merged in: a block without
+    // new keys sorts nothing. The new keys are sorted as one array of numbers that order like
+    // their texts, each with its place among them, rather than by looking rows up all over the
+    // table for each comparison. The allocations come first.
+    const size_t added = m_takenRows - sorted;
     if (m_order.capacity() < m_takenRows) {
-        m_order.reserve(m_takenRows + m_takenRows / 4);
+        m_order.reserve(m_takenRows + m_takenRows / 8);
     }
-    m_order.insert(m_order.end(), added.begin(), added.end());
-    std::inplace_merge(m_order.begin(), m_order.begin() + std::ptrdiff_t(sorted), m_order.end(),
-                       less);
+    constexpr int kPlaceBits = 26;
+    const auto middle = m_order.begin() + std::ptrdiff_t(sorted);
+    if (added < (size_t(1) << kPlaceBits)) {
+        std::vector<uint64_t> keys(added);
+        for (size_t i = 0; i < added; ++i) {
+            keys[i] = textOrder(takenRow(sorted + i).tag) << kPlaceBits | i;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const uint64_t key : keys) {
+            m_order.push_back(uint32_t(sorted + (key & ((uint64_t(1) << kPlaceBits) - 1))));
+        }
+    } else {
+        for (size_t i = sorted; i < m_takenRows; ++i) {
+            m_order.push_back(uint32_t(i));
+        }
+        std::sort(middle, m_order.end(), [this](uint32_t a, uint32_t b) {
+            return textOrder(takenRow(a).tag) < textOrder(takenRow(b).tag);
+        });
+    }
+    std::inplace_merge(m_order.begin(), middle, m_order.end(), [this](uint32_t a, uint32_t b) {
+        return textOrder(takenRow(a).tag) < textOrder(takenRow(b).tag);
+    });
 }
 
 RecordTable::Line RecordTable::takenLine(size_t n) {
+    // The rows are read in key order, all over the table: the row a few lines on is asked for
+    // now, so that the walk does not wait for memory line by line.
+    constexpr size_t kAhead = 16;
+    if (n + kAhead < m_order.size()) {
+        __builtin_prefetch(&takenRow(m_order[n + kAhead]), 1);
+    }
     Row& r = takenRow(m_order[n]);
     const int32_t count = r.count[m_takenSide];
     if (count != 0) {
         r.shown = r.second[m_takenSide];
     }
-    return {r.key, count, r.shown};
+    return {r.tag, count, r.shown};
 }
 
 void RecordTable::clearTaken() {

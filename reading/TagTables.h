@@ -174,7 +174,7 @@ public:
     // before). On a failure to allocate, throws and leaves the order as it was.
     void sortTaken();
     struct Line {
-        TagKey key;
+        uint32_t tag;  // the key's number
         int32_t readCount;
         uint32_t lastReadSecond;  // seconds since midnight
     };
@@ -188,13 +188,14 @@ public:
     void giveBack(size_t from, size_t to);
 
 private:
+    // 24 bytes: the key is kept as its number, its text made when a block is.
     struct Row {
-        TagKey key;
+        uint32_t tag;
         int32_t count[2];    // reads on each side
         uint32_t second[2];  // time of the latest read counted on each side
         uint32_t shown;      // the taker's: the last read time as of the last block walked
     };
-    static constexpr size_t kChunkRows = 4096;
+    static constexpr size_t kChunkRows = 1024;
 
     Row& row(size_t index) { return m_chunks[index / kChunkRows][index % kChunkRows]; }
     const Row& row(size_t index) const { return m_chunks[index / kChunkRows][index % kChunkRows]; }

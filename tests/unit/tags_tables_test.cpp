@@ -31,6 +31,23 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
     return operator new(size);
 }
+// The no-throw forms too (the standard library's temporary buffers use them): every form of
+// new and delete must come from the same pair of functions.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (t_counting) {
+        ++t_allocations;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -82,7 +99,7 @@ std::string recordedTime(RecordTable& records, uint32_t tag) {
     std::string time = "<not listed>";
     for (size_t n = 0; n < records.takenRows(); ++n) {
         const RecordTable::Line line = records.takenLine(n);
-        if (line.key == TagKey::fromNumber(tag)) {
+        if (line.tag == tag) {
             time = std::string(TimeText::fromSecondOfDay(line.lastReadSecond).view());
         }
     }
@@ -208,7 +225,7 @@ TEST_F(TagTablesTest, KeysAreOrderedByteWise) {
     records.sortTaken();
     actual.clear();
     for (size_t n = 0; n < records.takenRows(); ++n) {
-        actual.emplace_back(records.takenLine(n).key.view());
+        actual.push_back(std::to_string(records.takenLine(n).tag));
     }
     records.clearTaken();
     EXPECT_EQ(actual, expected);
