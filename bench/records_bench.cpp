@@ -1,8 +1,9 @@
 // One period of the read-record file at 1 000 000 distinct tags: the time the window thread
 // spends on it. Before: the block taken, sorted, formatted and written all on the calling
 // thread. After: only the take (a switch of the record table's count sides under the tables
-// lock) on the calling thread, the rest on the record writer's thread. The third figure is the whole period through the
-// writer, to show the work moved and not grown. The file is emptied between periods, untimed.
+// lock) on the calling thread, the rest on the record writer's thread. The third figure is the
+// whole period through the writer, to show the work moved and not grown. The file is emptied
+// between periods, untimed.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
