@@ -73,10 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VELT_SysInfQuery(h, data[0] >> 4, buf.data(), &len);
             expectWithin(len, capacity);
             break;
-        case 1:
-            VELT_ParmOp(h, 0, 0, 16, buf.data(), &len);
+        case 1: {
+            // Factory settings, a write and a read of the table, the read into exactly the
+            // buffer offered.
+            const u8 op = (data[0] >> 4) % 3;
+            const u8 want = size > 3 ? data[3] : 16;
+            Buffer exact(capacity);
+            VELT_ParmOp(h, op, 0, want, op == 2 ? exact.data() : buf.data(), &len);
             expectWithin(len, capacity);
             break;
+        }
         case 2:
             VELT_CommunicatParaQuery(h, data[0] >> 4, buf.data(), &len);
             expectWithin(len, capacity);

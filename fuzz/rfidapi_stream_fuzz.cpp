@@ -1,9 +1,10 @@
 // What the library receives besides its replies: tag reports, the end of a single read, the WiFi
 // module's pass-through bytes, stale replies and raw bytes, in any mix, ahead of the reply to a
-// heartbeat (the input is a list of pieces, first byte of each: its kind). Raw bytes are
-// followed by a frame's worth of zeros, so that what they start ends before the next piece.
-// Every well-formed report is taken, in order and unchanged, every pass-through byte comes out
-// as sent, and nothing else passes for either.
+// power-off (the input is a list of pieces, first byte of each: its kind). Raw bytes are
+// followed by a frame's worth of zeros, so that whatever they start ends within them, and the
+// frames they happen to hold are expected as any other. Every well-formed report is taken, in
+// order and unchanged, every pass-through byte comes out as sent, and nothing else passes for
+// either.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,32 @@ struct Report {
     bool end;  // the single read's end
 };
 
+// What the library makes of one unsolicited frame.
+void expectFrame(const Frame& f, std::vector<Report>& reports, std::vector<uint8_t>& passBytes) {
+    if (f.sequence != 0) {
+        return;  // a reply nobody waits for
+    }
+    switch (static_cast<Command>(f.command)) {
+        case Command::TagReport: {
+            const auto& p = f.payload;
+            if (p.size() >= 8) {
+                reports.push_back(
+                    {p[0], uint32_t(p[1]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 8 | p[4],
+                     p[5], p[6], p[7], false});
+            }
+            break;
+        }
+        case Command::SingleReadComplete:
+            reports.push_back({0, 0, 0, 0, 0, true});
+            break;
+        case Command::TransData:
+            passBytes.insert(passBytes.end(), f.payload.begin(), f.payload.end());
+            break;
+        default:
+            break;
+    }
+}
+
 struct Session {
     ScriptedReader reader{ScriptedReader::withSession([](const Frame& request) {
         std::lock_guard lock(g_mutex);
@@ -46,8 +73,7 @@ struct Session {
         return out;
     })};
     ReaderHandle handle = VELT_INVALID_HANDLE;
-    Session() { open(); }
-    void open() {
+    Session() {
         if (!VELT_TCPInit(&handle, "127.0.0.1", reader.port()) || !VELT_Open(handle)) {
             std::abort();
         }
@@ -71,16 +97,9 @@ void unsolicited(std::vector<uint8_t>& out, Command command, std::vector<uint8_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Session session;
-    static bool leftovers = false;  // raw bytes may have held frames of their own
-    if (leftovers) {
-        VELT_Close(session.handle);  // what is queued goes with the handle
-        session.open();
-        leftovers = false;
-    }
     std::vector<uint8_t> stream;
     std::vector<Report> reports;
     std::vector<uint8_t> passBytes;
-    bool raw = false;
     size_t at = 0;
     const auto byte = [&] { return at < size ? data[at++] : uint8_t(0); };
     int pieces = 0;
@@ -89,10 +108,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (kind % 5) {
             case 0: {  // raw bytes
                 const size_t n = std::min<size_t>(byte(), size - at);
-                stream.insert(stream.end(), data + at, data + at + n);
-                stream.insert(stream.end(), orvel::protocol::kMaxFrameSize, 0);
+                std::vector<uint8_t> piece(data + at, data + at + n);
                 at += n;
-                raw = true;
+                piece.insert(piece.end(), orvel::protocol::kMaxFrameSize, 0);
+                orvel::protocol::Decoder decoder;
+                decoder.feed(piece);
+                std::vector<Frame> held;
+                Frame f;
+                bool replyLike = false;
+                while (decoder.next(f)) {
+                    replyLike = replyLike || (f.sequence != 0 &&
+                                              f.command == static_cast<uint8_t>(Command::PowerOff));
+                    held.push_back(f);
+                }
+                if (replyLike) {
+                    break;  // it might pass for the reply that ends the pieces
+                }
+                for (const Frame& h : held) {
+                    expectFrame(h, reports, passBytes);
+                }
+                stream.insert(stream.end(), piece.begin(), piece.end());
                 break;
             }
             case 1: {  // a tag report, its payload cut or lengthened by the kind's high bits
@@ -106,13 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 } else {
                     payload.insert(payload.end(), static_cast<size_t>(extra), 0xEE);
                 }
-                if (payload.size() >= 8) {
-                    reports.push_back({payload[0],
-                                       uint32_t(payload[1]) << 24 | uint32_t(payload[2]) << 16 |
-                                           uint32_t(payload[3]) << 8 | payload[4],
-                                       payload[5], payload[6], payload[7], false});
-                }
-                unsolicited(stream, Command::TagReport, std::move(payload));
+                Frame f;
+                f.command = static_cast<uint8_t>(Command::TagReport);
+                f.payload = std::move(payload);
+                expectFrame(f, reports, passBytes);
+                orvel::protocol::encode(f, stream);
                 break;
             }
             case 2: {  // the WiFi module's bytes
@@ -150,16 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReaderHandle h = session.handle;
     // Everything before its reply is queued when the call returns.
     expect(VELT_PowerOff(h) == 1);
-    leftovers = raw;
 
     for (const Report& want : reports) {
         u8 type = 0, status = 0, a = 0, b = 0;
         uint32_t tagNo = 0;
         const int got = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
-        if (raw) {
-            expect(got == 1 || got == -1);
-            continue;
-        }
         expect(got == (want.end ? -1 : 1));
         if (!want.end) {
             expect(type == want.type && tagNo == want.tagNo && status == want.status &&
@@ -176,6 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expect(len > 0 && len <= static_cast<int32_t>(sizeof buffer));
         received.insert(received.end(), buffer, buffer + len);
     }
-    expect(raw ? received.size() >= passBytes.size() : received == passBytes);
+    expect(received == passBytes);
     return 0;
 }

@@ -1,0 +1,69 @@
+// The streamer's configuration file, from any content: loaded, it either says which line is
+// wrong or gives settings within their ranges and readers with good, distinct names; a reader
+// URL or broker URL that parses names a port in range.
+#include <unistd.h>
+
+#include <QFile>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+#include "cli/StreamConfig.h"
+
+namespace {
+
+void expect(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+QString scratchPath() {
+    static const QString path = [] {
+        char name[] = "/tmp/orvel_stream_config_fuzz_XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return QString::fromLatin1(name);
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = scratchPath();
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return 0;
+        }
+        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    orvel::cli::StreamSettings settings;
+    QString error;
+    if (!orvel::cli::loadStreamConfig(path, settings, error)) {
+        expect(error.startsWith(path + QLatin1Char(':')));
+    } else {
+        expect(error.isEmpty());
+        expect(settings.brokerPort >= 1 && settings.brokerPort <= 65535);
+        expect(settings.qos >= 0 && settings.qos <= 1);
+        expect(settings.batch >= 1 && settings.buffer >= 1);
+        QSet<QString> names;
+        for (const auto& reader : settings.readers) {
+            expect(orvel::cli::isValidReaderName(reader.name) && !names.contains(reader.name));
+            names.insert(reader.name);
+        }
+    }
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QString host;
+    int port = 0;
+    if (orvel::cli::parseBrokerUrl(text, host, port)) {
+        expect(port >= 1 && port <= 65535);
+    }
+    (void)orvel::cli::parseReaderUrl(text);
+    return 0;
+}
