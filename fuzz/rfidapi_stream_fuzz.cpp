@@ -102,12 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> passBytes;
     size_t at = 0;
     const auto byte = [&] { return at < size ? data[at++] : uint8_t(0); };
+    // A length byte, then at most that many of the bytes after it (taken in two steps: the order
+    // of a call's arguments is the compiler's).
+    const auto length = [&](size_t most) {
+        const size_t wanted = byte() % most;
+        return std::min(wanted, size - at);
+    };
     int pieces = 0;
     while (at < size && ++pieces <= 64) {
         const uint8_t kind = byte();
         switch (kind % 5) {
             case 0: {  // raw bytes
-                const size_t n = std::min<size_t>(byte(), size - at);
+                const size_t n = length(256);
                 std::vector<uint8_t> piece(data + at, data + at + n);
                 at += n;
                 piece.insert(piece.end(), orvel::protocol::kMaxFrameSize, 0);
@@ -149,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 2: {  // the WiFi module's bytes
-                const size_t n = std::min<size_t>(byte(), size - at);
+                const size_t n = length(256);
                 std::vector<uint8_t> payload(data + at, data + at + n);
                 at += n;
                 passBytes.insert(passBytes.end(), payload.begin(), payload.end());
@@ -168,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 f.sequence = static_cast<uint8_t>(byte() | 1);
                 f.status = byte();
-                const size_t n = std::min<size_t>(byte() % 16, size - at);
+                const size_t n = length(16);
                 f.payload.assign(data + at, data + at + n);
                 at += n;
                 orvel::protocol::encode(f, stream);

@@ -1,9 +1,10 @@
 // The WiFi module's answers as libattrans takes them, and the WiFi pages' reading of the scan
 // list and the connection status: a scripted reader passes the input through as the module's
-// answer to one Wifi_* query (first byte: which query, second: the size of the pass-through
-// frames, the rest: the answer, ended by a line end when it has none, so no call waits out its
-// time). Whatever the answer, every text out is terminated within its buffer, the numbers are
-// within their ranges, and the scan list's rows come from its records.
+// answer to one Wifi_* query (first byte: which query and how many times the answer repeats, so
+// that it may pass the longest answer taken; second: the size of the pass-through frames; the
+// rest: the answer, ended by a line end when it has none, so no call waits out its time). Whatever
+// the answer, every text out is terminated within its buffer, the numbers are within their ranges,
+// and the scan list's rows come from its records.
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -92,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::lock_guard lock(g_mutex);
         g_piece = 1 + data[1] % 255 * 4;  // up to the frame's 1020 bytes
-        g_answer.assign(data + 2, data + std::min<size_t>(size, 2 + 9000));
+        g_answer.clear();
+        for (int i = 0; i <= data[0] / 9 % 4; ++i) {
+            g_answer.insert(g_answer.end(), data + 2, data + std::min<size_t>(size, 2 + 6000));
+        }
         if (std::find(g_answer.begin(), g_answer.end(), '\n') == g_answer.end()) {
             g_answer.push_back('\n');
         }
