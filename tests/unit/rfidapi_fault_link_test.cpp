@@ -165,7 +165,8 @@ TEST_P(FaultLinkReading, EachFaultKeepsTheCountsExact) {
     }
 }
 
-// A cut link: the heartbeat fails within its bound (a stream link also says the link dropped);
+// A cut link: the heartbeat fails within its bound (a closed TCP connection also says the link
+// dropped);
 // an open again reconnects, reading resumes, and the counts are exact across the cut.
 TEST_P(FaultLinkReading, CutLinkFailsTheHeartbeatThenReconnects) {
     const Mark m = mark();
@@ -180,7 +181,7 @@ TEST_P(FaultLinkReading, CutLinkFailsTheHeartbeatThenReconnects) {
         EXPECT_LT(Clock::now() - before, kRequestBound);
     }
     EXPECT_TRUE(heartbeatFailed);
-    if (GetParam() != Transport::Udp) {
+    if (GetParam() == Transport::Tcp) {
         uint32_t code = 0;
         bool sawLinkError = false;
         for (int i = 0; i < 100 && !sawLinkError; ++i) {  // at most 100 calls of 100 ms

@@ -322,8 +322,8 @@ struct FaultLink::Impl {
                 hasPeer = false;
                 break;
             case Transport::Pty:
-                closeFd(master);
-                makePty();
+                // As a pulled cable: silence both ways (a hang-up would also throw away what
+                // was delivered and not yet read), until the library opens the line again.
                 break;
         }
         endSession();
@@ -426,10 +426,9 @@ struct FaultLink::Impl {
                         }
                         continue;
                     }
-                    if (!session) {
-                        beginSession();
+                    if (session) {  // a cut session hears nothing until the next open
+                        toReader(buf + 1, static_cast<size_t>(n - 1));
                     }
-                    toReader(buf + 1, static_cast<size_t>(n - 1));
                 }
                 if (masterHungUp && session) {
                     endSession();

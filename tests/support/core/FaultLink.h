@@ -54,13 +54,14 @@ public:
     bool listening() const { return m_ready; }
     Transport transport() const { return m_transport; }
     int port() const { return m_port; }                 // TCP, UDP
-    const std::string& path() const { return m_path; }  // pty: stays the same across closeLink
+    const std::string& path() const { return m_path; }  // pty
     // Makes a library handle for this link (VELT_TCPInit, VELT_UDPInit or VELT_COMInit).
     bool initHandle(ReaderHandle* handle, int baud = 115200) const;
 
     void setFault(Fault fault, int delayMs = 0);
-    // Ends the current session: TCP closes the connection, UDP ignores the library's address
-    // from then on, the pty hangs up. The library's next connect is served afresh.
+    // Ends the current session: TCP closes the connection; UDP ignores the library's address
+    // from then on; the pty passes nothing either way until the library opens it again. The
+    // library's next connect is served afresh.
     void closeLink();
 
     uint64_t bytesFromReader() const { return m_fromReader.load(); }

@@ -1,0 +1,333 @@
+// The main window's read loop through a link that misbehaves (tests/support/core/FaultLink), over
+// TCP, UDP and a pty, driven as the operator does: the port radio, "打开连接", the start and stop
+// buttons, "关闭连接", the reconnection window's close. Faults short of a lost heartbeat leave
+// reading going on without an alert; a stalled or cut link ends in the reconnection, which
+// either brings reading back or, given up by the operator, disconnects cleanly. Never a crash or
+// a hang, and the counts stay exact: every report the reader sent is in the tag table, lost on
+// the link, or said to be dropped when the handle was closed.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "core/FakeClock.h"
+#include "core/FaultLink.h"
+#include "gui/ReadingTestSupport.h"
+#include "mainwin_fixture.h"
+#include "reading/ui/CShowFun.h"
+
+using namespace mainwin_test;
+using orvel::test::FaultLink;
+using orvel::test::tableTotal;
+using Fault = FaultLink::Fault;
+using Transport = FaultLink::Transport;
+
+Q_DECLARE_METATYPE(FaultLink::Transport)
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// How a row's fault ends.
+enum class Outcome {
+    GoesOn,  // reading goes on, no alert
+    Reconnected,  // "异常断开,自动重连", the reconnection window, "自动重连成功", reading goes on
+    GivenUp,  // the operator closes the reconnection window: "用户取消重连", disconnected
+};
+
+struct Step {
+    Fault fault;
+    int delayMs;
+};
+
+// The reports the log says were dropped when a handle was closed.
+qint64 droppedAtClose() {
+    static const QRegularExpression count(QStringLiteral("丢失(\\d+)条"));
+    qint64 sum = 0;
+    for (const QString& line : logTexts()) {
+        if (line.startsWith(QStringLiteral("关闭连接时丢弃了未取走的标签报告"))) {
+            const QRegularExpressionMatch m = count.match(line);
+            sum += m.hasMatch() ? m.captured(1).toLongLong() : -1000000;  // unreadable: fails
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+class ReadingFaultLinkTest : public QObject {
+    Q_OBJECT
+
+private:
+    orvel::test::ScopedTempDir m_home;
+    orvel::test::FakePrompts m_prompts;
+    orvel::test::RecordingBeeper m_beeper;
+    std::unique_ptr<orvel::sim::Emulator> m_emulator;
+    std::unique_ptr<FaultLink> m_link;
+    // The read loop's clock: a heartbeat falls due only when the test moves it. It lives until
+    // the window and its loop are gone.
+    std::optional<orvel::test::FakeClock> m_clock;
+    std::unique_ptr<COrvelDlg> m_window;
+
+    QString folder() const { return QString::fromStdString(m_home.str()) + QLatin1Char('/'); }
+    void writeSetting(const char* key, const QString& value) const {
+        Settings::writeSetting(folder() + QStringLiteral("Ini/sysit.cfg"), QString::fromLatin1(key),
+                               value);
+    }
+    CShowFun& page() { return *m_window->readingPage(); }
+
+    // A fresh reader behind a fresh link, and the window connected to it by the operator.
+    bool connectThrough(Transport transport) {
+        orvel::sim::EmulatorOptions o;
+        o.tcpPort = transport == Transport::Tcp ? 0 : -1;
+        o.udpPort = transport == Transport::Udp ? 0 : -1;
+        o.pty = transport == Transport::Pty;
+        o.baud = 115200;
+        o.tags = 12;
+        o.reportRate = 100;
+        m_emulator = std::make_unique<orvel::sim::Emulator>(o);
+        std::string why;
+        if (!m_emulator->start(&why)) {
+            qWarning("emulator: %s", why.c_str());
+            return false;
+        }
+        m_link = std::make_unique<FaultLink>(transport, *m_emulator);
+        if (!m_link->listening()) {
+            return false;
+        }
+        writeSetting(Settings::kTcpPort, QString::number(m_link->port()));
+        writeSetting(Settings::kUdpPort, QString::number(m_link->port()));
+        writeSetting(Settings::kHostName, QStringLiteral("127.0.0.1"));
+        writeSetting(Settings::kComAddr, QStringLiteral("0"));
+        writeSetting(Settings::kComBaud, QStringLiteral("115200"));
+        m_clock.emplace(1000);
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        const int radio = transport == Transport::Tcp   ? kTcp
+                          : transport == Transport::Udp ? kUdp
+                                                        : kCom;
+        selectPort(m_window.get(), radio);
+        if (transport == Transport::Pty) {
+            auto* box = findControl<QComboBox>(m_window.get(), kComPort);
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), QString::fromStdString(m_link->path()));
+        }
+        click(m_window.get(), kOpen);
+        if (!ReaderConnection::instance().isConnected()) {
+            qWarning("not connected: %s", qPrintable(logTexts().join(QLatin1Char('|'))));
+            return false;
+        }
+        Settings::Values v = orvel::test::readingSettings();
+        v.sendHeart = 1;
+        v.heartInterval = 1000;
+        Settings::setValues(v);
+        OperationLog::instance().clear();
+        return true;
+    }
+
+    // Waits (bounded) for the table to grow by more than n reports.
+    bool readingGoesOn(int n = 5) {
+        const int32_t before = tableTotal(page());
+        return QTest::qWaitFor([&] { return tableTotal(page()) > before + n; }, kWaitMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        WindowMessenger::init();
+        QDir().mkpath(folder() + QStringLiteral("Ini"));
+        AppFolders::setProgramFolder(folder());
+        ReaderConnection::instance().setProgramFolder(folder());
+        orvel::test::seedShippedDocs(folder());
+    }
+    void cleanupTestCase() { WindowMessenger::shutdown(); }
+
+    void cleanup() {
+        m_prompts.answerQuestion(true);
+        if (m_link) {
+            m_link->setFault(Fault::None);
+        }
+        m_window.reset();
+        m_clock.reset();
+        m_link.reset();
+        m_emulator.reset();
+        ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
+        ReaderConnection::instance().setBusy(0);
+        m_prompts.clear();
+        WindowMessenger::processPending();
+    }
+
+    void faultDuringReading_data() {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("active");        // active receiving, else passive reading
+        QTest::addColumn<QList<int>>("faults");  // Fault values, one after the other
+        QTest::addColumn<int>("delayMs");        // for Delay
+        QTest::addColumn<bool>("cut");           // closeLink after the faults
+        QTest::addColumn<bool>("heartbeat");     // a heartbeat falls due during the fault
+        QTest::addColumn<int>("outcome");        // Outcome
+        QTest::addColumn<bool>("mayLose");       // reports may be lost on the link
+        for (const Transport t : {Transport::Tcp, Transport::Udp, Transport::Pty}) {
+            const QByteArray n = FaultLink::name(t);
+            const bool udp = t == Transport::Udp;
+            // A heartbeat during a delay gets its reply late but in time; a split datagram is
+            // no frame, so over UDP the heartbeat would be lost: none falls due there.
+            QTest::newRow(n + " delay and split")
+                << t << false << QList<int>{int(Fault::Delay), int(Fault::Split)} << 80 << false
+                << !udp << int(Outcome::GoesOn) << udp;
+            QTest::newRow(n + " drop and corrupt")
+                << t << true << QList<int>{int(Fault::Drop), int(Fault::Corrupt)} << 0 << false
+                << false << int(Outcome::GoesOn) << true;
+            QTest::newRow(n + " stall, reconnected")
+                << t << false << QList<int>{int(Fault::Stall)} << 0 << false << true
+                << int(Outcome::Reconnected) << true;
+            QTest::newRow(n + " cut, reconnected") << t << true << QList<int>{} << 0 << true << true
+                                                   << int(Outcome::Reconnected) << true;
+            QTest::newRow(n + " stall, given up")
+                << t << false << QList<int>{int(Fault::Stall)} << 0 << false << true
+                << int(Outcome::GivenUp) << true;
+        }
+    }
+
+    void faultDuringReading() {
+        QFETCH(Transport, transport);
+        QFETCH(bool, active);
+        QFETCH(QList<int>, faults);
+        QFETCH(int, delayMs);
+        QFETCH(bool, cut);
+        QFETCH(bool, heartbeat);
+        QFETCH(int, outcome);
+        QFETCH(bool, mayLose);
+        QVERIFY(connectThrough(transport));
+        CShowFun& p = page();
+        const int startButton = active ? 1023 : 1022;
+        const int stopButton = active ? 1024 : 1019;
+        const uint64_t sentBefore = m_emulator->reportsSent();
+        const uint64_t lostBefore = m_link->reportsLost();
+
+        QTest::mouseClick(findControl<QPushButton>(&p, startButton), Qt::LeftButton);
+        QCOMPARE(p.getState(), int(CThread::Running));
+        QVERIFY2(readingGoesOn(), "waited for reading to start");
+
+        // The reconnection window, when it opens: lift the fault after the first attempt, or
+        // close the window as the operator (answering yes to "关闭自动重连?").
+        bool sawWindow = false;
+        QTimer* watcher = repeatUntil(this, [&] {
+            CConnectingDlg* dlg = connectingWindow();
+            sawWindow = sawWindow || dlg != nullptr;
+            if (dlg == nullptr || dlg->attempts() < 1) {
+                return false;
+            }
+            if (outcome == int(Outcome::GivenUp)) {
+                m_prompts.answerQuestion(true);  // "关闭自动重连?"
+                dlg->close();
+            } else {
+                m_link->setFault(Fault::None);
+            }
+            return true;
+        });
+
+        for (const int f : faults) {
+            m_link->setFault(Fault(f), delayMs);
+            if (outcome == int(Outcome::GoesOn)) {
+                if (heartbeat) {
+                    m_clock->advance(5000);
+                }
+                QTest::qWait(500);  // reports keep coming through the fault meanwhile
+                m_link->setFault(Fault::None);
+                QVERIFY2(readingGoesOn(), FaultLink::name(Fault(f)));
+            }
+        }
+        if (cut) {
+            m_link->closeLink();
+        }
+        if (outcome != int(Outcome::GoesOn)) {
+            QTest::qWait(200);
+            m_clock->advance(5000);  // the heartbeat falls due and fails
+        }
+
+        const QString lostLine = QStringLiteral("异常断开,自动重连");
+        const QString backLine = QStringLiteral("自动重连成功");
+        const QString cancelledLine = QStringLiteral("用户取消重连");
+        switch (Outcome(outcome)) {
+            case Outcome::GoesOn:
+                QVERIFY(!logTexts().contains(lostLine));
+                QVERIFY(!sawWindow);
+                break;
+            case Outcome::Reconnected: {
+                QVERIFY2(QTest::qWaitFor([&] { return logTexts().contains(backLine); }, kWaitMs),
+                         qPrintable(logTexts().join(QLatin1Char('|'))));
+                // A stalled link fails the first attempt, which the window shows; after a cut
+                // the first attempt may succeed before a look at the window.
+                QVERIFY(sawWindow || cut);
+                const QStringList log = logTexts();
+                QVERIFY(log.indexOf(lostLine) >= 0);
+                QVERIFY(log.indexOf(lostLine) < log.indexOf(backLine));
+                QVERIFY(!log.contains(QStringLiteral("自动重连失败")));
+                QVERIFY2(readingGoesOn(), "waited for reading after the reconnection");
+                QCOMPARE(p.getState(), int(CThread::Running));
+                QCOMPARE(ReaderConnection::instance().busy(),
+                         active ? int(CShowFun::ModeActive) : int(CShowFun::ModePassive));
+                QVERIFY(m_link->connections() >= 2);
+                break;
+            }
+            case Outcome::GivenUp: {
+                QVERIFY2(
+                    QTest::qWaitFor([&] { return logTexts().contains(cancelledLine); }, kWaitMs),
+                    qPrintable(logTexts().join(QLatin1Char('|'))));
+                QVERIFY(QTest::qWaitFor([&] { return p.getState() == CThread::Idle; }, kWaitMs));
+                QVERIFY(sawWindow);
+                const QStringList log = logTexts();
+                QVERIFY(log.indexOf(lostLine) < log.indexOf(QStringLiteral("自动重连失败")));
+                QVERIFY(log.indexOf(QStringLiteral("自动重连失败")) < log.indexOf(cancelledLine));
+                QVERIFY(!ReaderConnection::instance().isConnected());
+                QCOMPARE(ReaderConnection::instance().busy(), 0);
+                QVERIFY(!findControl(&p, 1019)->isEnabled());
+                QVERIFY(!findControl(&p, 1024)->isEnabled());
+                QVERIFY(findControl(m_window.get(), kOpen)->isEnabled());
+                break;
+            }
+        }
+        watcher->stop();
+
+        if (ReaderConnection::instance().isConnected()) {
+            QTest::mouseClick(findControl<QPushButton>(&p, stopButton), Qt::LeftButton);
+            QCOMPARE(p.getState(), int(CThread::Idle));
+            QCOMPARE(ReaderConnection::instance().busy(), 0);
+            click(m_window.get(), kClose);
+            QVERIFY(!ReaderConnection::instance().isConnected());
+        }
+        // The handle is closed; the link powers the reader off at the session's end. Then every
+        // report the reader sent has been through the link.
+        m_link->setFault(Fault::None);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return m_emulator->readMode() == orvel::sim::ReadMode::Idle &&
+                                m_link->reportsFromReader() == m_emulator->reportsSent();
+                     },
+                     kWaitMs),
+                 "waited for the link to take everything the reader sent");
+        const qint64 sent = qint64(m_emulator->reportsSent() - sentBefore);
+        const qint64 lost = qint64(m_link->reportsLost() - lostBefore);
+        const qint64 filed = tableTotal(p);
+        const qint64 dropped = droppedAtClose();
+        QVERIFY(sent > 0);
+        QVERIFY2(filed + lost + dropped == sent,
+                 qPrintable(QStringLiteral("sent %1, filed %2, lost on the link %3, dropped at "
+                                           "close %4")
+                                .arg(sent)
+                                .arg(filed)
+                                .arg(lost)
+                                .arg(dropped)));
+        if (!mayLose) {
+            QCOMPARE(lost, qint64(0));
+        }
+        QVERIFY(!logTexts().contains(QStringLiteral("发送读EPC码指令操作失败")));
+    }
+};
+
+QTEST_MAIN(ReadingFaultLinkTest)
+#include "reading_fault_link_test.moc"
