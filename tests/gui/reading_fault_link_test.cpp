@@ -16,18 +16,15 @@
 #include <optional>
 
 #include "core/FakeClock.h"
-#include "core/FaultLink.h"
+#include "fault_link_fixture.h"
 #include "gui/ReadingTestSupport.h"
-#include "mainwin_fixture.h"
 #include "reading/ui/CShowFun.h"
 
 using namespace mainwin_test;
-using orvel::test::FaultLink;
+using faultlink_test::FaultLink;
 using orvel::test::tableTotal;
 using Fault = FaultLink::Fault;
 using Transport = FaultLink::Transport;
-
-Q_DECLARE_METATYPE(FaultLink::Transport)
 
 namespace {
 
@@ -64,69 +61,33 @@ class ReadingFaultLinkTest : public QObject {
     Q_OBJECT
 
 private:
-    orvel::test::ScopedTempDir m_home;
+    faultlink_test::FaultLinkWindow m_env;
     orvel::test::FakePrompts m_prompts;
     orvel::test::RecordingBeeper m_beeper;
-    std::unique_ptr<orvel::sim::Emulator> m_emulator;
-    std::unique_ptr<FaultLink> m_link;
+    orvel::sim::Emulator* m_emulator = nullptr;
+    FaultLink* m_link = nullptr;
     // The read loop's clock: a heartbeat falls due only when the test moves it. It lives until
     // the window and its loop are gone.
     std::optional<orvel::test::FakeClock> m_clock;
-    std::unique_ptr<COrvelDlg> m_window;
+    COrvelDlg* m_window = nullptr;
 
-    QString folder() const { return QString::fromStdString(m_home.str()) + QLatin1Char('/'); }
-    void writeSetting(const char* key, const QString& value) const {
-        Settings::writeSetting(folder() + QStringLiteral("Ini/sysit.cfg"), QString::fromLatin1(key),
-                               value);
-    }
     CShowFun& page() { return *m_window->readingPage(); }
 
-    // A fresh reader behind a fresh link, and the window connected to it by the operator.
     bool connectThrough(Transport transport) {
         orvel::sim::EmulatorOptions o;
-        o.tcpPort = transport == Transport::Tcp ? 0 : -1;
-        o.udpPort = transport == Transport::Udp ? 0 : -1;
-        o.pty = transport == Transport::Pty;
-        o.baud = 115200;
         o.tags = 12;
         o.reportRate = 100;
-        m_emulator = std::make_unique<orvel::sim::Emulator>(o);
-        std::string why;
-        if (!m_emulator->start(&why)) {
-            qWarning("emulator: %s", why.c_str());
-            return false;
-        }
-        m_link = std::make_unique<FaultLink>(transport, *m_emulator);
-        if (!m_link->listening()) {
-            return false;
-        }
-        writeSetting(Settings::kTcpPort, QString::number(m_link->port()));
-        writeSetting(Settings::kUdpPort, QString::number(m_link->port()));
-        writeSetting(Settings::kHostName, QStringLiteral("127.0.0.1"));
-        writeSetting(Settings::kComAddr, QStringLiteral("0"));
-        writeSetting(Settings::kComBaud, QStringLiteral("115200"));
         m_clock.emplace(1000);
-        m_window = std::make_unique<COrvelDlg>();
-        m_window->show();
-        const int radio = transport == Transport::Tcp   ? kTcp
-                          : transport == Transport::Udp ? kUdp
-                                                        : kCom;
-        selectPort(m_window.get(), radio);
-        if (transport == Transport::Pty) {
-            auto* box = findControl<QComboBox>(m_window.get(), kComPort);
-            box->lineEdit()->selectAll();
-            QTest::keyClicks(box->lineEdit(), QString::fromStdString(m_link->path()));
-        }
-        click(m_window.get(), kOpen);
-        if (!ReaderConnection::instance().isConnected()) {
-            qWarning("not connected: %s", qPrintable(logTexts().join(QLatin1Char('|'))));
+        if (!m_env.connect(transport, o)) {
             return false;
         }
+        m_emulator = m_env.emulator.get();
+        m_link = m_env.link.get();
+        m_window = m_env.window.get();
         Settings::Values v = orvel::test::readingSettings();
         v.sendHeart = 1;
         v.heartInterval = 1000;
         Settings::setValues(v);
-        OperationLog::instance().clear();
         return true;
     }
 
@@ -137,28 +98,14 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        WindowMessenger::init();
-        QDir().mkpath(folder() + QStringLiteral("Ini"));
-        AppFolders::setProgramFolder(folder());
-        ReaderConnection::instance().setProgramFolder(folder());
-        orvel::test::seedShippedDocs(folder());
-    }
+    void initTestCase() { WindowMessenger::init(); }
     void cleanupTestCase() { WindowMessenger::shutdown(); }
 
     void cleanup() {
         m_prompts.answerQuestion(true);
-        if (m_link) {
-            m_link->setFault(Fault::None);
-        }
-        m_window.reset();
+        m_env.reset();
         m_clock.reset();
-        m_link.reset();
-        m_emulator.reset();
-        ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
-        ReaderConnection::instance().setBusy(0);
         m_prompts.clear();
-        WindowMessenger::processPending();
     }
 
     void faultDuringReading_data() {
@@ -213,12 +160,15 @@ private Q_SLOTS:
         QVERIFY2(readingGoesOn(), "waited for reading to start");
 
         // The reconnection window, when it opens: lift the fault after the first attempt, or
-        // close the window as the operator (answering yes to "关闭自动重连?").
+        // close the window as the operator (answering yes to "关闭自动重连?"). The fault is
+        // lifted only once the attempts have a session of their own on the link: what the link
+        // held for the lost session must not go to a socket the library has closed, where nobody
+        // could count it.
         bool sawWindow = false;
         QTimer* watcher = repeatUntil(this, [&] {
             CConnectingDlg* dlg = connectingWindow();
             sawWindow = sawWindow || dlg != nullptr;
-            if (dlg == nullptr || dlg->attempts() < 1) {
+            if (dlg == nullptr || dlg->attempts() < 1 || m_link->connections() < 2) {
                 return false;
             }
             if (outcome == int(Outcome::GivenUp)) {
@@ -287,7 +237,7 @@ private Q_SLOTS:
                 QCOMPARE(ReaderConnection::instance().busy(), 0);
                 QVERIFY(!findControl(&p, 1019)->isEnabled());
                 QVERIFY(!findControl(&p, 1024)->isEnabled());
-                QVERIFY(findControl(m_window.get(), kOpen)->isEnabled());
+                QVERIFY(findControl(m_window, kOpen)->isEnabled());
                 break;
             }
         }
@@ -297,7 +247,7 @@ private Q_SLOTS:
             QTest::mouseClick(findControl<QPushButton>(&p, stopButton), Qt::LeftButton);
             QCOMPARE(p.getState(), int(CThread::Idle));
             QCOMPARE(ReaderConnection::instance().busy(), 0);
-            click(m_window.get(), kClose);
+            click(m_window, kClose);
             QVERIFY(!ReaderConnection::instance().isConnected());
         }
         // The handle is closed; the link powers the reader off at the session's end. Then every
