@@ -173,6 +173,26 @@ private Q_SLOTS:
         ORVEL_VERIFY_WINDOW_ALIVE(selecting);
     }
 
+    // The start command to a reader that does not answer: its failure line, nothing started.
+    void startAgainstASilentReader_data() {
+        QTest::addColumn<int>("start");
+        QTest::newRow("reading") << kStartReading;
+        QTest::newRow("receiving") << kStartReceiving;
+    }
+    void startAgainstASilentReader() {
+        QFETCH(int, start);
+        QVERIFY(m_case.open(kTcp));
+        reader().stopAnswering(std::chrono::milliseconds(0));
+        WindowWatchdog::Scenario scenario(QStringLiteral("start ") +
+                                          QString::fromLatin1(QTest::currentDataTag()) +
+                                          QStringLiteral(", reader not answering"));
+        clickId(page(), start);
+        ORVEL_VERIFY_WINDOW_ALIVE(scenario);
+        QCOMPARE(linesStartingWith(QStringLiteral("发送读EPC码指令操作失败,")), 1);
+        QCOMPARE(ReaderConnection::instance().busy(), 0);
+        QCOMPARE(page()->getState(), int32_t(CThread::Idle));
+    }
+
     // The reader stops answering while it is read: the heartbeat fails, the reconnection window
     // retries until the reader answers again, reading goes on; then the operator stops.
     void lostHeartbeatReconnects() {

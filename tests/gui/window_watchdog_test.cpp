@@ -94,7 +94,8 @@ private Q_SLOTS:
                 WindowMessenger::waitServing(never, 300);
             }
         });
-        WindowWatchdog::Scenario scenario(QStringLiteral("blocking handler"));
+        WindowWatchdog::Scenario scenario(QStringLiteral("blocking handler: ") +
+                                          QString::fromLatin1(QTest::currentDataTag()));
         b.click();
         const WindowWatchdog::Worst worst = scenario.finish();
         // A sleep is counted whole; the polling wait wakes every 2 ms and, under load, waits for
