@@ -2457,7 +2457,7 @@ Create the file?</translation>
             <source>4400</source>
             <extracomment>自动获取IP</extracomment>
             <translatorcomment>IDS_WIFI_AUTO_IP</translatorcomment>
-            <translation>Obtain an IP address automatically</translation>
+            <translation>Obtain IP automatically</translation>
         </message>
         <message>
             <source>4401</source>

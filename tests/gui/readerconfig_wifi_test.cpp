@@ -1,13 +1,16 @@
 // The WiFi page and its scan dialog against the emulated reader and WiFi module over a
 // pseudo-terminal, driven through the main window as an operator does: query all with its entry
 // into command mode, the key rules, the set commands, reset, connection status, the input
-// filters, the client/server layout, the model and port-type gates, and the scan dialog.
+// filters, the client/server layout, the model and port-type gates, the page's layout in both
+// languages, and the scan dialog.
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <algorithm>
 #include <vector>
 
+#include "foundation/LanguageTable.h"
 #include "mainwin_fixture.h"
 #include "protocol/Commands.h"
 #include "readerconfig/ui/CWiFiDlg.h"
@@ -17,6 +20,8 @@
 using namespace mainwin_test;
 
 namespace {
+
+constexpr int kLanguageBox = 1232;
 
 std::vector<int> g_pauses;
 
@@ -108,6 +113,90 @@ private:
         QCOMPARE(logTexts(), kQueryDone);
         OperationLog::instance().clear();
     }
+    // The language box's entry for number, picked from its open list as the operator does.
+    void chooseLanguage(int number) {
+        auto* box = findControl<QComboBox>(w(), kLanguageBox);
+        const int index = box->findData(number);
+        QVERIFY(index >= 0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);  // the list opened
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) {
+            QTest::keyClick(view, Qt::Key_Down);
+        }
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 5000);  // and closed
+    }
+    // A fresh main window that finds the English and traditional Chinese packs in Lang/.
+    void startWithLanguagePacks() {
+        m_window.reset();
+        const QString lang = m_env.folder() + QStringLiteral("Lang/");
+        QDir().mkpath(lang);
+        for (const char* pack : {"en_US.qm", "zh_TW.qm"}) {
+            QVERIFY(QFile::copy(AppFolders::executableFolder() + QStringLiteral("Lang/") + pack,
+                                lang + QString::fromLatin1(pack)));
+        }
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w()));
+    }
+
+    // What keeps an operator from seeing or using a shown control of the page: less room than
+    // its smallest usable size, a part outside the box it sits in, or a control on top of
+    // another.
+    QStringList layoutFaults() {
+        QStringList out;
+        QWidget* p = page();
+        QList<QWidget*> controls;
+        for (QWidget* c : p->findChildren<QWidget*>()) {
+            const bool control =
+                qobject_cast<QAbstractButton*>(c) != nullptr ||
+                qobject_cast<QLineEdit*>(c) != nullptr || qobject_cast<QComboBox*>(c) != nullptr ||
+                qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QGroupBox*>(c) != nullptr;
+            if (control && c->isVisibleTo(p)) {
+                controls << c;
+            }
+        }
+        const auto where = [p](QWidget* c) { return QRect(c->mapTo(p, QPoint(0, 0)), c->size()); };
+        for (QWidget* c : controls) {
+            const QSize least = c->minimumSizeHint();
+            if (c->width() < least.width() || c->height() < least.height()) {
+                out << QStringLiteral("%1 is %2x%3, needs %4x%5")
+                           .arg(c->objectName())
+                           .arg(c->width())
+                           .arg(c->height())
+                           .arg(least.width())
+                           .arg(least.height());
+            }
+            if (!c->parentWidget()->rect().contains(c->geometry())) {
+                out << QStringLiteral("%1 reaches outside %2")
+                           .arg(c->objectName(), c->parentWidget()->objectName());
+            }
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                QWidget* a = controls[i];
+                QWidget* b = controls[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a)) {
+                    continue;
+                }
+                if (where(a).intersects(where(b))) {
+                    out << QStringLiteral("%1 overlaps %2").arg(a->objectName(), b->objectName());
+                }
+            }
+        }
+        return out;
+    }
+    void screenshot(const QString& name) {
+        const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            w()->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
     QString lastLine() { return logTexts().isEmpty() ? QString() : logTexts().last(); }
     bool lastColoured() { return rowColoured(OperationLog::instance().rowCount() - 1); }
 
@@ -128,6 +217,7 @@ private Q_SLOTS:
 
     void cleanup() {
         m_window.reset();
+        LanguageTable::instance().reset();
         WindowMessenger::processPending();
         m_env.emulator.reset();
     }
@@ -323,6 +413,88 @@ private Q_SLOTS:
         QCOMPARE(int(s.keyIndex), security <= 2 ? 1 : 0);
         QCOMPARE(QString::fromStdString(s.key), key);
         QVERIFY(!logTexts().join(' ').contains(key.isEmpty() ? QStringLiteral("\x01") : key));
+    }
+
+    void anotherKeyIndexIsPickedAndSent() {
+        openAndQuery();
+        choose("securityCombo", 2);  // WEP128
+        auto* group = control<QGroupBox>("keyIndexGroup");
+        auto* third = control<QRadioButton>("keyIndex3Radio");
+        QVERIFY(group->height() >= group->minimumSizeHint().height());
+        QVERIFY(third->height() >= third->minimumSizeHint().height());
+        QVERIFY(group->rect().contains(third->geometry()));
+        QVERIFY(!third->visibleRegion().isEmpty());
+        QVERIFY(control<QRadioButton>("keyIndex1Radio")->isChecked());
+        // Where the operator sees the circle of "3".
+        QTest::mouseClick(third, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(third->height() / 2, third->height() / 2));
+        QVERIFY(third->isChecked());
+        QVERIFY(!control<QRadioButton>("keyIndex1Radio")->isChecked());
+        choose("keyFormatCombo", 1);  // ASCII
+        type("keyEdit", QStringLiteral("warehouse-13x"));
+        press("setSecurityButton");
+        QCOMPARE(logTexts(), QStringList({"设置WIFI安全类型成功", "设置密钥参数成功"}));
+        QCOMPARE(int(module().settings().keyIndex), 3);
+        QCOMPARE(module().settings().key, std::string("warehouse-13x"));
+
+        // The next query shows the module's index.
+        OperationLog::instance().clear();
+        clickTab(COrvelDlg::TabReading);
+        clickTab(COrvelDlg::TabWifi);
+        QCOMPARE(logTexts(), kQueryDone);
+        QVERIFY(control<QRadioButton>("keyIndex3Radio")->isChecked());
+    }
+
+    // At the window's normal size every shown control has its room, in each language, for WEP
+    // in client mode and for WPA in server mode (the time-out row shown).
+    void everyControlHasItsRoomInEachLanguage() {
+        // The module is in command mode after a query.
+        const auto toModule = [this](const std::string& line) {
+            const auto answer =
+                module().feed({reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+            return std::string(answer.begin(), answer.end());
+        };
+        const auto queryAgain = [this] {
+            OperationLog::instance().clear();
+            clickTab(COrvelDlg::TabReading);
+            clickTab(COrvelDlg::TabWifi);
+            return logTexts().size() == kQueryDone.size() && !lastColoured();
+        };
+        startWithLanguagePacks();
+        QCOMPARE(w()->size(), QSize(960, 680));
+        openAndQuery();
+        const struct {
+            int language;
+            const char* keyIndex;
+            QString tag;
+        } languages[] = {{LanguageTable::kSimplifiedChinese, "密钥索引", "zh_CN"},
+                         {LanguageTable::kEnglish, "Key index", "en_US"},
+                         {LanguageTable::kTraditionalChinese, "金鑰索引", "zh_TW"}};
+        for (const auto& l : languages) {
+            if (l.language != LanguageTable::kSimplifiedChinese) {
+                chooseLanguage(l.language);
+            }
+            QCOMPARE(control<QGroupBox>("keyIndexGroup")->title(), QString::fromUtf8(l.keyIndex));
+            const QString& tag = l.tag;
+            QVERIFY(queryAgain());
+            QVERIFY(control<QLineEdit>("timeoutEdit")->isHidden());
+            choose("securityCombo", 1);  // WEP64: the key index radios on
+            QCoreApplication::processEvents();
+            screenshot(QStringLiteral("wifi_%1_wep").arg(tag));
+            QStringList faults = layoutFaults();
+            QVERIFY2(faults.isEmpty(), qPrintable(tag + ": " + faults.join(QStringLiteral("; "))));
+
+            // Server mode shows the time-out box, its hint and its unit.
+            QCOMPARE(toModule("SOCK=0,1,5000,192.168.9.9\r\n"), std::string("+OK\r\n"));
+            QVERIFY(queryAgain());
+            QVERIFY(control<QLineEdit>("timeoutEdit")->isVisible());
+            choose("securityCombo", 6);
+            QCoreApplication::processEvents();
+            screenshot(QStringLiteral("wifi_%1_server").arg(tag));
+            faults = layoutFaults();
+            QVERIFY2(faults.isEmpty(), qPrintable(tag + ": " + faults.join(QStringLiteral("; "))));
+            QCOMPARE(toModule("SOCK=0,0,7089,192.168.1.10\r\n"), std::string("+OK\r\n"));
+        }
     }
 
     void openSendsOnlyTheSecurityType() {
