@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_status = data[1];
         g_payload.assign(data + 2, data + std::min<size_t>(size, 2 + 1200));
     }
+    session.reader.clearRequests();  // nothing here looks at them: keep memory flat
     const ReaderHandle h = session.handle;
     const u8 tag[8] = {0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78};
     const u8 pwd[4] = {0x7E, 0x3A, 0x5C, 0x91};

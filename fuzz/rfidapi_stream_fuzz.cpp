@@ -186,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::lock_guard lock(g_mutex);
         g_stream = std::move(stream);
     }
+    session.reader.clearRequests();  // nothing here looks at them: keep memory flat
     const ReaderHandle h = session.handle;
     // Everything before its reply is queued when the call returns.
     expect(VELT_PowerOff(h) == 1);

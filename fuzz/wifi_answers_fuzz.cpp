@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             g_answer.push_back('\n');
         }
     }
+    session.reader.clearRequests();  // nothing here looks at them: keep memory flat
     const ReaderHandle h = session.handle;
     unsigned char a = 0xEE;
     unsigned char b = 0xEE;

@@ -87,6 +87,11 @@ std::vector<Frame> ScriptedReader::requests() const {
     return m_requests;
 }
 
+void ScriptedReader::clearRequests() {
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
 void ScriptedReader::serve() {
     protocol::Decoder decoder;
     std::vector<uint8_t> buffer(65536);

@@ -30,6 +30,8 @@ public:
     bool send(const std::vector<uint8_t>& bytes);
     void dropClient();
     std::vector<protocol::Frame> requests() const;
+    // Forgets the requests seen so far (a long run would otherwise keep every one).
+    void clearRequests();
     // Bytes the reader's decoder skipped (unframed input such as raw bytes).
     uint64_t droppedBytes() const { return m_dropped.load(); }
 
