@@ -24,9 +24,58 @@ constexpr uint32_t kBufferTooSmall = 0x0D;
 constexpr uint32_t kFailed = 0x10;
 constexpr uint32_t kBadReply = 0x11;
 
+// The library's own failure texts, in the languages of VELT_SetLangId (0, 1, 2).
+enum class Why { Reader, BadParameter, BufferTooSmall, Refused, NotJoined, BadReply };
+
+struct Texts {
+    const char* zhCN;
+    const char* zhTW;
+    const char* en;
+};
+
+// "%s" is the module's error number.
+Texts textsOf(Why why) {
+    switch (why) {
+        case Why::BadParameter:
+            return {"参数错误", "參數錯誤", "invalid parameter"};
+        case Why::BufferTooSmall:
+            return {"WIFI模块应答超出缓冲区长度", "WIFI模組應答超出緩衝區長度",
+                    "the WiFi module's reply does not fit the caller's buffer"};
+        case Why::Refused:
+            return {"WIFI模块拒绝执行命令(%s)", "WIFI模組拒絕執行命令(%s)",
+                    "the WiFi module refused the command (%s)"};
+        case Why::NotJoined:
+            return {"WIFI模块未连接网络", "WIFI模組未連接網路",
+                    "the WiFi module is not joined to a network"};
+        case Why::BadReply:
+            return {"WIFI模块应答格式错误", "WIFI模組應答格式錯誤",
+                    "the WiFi module's reply is malformed"};
+        case Why::Reader:  // the reader library's own text is kept
+            break;
+    }
+    return {"", "", ""};
+}
+
 struct LastError {
     uint32_t code = 0;
-    std::string text;
+    Why why = Why::Reader;
+    std::string text;  // the reader library's text, or the module's error number for Refused
+
+    // In the language the reader library has for handle now, as its own texts are.
+    std::string message(ReaderHandle handle) const {
+        if (why == Why::Reader) {
+            return text;
+        }
+        u8 language = 0;
+        VELT_GetLangId(handle, &language);
+        const Texts t = textsOf(why);
+        std::string out = language == 1 ? t.zhTW : language == 2 ? t.en : t.zhCN;
+        const size_t at = out.find("%s");
+        if (at != std::string::npos) {
+            out.replace(at, 2, text);
+        }
+        return out;
+    }
 };
 
 struct HandleState {
@@ -51,9 +100,9 @@ class Call {
 public:
     explicit Call(ReaderHandle handle) : m_handle(handle), m_state(state(handle)) {}
 
-    unsigned char fail(uint32_t code, std::string text) {
+    unsigned char fail(uint32_t code, Why why, std::string text = {}) {
         std::lock_guard lock(m_state->errorMutex);
-        m_state->error = {code, std::move(text)};
+        m_state->error = {code, why, std::move(text)};
         return 0;
     }
 
@@ -64,10 +113,10 @@ public:
         char text[1024] = {};
         VELT_GetErrorMessage(m_handle, text, sizeof text);
         text[sizeof text - 1] = '\0';
-        return fail(code, text);
+        return fail(code, Why::Reader, text);
     }
 
-    unsigned char badReply() { return fail(kBadReply, "WIFI模块应答格式错误"); }
+    unsigned char badReply() { return fail(kBadReply, Why::BadReply); }
 
     // Sends line (with CR LF unless it is the escape) and waits for one answer line. On "+OK"
     // values gets what follows "=". False with the error set otherwise.
@@ -130,7 +179,7 @@ public:
             return true;
         }
         if (answer.rfind("+ERR=", 0) == 0) {
-            fail(kFailed, "WIFI模块拒绝执行命令(" + answer.substr(5, 8) + ")");
+            fail(kFailed, Why::Refused, answer.substr(5, 8));
             return false;
         }
         badReply();
@@ -188,7 +237,7 @@ bool number(const std::string& text, unsigned long high, unsigned long& value) {
 // Copies text into a caller's buffer of size bytes, terminated.
 bool copyOut(Call& call, const std::string& text, char* out, size_t size) {
     if (text.size() + 1 > size) {
-        call.fail(kBufferTooSmall, "WIFI模块应答超出缓冲区长度");
+        call.fail(kBufferTooSmall, Why::BufferTooSmall);
         return false;
     }
     std::memcpy(out, text.c_str(), text.size() + 1);
@@ -215,7 +264,7 @@ bool goodText(const char* text, size_t minLength, size_t maxLength, const char* 
 }
 
 unsigned char badArgument(Call& call) {
-    return call.fail(kBadParameter, "参数错误");
+    return call.fail(kBadParameter, Why::BadParameter);
 }
 
 // Empties the four out texts of a query before anything is asked; false when one is missing.
@@ -466,7 +515,7 @@ unsigned char Wifi_QueryConnectStauts(ReaderHandle handle, unsigned char* status
         return 0;
     }
     if (values == "0") {
-        return call.fail(kFailed, "WIFI模块未连接网络");
+        return call.fail(kFailed, Why::NotJoined);
     }
     const auto parts = split(values, ',', 5);
     if (parts.size() != 5 || parts[0] != "1") {
@@ -509,8 +558,10 @@ unsigned char Wifi_GetErrorMessage(ReaderHandle handle, char* buf, int size) {
         return 0;
     }
     auto s = state(handle);
-    std::lock_guard lock(s->errorMutex);
-    const std::string& text = s->error.text;
+    std::unique_lock lock(s->errorMutex);
+    const LastError error = s->error;
+    lock.unlock();
+    const std::string text = error.message(handle);
     size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
     // Whole UTF-8 characters only.
     while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {

@@ -13,6 +13,8 @@
  * librfidapi: its own error for a failed reader call (a time-out when the module does not
  * answer), 0x04 for a bad argument, 0x0D for an answer longer than the caller's buffer, 0x10 when
  * the module refuses a command or is not joined to a network, 0x11 for a malformed answer.
+ * The library's own texts are in the language librfidapi has for the handle when the message is
+ * read (VELT_SetLangId: simplified Chinese, traditional Chinese or English).
  * One exchange at a time per handle; thread-safe. */
 #ifndef ORVEL_ATTRANS_H
 #define ORVEL_ATTRANS_H

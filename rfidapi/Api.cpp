@@ -345,6 +345,14 @@ unsigned char VELT_SetLangId(ReaderHandle handle, u8 code) {
     return 1;
 }
 
+unsigned char VELT_GetLangId(ReaderHandle handle, u8* code) {
+    if (code == nullptr) {
+        return 0;
+    }
+    *code = lastError(handle).second;
+    return 1;
+}
+
 unsigned char VELT_Copyright(ReaderHandle* /*handle*/, char* buf) {
     if (buf == nullptr) {
         return globalFail(Status::BadParameter);

@@ -52,10 +52,13 @@ VELT_API unsigned char VELT_HeartSend(ReaderHandle handle);
 
 /* Errors, language, version.
  * VELT_SetLangId: 0 simplified Chinese (the default), 1 traditional Chinese, 2 English; for
- * the handle's texts and the library's own, and for handles made later. */
+ * the handle's texts and the library's own, and for handles made later. VELT_GetLangId gives
+ * the handle's language (the library's own for a handle that is not open) and leaves the last
+ * error as it is, so that a library built on this one can give its texts in the same language. */
 VELT_API unsigned char VELT_GetErrorMessage(ReaderHandle handle, char* buf, int size);
 VELT_API unsigned char VELT_GetErrorCode(ReaderHandle handle, uint32_t* code);
 VELT_API unsigned char VELT_SetLangId(ReaderHandle handle, u8 code);
+VELT_API unsigned char VELT_GetLangId(ReaderHandle handle, u8* code);
 VELT_API unsigned char VELT_Copyright(ReaderHandle* handle, char* buf /* 260 */);
 
 /* Reader system */

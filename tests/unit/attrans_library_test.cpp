@@ -1,6 +1,7 @@
 // libattrans on its own against the emulated reader and its WiFi module: every Wifi_* call over
 // TCP and a pseudo-terminal, the module's command mode, argument checks that send nothing,
-// answers that do not fit or are malformed, and the error codes and texts after each failure.
+// answers that do not fit or are malformed, and the error codes and texts after each failure in
+// the reader library's language.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -326,6 +327,69 @@ TEST(WifiErrors, AnswersThatDoNotFitOrAreMalformed) {
             EXPECT_EQ(wifiError(h), c.error);
         }
     }
+}
+
+// The library's own texts are in the language librfidapi has for the handle when the message is
+// read; a failed reader call keeps the reader library's text, in its language.
+TEST(WifiErrors, TextsFollowTheReaderLibrarysLanguage) {
+    Reader r(false);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(VELT_EnterTrans(r.handle, 0));
+    const ReaderHandle h = r.handle;
+    // The language is the library's for later handles too: simplified Chinese again afterwards.
+    struct Restore {
+        ReaderHandle h;
+        ~Restore() { VELT_SetLangId(h, 0); }
+    } restore{h};
+    std::string answer;
+    r.emu->setPassThroughHandler([&answer](std::span<const uint8_t>) {
+        return std::vector<uint8_t>(answer.begin(), answer.end());
+    });
+    char text[WIFI_TEXT_SIZE];
+    unsigned char status = 0;
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::function<unsigned char()> call;
+        uint32_t error;
+        const char* zhCN;
+        const char* zhTW;
+        const char* en;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "+ERR=3\r\n", [&] { return Wifi_SetSSID(h, "Lab"); }, kFailed,
+         "WIFI模块拒绝执行命令(3)", "WIFI模組拒絕執行命令(3)",
+         "the WiFi module refused the command (3)"},
+        {"not joined", "+OK=0\r\n",
+         [&] { return Wifi_QueryConnectStauts(h, &status, text, text, text, text); }, kFailed,
+         "WIFI模块未连接网络", "WIFI模組未連接網路", "the WiFi module is not joined to a network"},
+        {"bad argument", "", [&] { return Wifi_SetSSID(h, ""); }, kBadParameter, "参数错误",
+         "參數錯誤", "invalid parameter"},
+        {"too long", "+OK=" + std::string(255, 's') + "\r\n",
+         [&] { return Wifi_QuerySSID(h, text); }, kBufferTooSmall, "WIFI模块应答超出缓冲区长度",
+         "WIFI模組應答超出緩衝區長度", "the WiFi module's reply does not fit the caller's buffer"},
+        {"malformed", "hello\r\n", [&] { return Wifi_QueryMac(h, text); }, kBadReply,
+         "WIFI模块应答格式错误", "WIFI模組應答格式錯誤", "the WiFi module's reply is malformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        ASSERT_TRUE(VELT_SetLangId(h, 0));
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(wifiError(h), c.error);
+        const std::pair<uint8_t, const char*> languages[] = {{2, c.en}, {1, c.zhTW}, {0, c.zhCN}};
+        for (const auto& [language, want] : languages) {
+            ASSERT_TRUE(VELT_SetLangId(h, language));
+            EXPECT_EQ(wifiMessage(h), want) << int(language);
+            EXPECT_EQ(wifiError(h), c.error);  // telling the language changes no failure
+        }
+    }
+
+    ASSERT_TRUE(VELT_SetLangId(h, 2));
+    answer.clear();  // the module keeps silent
+    EXPECT_FALSE(Wifi_QueryMac(h, text));
+    EXPECT_EQ(wifiError(h), kTimeout);
+    EXPECT_EQ(wifiMessage(h), "no reply from the reader in time");
 }
 
 TEST(WifiErrors, ALateAnswerIsNotTakenForTheNextCommands) {

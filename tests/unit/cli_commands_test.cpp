@@ -1019,9 +1019,14 @@ TEST_F(CliCommands, WifiCommands) {
     const CliRun refused =
         runCli(pty({"--json", "wifi", "set", "--ssid", "Lab", "--port", "9000"}));
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.startsWith(
-        QStringLiteral("setting the WiFi network name failed [error code 0x10, ")))
-        << refused.err.toStdString();
+    // In English throughout, the module library's text too.
+    const auto hasHan = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.script() == QChar::Script_Han; });
+    };
+    EXPECT_EQ(refused.err, QStringLiteral("setting the WiFi network name failed [error code 0x10, "
+                                          "the WiFi module refused the command (3)]\n"));
+    EXPECT_FALSE(hasHan(refused.err + refused.out)) << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains(QStringLiteral("\"error_code\":16")))
         << refused.out.toStdString();
     EXPECT_EQ(countSent("SOCK="), socketsBefore);
@@ -1030,9 +1035,14 @@ TEST_F(CliCommands, WifiCommands) {
     // Not joined: the status is a refusal.
     const CliRun notJoined = runCli(pty({"wifi", "status"}));
     EXPECT_EQ(notJoined.exitCode, 1);
-    EXPECT_TRUE(
-        notJoined.err.startsWith(QStringLiteral("result: not connected [error code 0x10, ")))
-        << notJoined.err.toStdString();
+    EXPECT_EQ(notJoined.err, QStringLiteral("result: not connected [error code 0x10, the WiFi "
+                                            "module is not joined to a network]\n"));
+    // --lang reaches the module library's texts as well.
+    module.failNextCommand("SSID=");
+    const CliRun refusedTw = runCli(pty({"--lang", "zh_TW", "wifi", "set", "--ssid", "Lab"}));
+    EXPECT_EQ(refusedTw.exitCode, 1);
+    EXPECT_TRUE(refusedTw.err.endsWith(QStringLiteral("0x10,WIFI模組拒絕執行命令(3)]\n")))
+        << refusedTw.err.toStdString();
 
     // The scan lists every network of the module, in order, under the dialog's headers.
     const CliRun scan = runCli(pty({"wifi", "scan"}));

@@ -407,7 +407,17 @@ TEST(RfidapiLibrary, ReaderStatusBecomesTheErrorCodeAndText) {
     for (const Case& lc : {Case{2, "wrong password"}, Case{1, "密碼錯誤"}, Case{0, "密码错误"}}) {
         ASSERT_TRUE(VELT_SetLangId(c.handle, lc.lang));
         EXPECT_EQ(errorMessage(c.handle), lc.text);
+        // Read back, for this handle and as the library's own, leaving the last error as it is.
+        for (const ReaderHandle h : {c.handle, VELT_INVALID_HANDLE}) {
+            const uint32_t before = errorCode(h);
+            uint8_t language = 9;
+            ASSERT_TRUE(VELT_GetLangId(h, &language));
+            EXPECT_EQ(language, lc.lang);
+            EXPECT_EQ(errorCode(h), before);
+        }
     }
+    EXPECT_EQ(errorCode(c.handle), 0x06u);
+    EXPECT_FALSE(VELT_GetLangId(c.handle, nullptr));
     EXPECT_FALSE(VELT_SetLangId(c.handle, 3));
     EXPECT_EQ(errorCode(c.handle), static_cast<uint32_t>(Status::BadParameter));
 }
