@@ -1,6 +1,7 @@
 #include "gui/WindowWatchdog.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,10 +17,17 @@ namespace orvel::test {
 namespace {
 
 constexpr int64_t kRunDelayReadEveryNs = 1'000'000;
-// At most this many times the stretch's own CPU time is taken away as load: a wait that wakes
-// every few milliseconds (a polling wait on the window thread) waits for a CPU at each wake-up
-// under load, and that must not hide the wait itself.
+// A stretch in which the thread went to sleep (a wait) has at most this many times its own CPU
+// time taken away as load: a wait that wakes every few milliseconds (a polling wait on the window
+// thread) waits for a CPU at each wake-up under load, and that must not hide the wait itself.
 constexpr int64_t kLoadPerCpu = 20;
+
+// How often this thread gave up its CPU of its own accord (slept, waited).
+int64_t voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
 int64_t threadCpuNs() {
     timespec t{};
@@ -51,8 +59,10 @@ struct State {
     int64_t runDelayAtStart = 0;
     int64_t runDelay = 0;    // the last run-queue wait read
     int64_t cpu = 0;         // this thread's CPU time then
+    int64_t sleeps = 0;      // its voluntary switches then
     int64_t runDelayAt = 0;  // when they were read
     int64_t cpuAtStart = 0;
+    int64_t sleepsAtStart = 0;
     std::vector<Frame> frames;
     std::vector<WindowWatchdog::Worst*> scenarios;
 };
@@ -95,13 +105,16 @@ void checkpoint(State& s) {
     if (now - s.runDelayAt >= kRunDelayReadEveryNs) {
         s.runDelay = readRunDelay(s.schedstat);
         s.cpu = threadCpuNs();
+        s.sleeps = voluntarySwitches();
         s.runDelayAt = now;
     }
     if (s.counting && !s.scenarios.empty() && !s.frames.empty()) {
         const int64_t wall = now - s.start;
         const int64_t waited = std::max<int64_t>(0, s.runDelay - s.runDelayAtStart);
         const int64_t ran = std::max<int64_t>(0, s.cpu - s.cpuAtStart);
-        const int64_t blocked = wall - std::min(waited, kLoadPerCpu * ran);
+        // A stretch that never slept only computed: all its wait for a CPU is load.
+        const bool slept = s.sleeps != s.sleepsAtStart;
+        const int64_t blocked = wall - (slept ? std::min(waited, kLoadPerCpu * ran) : waited);
         const double blockedMs = double(blocked) / 1e6;
         for (WindowWatchdog::Worst* worst : s.scenarios) {
             if (blockedMs > worst->blockedMs) {
@@ -114,6 +127,7 @@ void checkpoint(State& s) {
     s.start = now;
     s.runDelayAtStart = s.runDelay;
     s.cpuAtStart = s.cpu;
+    s.sleepsAtStart = s.sleeps;
 }
 
 }  // namespace
@@ -128,6 +142,7 @@ void WindowWatchdog::install() {
     s.schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     s.runDelay = readRunDelay(s.schedstat);
     s.cpu = s.cpuAtStart = threadCpuNs();
+    s.sleeps = s.sleepsAtStart = voluntarySwitches();
     s.runDelayAt = s.start = nowNs();
     s.runDelayAtStart = s.runDelay;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

@@ -17,11 +17,11 @@
 // time the window thread spent runnable but waiting for a CPU is taken away (the run-queue wait
 // the kernel keeps per thread in /proc/thread-self/schedstat, read at most once a millisecond),
 // so load does not fail a test, while a reader call or sleep on the window thread (the thread is
-// asleep, not waiting for a CPU) is counted in full. What is taken away is bounded by twenty
-// times the stretch's own CPU time: a wait that polls every few milliseconds waits for a CPU at
-// each wake-up under load, and that must not hide the wait, while work slowed down by load
-// (twenty runnable threads per CPU before it shows) is still not counted. Where that file cannot
-// be read the wall time is taken, which can only overstate a block.
+// asleep, not waiting for a CPU) is counted in full. A stretch in which the thread never slept
+// (its voluntary context switches, getrusage) only computed, and all its wait for a CPU is taken
+// away; in one that slept, at most twenty times its own CPU time is: a wait that polls every few
+// milliseconds waits for a CPU at each wake-up under load, and that must not hide the wait. Where
+// the file cannot be read the wall time is taken, which can only overstate a block.
 #pragma once
 
 #include <QApplication>
