@@ -26,7 +26,7 @@ for lib in attrans; do  # present once built
         grep -qx "/usr/include/orvel/$lib/$lib.h" "$work/list" || fail "the package lacks $lib.h"
     fi
 done
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependency on Qt Widgets"
+dpkg-deb -f "$deb" Depends | grep 'libqt6widgets6' >/dev/null || fail "no dependency on Qt Widgets"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/org.orvel.Orvel.desktop" ||
     fail "desktop entry"

@@ -3,6 +3,8 @@
 # party would: the programs start, a client builds against the installed header and pkg-config
 # file and reads tags from the installed emulator through the installed library, and the first
 # start of the installed orvel seeds the user's settings without overwriting them later.
+# A grep in a pipe reads its input whole: with pipefail, the early exit of grep -q could fail
+# the writer with SIGPIPE.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -38,15 +40,15 @@ soname=$(objdump -p "$lib/librfidapi.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = "librfidapi.so.2" ] || fail "SONAME is '$soname'"
 [ -e "$lib/$soname" ] || fail "no $soname"
 
-"$bin/orvel" --version | grep -q '^orvel 2\.0\.0\.0$' || fail "orvel --version"
-"$bin/orvel-reader-sim" --help | grep -q '^usage: orvel-reader-sim' || fail "orvel-reader-sim --help"
+"$bin/orvel" --version | grep '^orvel 2\.0\.0\.0$' >/dev/null || fail "orvel --version"
+"$bin/orvel-reader-sim" --help | grep '^usage: orvel-reader-sim' >/dev/null || fail "orvel-reader-sim --help"
 
 # A third-party client, built only from what was installed.
 export PKG_CONFIG_PATH=$lib/pkgconfig
 flags=$(pkg-config --cflags --libs orvel-rfidapi) || fail "pkg-config orvel-rfidapi"
 cc -Wall -Wextra -o "$work/client" "$src/tests/install/client.c" $flags -Wl,-rpath,"$lib" ||
     fail "client does not build against the installed header"
-ldd "$work/client" | grep -q "$lib/librfidapi.so.2" || fail "client does not use the installed library"
+ldd "$work/client" | grep "$lib/librfidapi.so.2" >/dev/null || fail "client does not use the installed library"
 
 # The output file exists before the emulator starts: the redirection happens in the child, and
 # a look at it before then must find it empty rather than missing.
@@ -64,7 +66,7 @@ timeout 60 "$work/client" 127.0.0.1 "$port" || fail "client could not read tags 
 
 # The installed command-line tool and its man page, against the installed emulator.
 [ -e "$root/usr/share/man/man1/orvel-cli.1" ] || fail "missing usr/share/man/man1/orvel-cli.1"
-timeout 60 "$bin/orvel-cli" --tcp "127.0.0.1:$port" --json info | grep -q '"model":"Q730BW"' ||
+timeout 60 "$bin/orvel-cli" --tcp "127.0.0.1:$port" --json info | grep '"model":"Q730BW"' >/dev/null ||
     fail "the installed orvel-cli could not read the emulator's model"
 
 # First start: the settings appear in the XDG folder from the shipped defaults.
