@@ -56,8 +56,8 @@ private:
 
 // A keyed table of rows. Keys are ordered byte-wise by their texts; inKeyOrder() gives that
 // order. Rows are stored in the order their keys were first seen, contiguously, with a hash
-// index on the tag number: a lookup is one probe, and a walk over every row (the record
-// writer's, under the lock) reads memory in sequence. Callers hold the tables lock.
+// index on the tag number: a lookup is one probe, and a walk over every row (a refill of the
+// list, under the lock) reads memory in sequence. Callers hold the tables lock.
 class TagTable {
 public:
     using Entry = std::pair<TagKey, TagRow>;
