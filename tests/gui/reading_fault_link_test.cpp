@@ -3,10 +3,12 @@
 // buttons, "关闭连接", the reconnection window's close. Faults short of a lost heartbeat leave
 // reading going on without an alert; a stalled or cut link ends in the reconnection, which
 // either brings reading back or, given up by the operator, disconnects cleanly. Never a crash or
-// a hang, and the counts stay exact: every report the reader sent is in the tag table, lost on
-// the link, or said to be dropped when the handle was closed.
+// a hang, and the counts stay exact: every report the reader sent is in the tag table (and from
+// there in the read-record file or its table), lost on the link, or said to be dropped when the
+// handle was closed.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,6 +89,7 @@ private:
         Settings::Values v = orvel::test::readingSettings();
         v.sendHeart = 1;
         v.heartInterval = 1000;
+        v.recordTime = 200;  // the read-record file gets a block every 200 ms
         Settings::setValues(v);
         return true;
     }
@@ -155,7 +158,13 @@ private Q_SLOTS:
         const uint64_t sentBefore = m_emulator->reportsSent();
         const uint64_t lostBefore = m_link->reportsLost();
 
+        // "读卡记录" ticked: what is filed also goes to the read-record file while reading.
+        const QString records = ReaderConnection::instance().recordFilePath();
+        QFile::remove(records);
+        click(m_window, kRecord);
+        QVERIFY(m_window->recordOption());
         QTest::mouseClick(findControl<QPushButton>(&p, startButton), Qt::LeftButton);
+        QVERIFY(p.timerActive(6));
         QCOMPARE(p.getState(), int(CThread::Running));
         QVERIFY2(readingGoesOn(), "waited for reading to start");
 
@@ -276,6 +285,16 @@ private Q_SLOTS:
             QCOMPARE(lost, qint64(0));
         }
         QVERIFY(!logTexts().contains(QStringLiteral("发送读EPC码指令操作失败")));
+        // Every filed report is in the read-record file or still counted in the record table.
+        QVERIFY2(QTest::qWaitFor([&] { return !p.recordWritePending(); }, kWaitMs),
+                 "waited for the last record block");
+        QFile file(records);
+        const orvel::test::RecordFileSummary written =
+            file.open(QIODevice::ReadOnly) ? orvel::test::summarizeRecordFile(file.readAll())
+                                           : orvel::test::RecordFileSummary{};
+        QVERIFY(written.wellFormed);
+        QVERIFY(written.blocks > 0);
+        QCOMPARE(written.reads + orvel::test::recordSum(p), filed);
     }
 };
 

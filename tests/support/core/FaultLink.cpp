@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 using protocol::Command;
 
 constexpr int kPollMs = 20;
-constexpr int kWriteWaitMs = 2000;  // for room on the library's side
+constexpr int kWriteWaitMs = 2000;  // for room on either side
 constexpr int kQuietWaitMs = 2000;  // for the reader's reply to the link's own power-off
 constexpr uint8_t kQuietSequence = 0xFE;
 constexpr int kSocketBuffer = 4 * 1024 * 1024;  // UDP: a busy machine must not drop datagrams
@@ -347,7 +347,8 @@ struct FaultLink::Impl {
     }
 
     void toReader(const uint8_t* p, size_t n) {
-        while (n > 0 && reader >= 0) {
+        const auto until = Clock::now() + std::chrono::milliseconds(kWriteWaitMs);
+        while (n > 0 && reader >= 0 && Clock::now() < until) {
             const ssize_t w = ::write(reader, p, n);
             if (w > 0) {
                 p += w;
@@ -512,7 +513,7 @@ FaultLink::FaultLink(Transport transport, const orvel::sim::Emulator& reader)
 }
 
 void FaultLink::start() {
-    m_impl = new Impl(*this);
+    m_impl = std::make_unique<Impl>(*this);
     if (::pipe2(m_wake, O_CLOEXEC) != 0 || !m_impl->openReader() || !m_impl->openLibrarySide()) {
         return;
     }
@@ -530,7 +531,6 @@ FaultLink::~FaultLink() {
         m_thread.join();
     }
     m_impl->closeAll();
-    delete m_impl;
     for (int fd : {m_wake[0], m_wake[1]}) {
         if (fd >= 0) {
             ::close(fd);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -95,7 +96,7 @@ private:
     std::atomic<int> m_connections{0};
     std::atomic<uint64_t> m_reportsFromReader{0};
     std::atomic<uint64_t> m_reportsDelivered{0};
-    Impl* m_impl = nullptr;
+    std::unique_ptr<Impl> m_impl;
     std::thread m_thread;
 };
 
