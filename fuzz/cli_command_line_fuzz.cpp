@@ -6,7 +6,6 @@
 // (parameter tables and password files are read before connecting). Without an address every
 // command line ends in bad usage, help or the version, with its message, and never claims success
 // for a command that needs the reader.
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "CapturedOutput.h"
+#include "ScratchFile.h"
 #include "cli/CliArgs.h"
 #include "cli/Commands.h"
 #include "cli/ReaderLink.h"
@@ -35,13 +35,7 @@ QString setUp() {
     static char name[] = "cli_command_line_fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    char path[] = "/tmp/orvel_cli_fuzz_XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0) {
-        std::abort();
-    }
-    ::close(fd);
-    return QString::fromLatin1(path);
+    return scratchFile("orvel_cli_fuzz");
 }
 
 }  // namespace

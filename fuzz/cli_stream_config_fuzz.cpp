@@ -1,7 +1,6 @@
 // The streamer's configuration file, from any content: loaded, it either says which line is
 // wrong or gives settings within their ranges and readers with good, distinct names; a reader
 // URL or broker URL that parses names a port in range.
-#include <unistd.h>
 
 #include <QFile>
 #include <QSet>
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ScratchFile.h"
 #include "cli/StreamConfig.h"
 
 namespace {
@@ -20,15 +20,7 @@ void expect(bool condition) {
 }
 
 QString scratchPath() {
-    static const QString path = [] {
-        char name[] = "/tmp/orvel_stream_config_fuzz_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return QString::fromLatin1(name);
-    }();
-    return path;
+    return scratchFile("orvel_stream_config_fuzz");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // byte-order mark (either order), otherwise text in the locale's encoding (the first byte picks
 // UTF-8, GBK or Big5 for the explanation reader). A CR ends every UTF-16 line and nothing else
 // does, every help line is shown after its CR LF, and every explanation line needs a byte.
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ScratchFile.h"
 #include "foundation/TextFile.h"
 #include "mainwindow/HelpText.h"
 #include "readerconfig/RfParameters.h"
@@ -18,15 +18,7 @@
 namespace {
 
 QString scratchPath() {
-    static const QString path = [] {
-        char name[] = "/tmp/orvel_help_fuzz_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return QString::fromLatin1(name);
-    }();
-    return path;
+    return scratchFile("orvel_help_fuzz");
 }
 
 void expect(bool condition) {

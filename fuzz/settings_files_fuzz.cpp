@@ -1,6 +1,5 @@
 // The settings reader over any file content: a read returns at most the characters asked, the
 // numbers load, and a value written into the file reads back as written.
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -8,21 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ScratchFile.h"
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
 
 namespace {
 
 QString scratchPath() {
-    static const QString path = [] {
-        char name[] = "/tmp/orvel_settings_fuzz_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return QString::fromLatin1(name);
-    }();
-    return path;
+    return scratchFile("orvel_settings_fuzz");
 }
 
 }  // namespace
