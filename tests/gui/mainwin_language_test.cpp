@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 
 #include "connection/ReaderLibrary.h"
@@ -15,6 +18,7 @@
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CAboutDlg.h"
 #include "mainwindow/ui/CHelp.h"
+#include "mainwindow/ui/CLanguageBox.h"
 
 using namespace mainwin_test;
 
@@ -79,7 +83,7 @@ private:
     std::unique_ptr<COrvelDlg> m_window;
 
     COrvelDlg* w() { return m_window.get(); }
-    QComboBox* languageBox() { return findControl<QComboBox>(w(), kLanguageBox); }
+    CLanguageBox* languageBox() { return findControl<CLanguageBox>(w(), kLanguageBox); }
     QString helpText() {
         return findControl<QPlainTextEdit>(w()->page(COrvelDlg::TabHelp), kHelpEdit)->toPlainText();
     }
@@ -154,6 +158,86 @@ private:
             qWarning("the about box did not open");
         }
         return seen;
+    }
+
+    void screenshot(const QString& name) {
+        const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            w()->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    // Opens the box with a click on it; the open list.
+    QAbstractItemView* openByClick() {
+        CLanguageBox* box = languageBox();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* view = box->view();
+        if (!QTest::qWaitFor([view] { return view->isVisible(); }, 5000)) {
+            qWarning("the language list did not open");
+            return nullptr;
+        }
+        // The list takes no release sooner than a double-click interval after it opened: the
+        // one of the click that opened it.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    // What keeps an entry of the open list from being read whole: a list narrower than a closed
+    // box would need for the entry, the text wider than the list's view, or the list scrolled
+    // sideways.
+    static QStringList cutEntries(CLanguageBox* box, QAbstractItemView* view) {
+        QStringList out;
+        const QFontMetrics metrics(view->font());
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            const QString text = index.data().toString();
+            const int textWidth = metrics.horizontalAdvance(text);
+            const int needs =
+                box->style()
+                    ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(textWidth, 0), box)
+                    .width();
+            const QRect rect = view->visualRect(index);
+            if (view->window()->width() < needs || textWidth >= view->viewport()->width() ||
+                rect.left() != 0 || view->horizontalScrollBar()->isVisible()) {
+                out << QStringLiteral("%1: text %2, needs %3, list %4, view %5, row at %6")
+                           .arg(text)
+                           .arg(textWidth)
+                           .arg(needs)
+                           .arg(view->window()->width())
+                           .arg(view->viewport()->width())
+                           .arg(rect.left());
+            }
+        }
+        return out;
+    }
+
+    // The closed box shows the chosen name in full, or cut with an ellipsis and the full name
+    // as its tool tip; either way the shown text fits the box's field.
+    static QString closedBoxFault(CLanguageBox* box) {
+        const QString full = box->currentText();
+        const QString shown = box->shownText();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = shown;
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        if (box->fontMetrics().horizontalAdvance(shown) > field.width()) {
+            return QStringLiteral("%1 wider than the field (%2)").arg(shown).arg(field.width());
+        }
+        if (shown == full) {
+            return box->toolTip().isEmpty() ? QString() : QStringLiteral("tool tip on a full name");
+        }
+        const QChar ellipsis(0x2026);
+        if (!shown.endsWith(ellipsis) || !full.startsWith(shown.chopped(1)) || shown.size() < 2) {
+            return QStringLiteral("%1 is not %2 cut visibly").arg(shown, full);
+        }
+        if (box->toolTip() != full) {
+            return QStringLiteral("tool tip %1 for %2").arg(box->toolTip(), full);
+        }
+        return QString();
     }
 
 private Q_SLOTS:
@@ -314,6 +398,56 @@ private Q_SLOTS:
         const auto english = aboutBox();
         QCOMPARE(english.first, QStringLiteral("About the Q730 Reader Management Software"));
         QCOMPARE(english.second, QStringLiteral("OK"));
+    }
+
+    // At the window's normal size, in each language of the texts: the list opened by a click
+    // shows every language name whole, a click on an entry switches to it, and the closed box
+    // shows the chosen name whole or visibly cut with the full name as its tool tip.
+    void everyLanguageNameIsReadableAndAClickSwitches() {
+        startWith({QStringLiteral("en_US"), QStringLiteral("zh_TW")});
+        QCOMPARE(w()->size(), QSize(960, 680));
+        CLanguageBox* box = languageBox();
+        QCOMPARE(box->currentData().toInt(), LanguageTable::kSimplifiedChinese);
+        QString fault = closedBoxFault(box);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        screenshot(QStringLiteral("langbox_zh_CN_closed"));
+        const struct {
+            int number;
+            const char* open;
+            const char* tag;
+        } steps[] = {{LanguageTable::kEnglish, "Connect", "en_US"},
+                     {LanguageTable::kTraditionalChinese, "開啟連線", "zh_TW"},
+                     {LanguageTable::kSimplifiedChinese, "打开连接", "zh_CN"}};
+        for (const auto& step : steps) {
+            const QString tag = QString::fromLatin1(step.tag);
+            QAbstractItemView* view = openByClick();
+            QVERIFY(view != nullptr);
+            QCOMPARE(view->model()->rowCount(), 3);
+            const QStringList cut = cutEntries(box, view);
+            QVERIFY2(cut.isEmpty(), qPrintable(tag + ": " + cut.join(QStringLiteral("; "))));
+            // The whole list on the screen.
+            const QRect onScreen(view->mapToGlobal(QPoint(0, 0)), view->size());
+            QVERIFY(view->screen()->geometry().contains(onScreen));
+            const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) {  // the list is a window of its own: the whole screen
+                view->screen()->grabWindow(0).save(shots + QStringLiteral("/langbox_open_to_") +
+                                                   tag + QStringLiteral(".png"));
+            }
+
+            const int row = box->findData(step.number);
+            QVERIFY(row >= 0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(view->model()->index(row, 0)).center());
+            QVERIFY2(QTest::qWaitFor([view] { return !view->isVisible(); }, 5000),
+                     "the list stays open after the click on an entry");
+            QCOMPARE(box->currentData().toInt(), step.number);
+            QCOMPARE(LanguageTable::instance().current(), step.number);
+            QCOMPARE(findControl<QPushButton>(w(), kOpen)->text(), QString::fromUtf8(step.open));
+            QCoreApplication::processEvents();
+            fault = closedBoxFault(box);
+            QVERIFY2(fault.isEmpty(), qPrintable(tag + ": " + fault));
+            screenshot(QStringLiteral("langbox_%1_closed").arg(tag));
+        }
     }
 };
 
