@@ -1,14 +1,21 @@
 // The main window's size: it shrinks back after being made large (as a maximise does), and at
-// its default size every column of the tag list is in view.
+// its default size every column of the tag list is in view and every page gives each of its
+// controls its room, in each language and at each feature level.
+#include <QAbstractItemView>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 
+#include "foundation/LanguageTable.h"
 #include "mainwin_fixture.h"
+#include "mainwindow/ui/CLanguageBox.h"
 #include "reading/TagListModel.h"
 #include "reading/TagReport.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
+#include "widgets/PageBase.h"
 
 using namespace mainwin_test;
 
@@ -40,6 +47,71 @@ QStringList columnsOutOfView(QTableView* list) {
                        .arg(left)
                        .arg(header->sectionSize(c))
                        .arg(list->viewport()->width());
+        }
+    }
+    return out;
+}
+
+// What keeps an operator from reading or using a shown control of page: less room than its
+// smallest usable size, a part outside the box it sits in, a control on top of another, or a
+// list entry wider than its closed box shows.
+QStringList layoutFaults(QWidget* page) {
+    QStringList out;
+    QList<QWidget*> controls;
+    for (QWidget* c : page->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(c) != nullptr ||
+            qobject_cast<QLineEdit*>(c) != nullptr || qobject_cast<QComboBox*>(c) != nullptr ||
+            qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QGroupBox*>(c) != nullptr;
+        // Parts of Qt's own compound controls (a date edit's line edit) are not controls.
+        if (control && c->isVisibleTo(page) && !c->objectName().startsWith(QLatin1String("qt_"))) {
+            controls << c;
+        }
+    }
+    const auto where = [page](QWidget* c) {
+        return QRect(c->mapTo(page, QPoint(0, 0)), c->size());
+    };
+    for (QWidget* c : controls) {
+        const QSize least = c->minimumSizeHint();
+        if (c->width() < least.width() || c->height() < least.height()) {
+            out << QStringLiteral("%1 is %2x%3, needs %4x%5")
+                       .arg(c->objectName())
+                       .arg(c->width())
+                       .arg(c->height())
+                       .arg(least.width())
+                       .arg(least.height());
+        }
+        if (!c->parentWidget()->rect().contains(c->geometry())) {
+            out << QStringLiteral("%1 reaches outside %2")
+                       .arg(c->objectName(), c->parentWidget()->objectName());
+        }
+        auto* box = qobject_cast<QComboBox*>(c);
+        if (box != nullptr && !box->isEditable()) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const int room = box->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, box)
+                                 .width() -
+                             2;  // the label's inset
+            for (int i = 0; i < box->count(); ++i) {
+                const int width = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (width > room) {
+                    out << QStringLiteral("%1 shows %2 cut (%3 in %4)")
+                               .arg(box->objectName(), box->itemText(i))
+                               .arg(width)
+                               .arg(room);
+                }
+            }
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && where(a).intersects(where(b))) {
+                out << QStringLiteral("%1 overlaps %2").arg(a->objectName(), b->objectName());
+            }
         }
     }
     return out;
@@ -77,8 +149,35 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        if (ReaderConnection::instance().isConnected()) {
+            click(w(), kClose);
+        }
         m_window.reset();
+        LanguageTable::instance().reset();
         WindowMessenger::processPending();
+    }
+
+    void clickTab(int tab) {
+        QTabBar* bar = tabBar(w());
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        QCoreApplication::processEvents();
+    }
+
+    // The language box's entry for number, picked from its open list with the keyboard.
+    void chooseLanguage(int number) {
+        auto* box = findControl<CLanguageBox>(w(), 1232);
+        const int index = box->findData(number);
+        QVERIFY(index >= 0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kWaitMs);  // the list opened
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) {
+            QTest::keyClick(view, Qt::Key_Down);
+        }
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), kWaitMs);  // and closed
+        QCOMPARE(LanguageTable::instance().current(), number);
     }
 
     void shrinksAfterBeingMadeLarge() {
@@ -122,6 +221,73 @@ private Q_SLOTS:
                          list->horizontalHeader()->fontMetrics().horizontalAdvance(text),
                      qPrintable(text));
         }
+    }
+
+    void everyPageGivesItsControlsRoom_data() {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("ordinary") << QStringLiteral("0");
+        QTest::newRow("test mode") << QStringLiteral("1");
+        QTest::newRow("customer demonstration") << QStringLiteral("2");
+    }
+
+    // At the normal size, connected over the serial port (the WiFi page on), every page shown
+    // by a click on its tab gives each shown control its room, in each language.
+    void everyPageGivesItsControlsRoom() {
+        QFETCH(QString, level);
+        m_window.reset();
+        const QString kept = m_env.read(Settings::kTestEnable);
+        m_env.write(Settings::kTestEnable, level);
+        const QString lang = m_env.folder() + QStringLiteral("Lang/");
+        QDir().mkpath(lang);
+        for (const char* name : {"en_US.qm", "zh_TW.qm"}) {
+            const QString pack = QString::fromLatin1(name);
+            QFile::remove(lang + pack);
+            QVERIFY(QFile::copy(AppFolders::executableFolder() + QStringLiteral("Lang/") + pack,
+                                lang + pack));
+        }
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
+        m_window = std::make_unique<COrvelDlg>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w()));
+        m_env.write(Settings::kTestEnable, kept);
+        QCOMPARE(w()->size(), QSize(960, 680));
+        selectPort(w(), kCom);
+        findControl<QComboBox>(w(), kComPort)
+            ->setEditText(QString::fromStdString(m_env.emulator->ptyPath()));
+        click(w(), kOpen);
+        QVERIFY2(ReaderConnection::instance().isConnected(), qPrintable(logTexts().join('|')));
+
+        const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
+        const struct {
+            int number;
+            const char* tag;
+        } languages[] = {{LanguageTable::kSimplifiedChinese, "zh_CN"},
+                         {LanguageTable::kEnglish, "en_US"},
+                         {LanguageTable::kTraditionalChinese, "zh_TW"}};
+        for (const auto& l : languages) {
+            if (l.number != LanguageTable::instance().current()) {
+                chooseLanguage(l.number);
+            }
+            for (int t = 0; t < COrvelDlg::TabCount; ++t) {
+                clickTab(t);
+                QWidget* page = w()->page(t);
+                QVERIFY2(page->isVisible(), qPrintable(QString::number(t)));
+                const QStringList faults = layoutFaults(page);
+                QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1, level %2, tab %3: %4")
+                                                          .arg(QLatin1String(l.tag), level)
+                                                          .arg(t)
+                                                          .arg(faults.join(QStringLiteral("; ")))));
+                if (!shots.isEmpty()) {
+                    w()->grab().save(shots + QStringLiteral("/level%1_%2_tab%3.png")
+                                                 .arg(level, QLatin1String(l.tag))
+                                                 .arg(t));
+                }
+            }
+            clickTab(COrvelDlg::TabReading);
+        }
+        click(w(), kClose);
+        QVERIFY(!ReaderConnection::instance().isConnected());
     }
 };
 
