@@ -2,13 +2,12 @@
 // its default size every column of the tag list is in view and every page gives each of its
 // controls its room, in each language and at each feature level.
 #include <QAbstractItemView>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStyleOptionComboBox>
 #include <QTableView>
 
 #include "foundation/LanguageTable.h"
+#include "gui/LayoutCheck.h"
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CLanguageBox.h"
 #include "reading/TagListModel.h"
@@ -47,71 +46,6 @@ QStringList columnsOutOfView(QTableView* list) {
                        .arg(left)
                        .arg(header->sectionSize(c))
                        .arg(list->viewport()->width());
-        }
-    }
-    return out;
-}
-
-// What keeps an operator from reading or using a shown control of page: less room than its
-// smallest usable size, a part outside the box it sits in, a control on top of another, or a
-// list entry wider than its closed box shows.
-QStringList layoutFaults(QWidget* page) {
-    QStringList out;
-    QList<QWidget*> controls;
-    for (QWidget* c : page->findChildren<QWidget*>()) {
-        const bool control =
-            qobject_cast<QAbstractButton*>(c) != nullptr ||
-            qobject_cast<QLineEdit*>(c) != nullptr || qobject_cast<QComboBox*>(c) != nullptr ||
-            qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QGroupBox*>(c) != nullptr;
-        // Parts of Qt's own compound controls (a date edit's line edit) are not controls.
-        if (control && c->isVisibleTo(page) && !c->objectName().startsWith(QLatin1String("qt_"))) {
-            controls << c;
-        }
-    }
-    const auto where = [page](QWidget* c) {
-        return QRect(c->mapTo(page, QPoint(0, 0)), c->size());
-    };
-    for (QWidget* c : controls) {
-        const QSize least = c->minimumSizeHint();
-        if (c->width() < least.width() || c->height() < least.height()) {
-            out << QStringLiteral("%1 is %2x%3, needs %4x%5")
-                       .arg(c->objectName())
-                       .arg(c->width())
-                       .arg(c->height())
-                       .arg(least.width())
-                       .arg(least.height());
-        }
-        if (!c->parentWidget()->rect().contains(c->geometry())) {
-            out << QStringLiteral("%1 reaches outside %2")
-                       .arg(c->objectName(), c->parentWidget()->objectName());
-        }
-        auto* box = qobject_cast<QComboBox*>(c);
-        if (box != nullptr && !box->isEditable()) {
-            QStyleOptionComboBox option;
-            option.initFrom(box);
-            const int room = box->style()
-                                 ->subControlRect(QStyle::CC_ComboBox, &option,
-                                                  QStyle::SC_ComboBoxEditField, box)
-                                 .width() -
-                             2;  // the label's inset
-            for (int i = 0; i < box->count(); ++i) {
-                const int width = box->fontMetrics().horizontalAdvance(box->itemText(i));
-                if (width > room) {
-                    out << QStringLiteral("%1 shows %2 cut (%3 in %4)")
-                               .arg(box->objectName(), box->itemText(i))
-                               .arg(width)
-                               .arg(room);
-                }
-            }
-        }
-    }
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        for (qsizetype j = i + 1; j < controls.size(); ++j) {
-            QWidget* a = controls[i];
-            QWidget* b = controls[j];
-            if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && where(a).intersects(where(b))) {
-                out << QStringLiteral("%1 overlaps %2").arg(a->objectName(), b->objectName());
-            }
         }
     }
     return out;
@@ -273,7 +207,7 @@ private Q_SLOTS:
                 clickTab(t);
                 QWidget* page = w()->page(t);
                 QVERIFY2(page->isVisible(), qPrintable(QString::number(t)));
-                const QStringList faults = layoutFaults(page);
+                const QStringList faults = orvel::test::layoutFaults(page);
                 QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1, level %2, tab %3: %4")
                                                           .arg(QLatin1String(l.tag), level)
                                                           .arg(t)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/LanguageTable.h"
+#include "gui/LayoutCheck.h"
 #include "mainwin_fixture.h"
 #include "protocol/Commands.h"
 #include "readerconfig/ui/CWiFiDlg.h"
@@ -147,49 +148,7 @@ private:
     // What keeps an operator from seeing or using a shown control of the page: less room than
     // its smallest usable size, a part outside the box it sits in, or a control on top of
     // another.
-    QStringList layoutFaults() {
-        QStringList out;
-        QWidget* p = page();
-        QList<QWidget*> controls;
-        for (QWidget* c : p->findChildren<QWidget*>()) {
-            const bool control =
-                qobject_cast<QAbstractButton*>(c) != nullptr ||
-                qobject_cast<QLineEdit*>(c) != nullptr || qobject_cast<QComboBox*>(c) != nullptr ||
-                qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QGroupBox*>(c) != nullptr;
-            if (control && c->isVisibleTo(p)) {
-                controls << c;
-            }
-        }
-        const auto where = [p](QWidget* c) { return QRect(c->mapTo(p, QPoint(0, 0)), c->size()); };
-        for (QWidget* c : controls) {
-            const QSize least = c->minimumSizeHint();
-            if (c->width() < least.width() || c->height() < least.height()) {
-                out << QStringLiteral("%1 is %2x%3, needs %4x%5")
-                           .arg(c->objectName())
-                           .arg(c->width())
-                           .arg(c->height())
-                           .arg(least.width())
-                           .arg(least.height());
-            }
-            if (!c->parentWidget()->rect().contains(c->geometry())) {
-                out << QStringLiteral("%1 reaches outside %2")
-                           .arg(c->objectName(), c->parentWidget()->objectName());
-            }
-        }
-        for (qsizetype i = 0; i < controls.size(); ++i) {
-            for (qsizetype j = i + 1; j < controls.size(); ++j) {
-                QWidget* a = controls[i];
-                QWidget* b = controls[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a)) {
-                    continue;
-                }
-                if (where(a).intersects(where(b))) {
-                    out << QStringLiteral("%1 overlaps %2").arg(a->objectName(), b->objectName());
-                }
-            }
-        }
-        return out;
-    }
+    QStringList layoutFaults() { return orvel::test::layoutFaults(page()); }
     void screenshot(const QString& name) {
         const QString shots = qEnvironmentVariable("ORVEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {

@@ -1,0 +1,75 @@
+#include "gui/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace orvel::test {
+
+QStringList layoutFaults(QWidget* page) {
+    QStringList out;
+    QList<QWidget*> controls;
+    for (QWidget* c : page->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(c) != nullptr ||
+            qobject_cast<QLineEdit*>(c) != nullptr || qobject_cast<QComboBox*>(c) != nullptr ||
+            qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QGroupBox*>(c) != nullptr;
+        // Parts of Qt's own compound controls (a date edit's line edit) are not controls.
+        if (control && c->isVisibleTo(page) && !c->objectName().startsWith(QLatin1String("qt_"))) {
+            controls << c;
+        }
+    }
+    const auto where = [page](QWidget* c) {
+        return QRect(c->mapTo(page, QPoint(0, 0)), c->size());
+    };
+    for (QWidget* c : controls) {
+        const QSize least = c->minimumSizeHint();
+        if (c->width() < least.width() || c->height() < least.height()) {
+            out << QStringLiteral("%1 is %2x%3, needs %4x%5")
+                       .arg(c->objectName())
+                       .arg(c->width())
+                       .arg(c->height())
+                       .arg(least.width())
+                       .arg(least.height());
+        }
+        if (!c->parentWidget()->rect().contains(c->geometry())) {
+            out << QStringLiteral("%1 reaches outside %2")
+                       .arg(c->objectName(), c->parentWidget()->objectName());
+        }
+        auto* box = qobject_cast<QComboBox*>(c);
+        if (box != nullptr && !box->isEditable()) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const int room = box->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, box)
+                                 .width() -
+                             2;  // the label's inset
+            for (int i = 0; i < box->count(); ++i) {
+                const int width = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (width > room) {
+                    out << QStringLiteral("%1 shows %2 cut (%3 in %4)")
+                               .arg(box->objectName(), box->itemText(i))
+                               .arg(width)
+                               .arg(room);
+                }
+            }
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && where(a).intersects(where(b))) {
+                out << QStringLiteral("%1 overlaps %2").arg(a->objectName(), b->objectName());
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace orvel::test
