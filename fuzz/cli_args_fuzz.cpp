@@ -6,20 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "NulWords.h"
 #include "cli/CliArgs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QStringList words{QString()};
-    size_t start = 0;
-    for (size_t i = 0; i <= size && words.size() < 64; ++i) {
-        if (i == size || data[i] == 0) {
-            words.back() = QString::fromUtf8(reinterpret_cast<const char*>(data + start),
-                                             static_cast<qsizetype>(i - start));
-            words << QString();
-            start = i + 1;
-        }
-    }
-    words.removeLast();
+    const QStringList words = wordsAtNulUtf8(data, size, 63);
 
     orvel::cli::ArgList args(words);
     (void)args.flag(QStringLiteral("--json"));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "CapturedOutput.h"
+#include "NulWords.h"
 #include "ScratchFile.h"
 #include "cli/CliArgs.h"
 #include "cli/Commands.h"
@@ -49,17 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         input.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    QStringList words{QString()};
-    size_t start = 0;
-    for (size_t i = 0; i <= size && words.size() < 48; ++i) {
-        if (i == size || data[i] == 0) {
-            words.back() = QString::fromUtf8(reinterpret_cast<const char*>(data + start),
-                                             static_cast<qsizetype>(i - start));
-            words << QString();
-            start = i + 1;
-        }
-    }
-    words.removeLast();
+    const QStringList words = wordsAtNulUtf8(data, size, 47);
 
     QStringList line;
     for (qsizetype i = 0; i < words.size(); ++i) {

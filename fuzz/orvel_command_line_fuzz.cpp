@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NulWords.h"
 #include "foundation/AppFolders.h"
 #include "program/StartOptions.h"
 
@@ -23,14 +24,7 @@ void expect(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size && words.size() < 32; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back().push_back(static_cast<char>(data[i]));
-        }
-    }
+    const std::vector<std::string> words = wordsAtNul(data, size, 32);
     const StartOptions options = parseStartOptions(words);
     switch (options.outcome) {
         case StartOptions::Outcome::Refused:

@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "NulWords.h"
 #include "sim/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back().push_back(static_cast<char>(data[i]));
-        }
-    }
+    const std::vector<std::string> words = wordsAtNul(data, size, 64);
     const orvel::sim::CommandLine line = orvel::sim::parseCommandLine(words);
     if (line.error.empty() && !line.help) {
         const auto& o = line.options;
