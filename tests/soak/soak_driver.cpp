@@ -322,24 +322,24 @@ private:
     Counts m_counts;
 };
 
-// The faults, one a minute in turn. A fault is lossy when it destroys bytes; any other must leave
-// the counts exact unless it cost the link (a reconnection).
+// The faults, one a minute in turn. Each must leave the counts exact: what the link itself
+// destroyed it counts (reports it did not pass on whole), and what a reconnection cost the
+// library's queue the library counts as dropped.
 struct Fault {
     const char* name;
-    bool lossy;
     std::chrono::milliseconds length;
 };
 
 const Fault kTcpFaults[] = {
-    {"none", false, 0ms},         {"drop 3s", true, 3000ms},
-    {"corrupt 3s", true, 3000ms}, {"delay 200ms for 5s", false, 5000ms},
-    {"stall 2s", false, 2000ms},  {"split 5s", false, 5000ms},
-    {"close", true, 0ms},
+    {"none", 0ms},          {"drop 3s", 3000ms},
+    {"corrupt 3s", 3000ms}, {"delay 200ms for 5s", 5000ms},
+    {"stall 2s", 2000ms},   {"split 5s", 5000ms},
+    {"close", 0ms},
 };
 const Fault kPtyFaults[] = {
-    {"none", false, 0ms},
-    {"SIGSTOP 3s", false, 3000ms},
-    {"SIGSTOP 12s", false, 12000ms},
+    {"none", 0ms},
+    {"SIGSTOP 3s", 3000ms},
+    {"SIGSTOP 12s", 12000ms},
 };
 
 void injectTcp(FaultLink& proxy, size_t kind) {
@@ -369,34 +369,35 @@ void injectTcp(FaultLink& proxy, size_t kind) {
 
 struct Tally {
     int faults = 0;
-    uint64_t sent = 0, counted = 0, lost = 0, discarded = 0, unaccounted = 0;
+    uint64_t sent = 0, counted = 0, lost = 0, discarded = 0, linkLost = 0;
+    int64_t unaccounted = 0;
     int reconnections = 0;
 };
 
-// Flat: over the samples after the warm-up, the least-squares slope times their span is at most
-// max(4 MiB, 5 % of their mean).
+// Flat: over the samples after the warm-up, the trend (the median of the slopes between every
+// two samples, so that one spike of the allocator does not make it) times their span is at most
+// max(4 MiB, 5 % of their mean). A leak of any steady rate shows in every pair.
 bool flat(const std::vector<long>& series, size_t warmup, double* growthKb, double* limitKb) {
-    std::vector<double> xs, ys;
-    for (size_t i = warmup; i < series.size(); ++i) {
-        xs.push_back(static_cast<double>(i));
-        ys.push_back(static_cast<double>(series[i]));
-    }
     *growthKb = 0;
     *limitKb = 4096;
-    if (xs.size() < 2) {
+    if (series.size() < warmup + 2) {
         return true;
     }
-    const double n = static_cast<double>(xs.size());
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-        sx += xs[i];
-        sy += ys[i];
-        sxx += xs[i] * xs[i];
-        sxy += xs[i] * ys[i];
+    std::vector<double> slopes;
+    double sum = 0;
+    for (size_t i = warmup; i < series.size(); ++i) {
+        sum += static_cast<double>(series[i]);
+        for (size_t j = i + 1; j < series.size(); ++j) {
+            slopes.push_back(static_cast<double>(series[j] - series[i]) /
+                             static_cast<double>(j - i));
+        }
     }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    *growthKb = slope * (xs.back() - xs.front());
-    *limitKb = std::max(4096.0, 0.05 * sy / n);
+    std::sort(slopes.begin(), slopes.end());
+    const size_t n = slopes.size();
+    const double slope = n % 2 == 1 ? slopes[n / 2] : (slopes[n / 2 - 1] + slopes[n / 2]) / 2;
+    const size_t samples = series.size() - warmup;
+    *growthKb = slope * static_cast<double>(samples - 1);
+    *limitKb = std::max(4096.0, 0.05 * sum / static_cast<double>(samples));
     return *growthKb <= *limitKb;
 }
 
@@ -479,25 +480,32 @@ int main(int argc, char** argv) {
     uint64_t tcpSentLast = 0, ptySentLast = 0;
     int failures = 0;
     const auto began = Clock::now();
+    uint64_t tcpLinkLostLast = 0;
+    uint64_t ptyLinkLostLast = 0;  // the pty has no link of its own between: stays 0
     const auto account = [&](const char* name, const Fault& fault, const Counts& now, Counts& last,
-                             uint64_t sent, uint64_t& sentLast, std::map<std::string, Tally>& tally,
+                             uint64_t sent, uint64_t& sentLast, uint64_t linkLost,
+                             uint64_t& linkLostLast, std::map<std::string, Tally>& tally,
                              int minute) {
         const uint64_t dSent = sent - sentLast;
+        // What the faulty link itself destroyed (reports it did not pass on whole).
+        const uint64_t dLinkLost = linkLost - linkLostLast;
         const uint64_t dCounted = now.counted - last.counted;
         const uint64_t dLost = now.lost - last.lost;
         const uint64_t dDiscarded = now.discarded - last.discarded;
         const int dReconnect = now.reconnections - last.reconnections;
-        const int64_t unaccounted =
-            static_cast<int64_t>(dSent) - static_cast<int64_t>(dCounted + dLost + dDiscarded);
-        const bool mustBeExact = !fault.lossy && dReconnect == 0;
-        const bool ok = now.settled && unaccounted >= 0 && (!mustBeExact || unaccounted == 0) &&
+        const int64_t unaccounted = static_cast<int64_t>(dSent) -
+                                    static_cast<int64_t>(dCounted + dLost + dDiscarded + dLinkLost);
+        // A reconnection closes a socket that may still hold reports the link passed on and the
+        // library never read: neither side can count those, so only then may some be missing.
+        const bool ok = now.settled && unaccounted >= 0 && (dReconnect > 0 || unaccounted == 0) &&
                         now.distinct <= static_cast<uint64_t>(kTags);
         say("minute %d %s fault \"%s\": sent %llu counted %llu lost %llu discarded %llu "
-            "unaccounted %lld reconnections %d%s%s\n",
+            "lost on the link %llu unaccounted %lld reconnections %d%s%s\n",
             minute, name, fault.name, static_cast<unsigned long long>(dSent),
             static_cast<unsigned long long>(dCounted), static_cast<unsigned long long>(dLost),
-            static_cast<unsigned long long>(dDiscarded), static_cast<long long>(unaccounted),
-            dReconnect, now.settled ? "" : " NOT SETTLED", ok ? "" : "  <-- FAIL");
+            static_cast<unsigned long long>(dDiscarded), static_cast<unsigned long long>(dLinkLost),
+            static_cast<long long>(unaccounted), dReconnect, now.settled ? "" : " NOT SETTLED",
+            ok ? "" : "  <-- FAIL");
         failures += ok ? 0 : 1;
         Tally& t = tally[fault.name];
         ++t.faults;
@@ -505,10 +513,12 @@ int main(int argc, char** argv) {
         t.counted += dCounted;
         t.lost += dLost;
         t.discarded += dDiscarded;
-        t.unaccounted += static_cast<uint64_t>(std::max<int64_t>(0, unaccounted));
+        t.linkLost += dLinkLost;
+        t.unaccounted += unaccounted;
         t.reconnections += dReconnect;
         last = now;
         sentLast = sent;
+        linkLostLast = linkLost;
     };
 
     for (int minute = 0; minute < minutes; ++minute) {
@@ -542,8 +552,10 @@ int main(int argc, char** argv) {
             ++failures;
             break;
         }
-        account("tcp", tcpFault, tcpNow, tcpLast, *tcpSent, tcpSentLast, tcpTally, minute + 1);
-        account("pty", ptyFault, ptyNow, ptyLast, *ptySent, ptySentLast, ptyTally, minute + 1);
+        account("tcp", tcpFault, tcpNow, tcpLast, *tcpSent, tcpSentLast, proxy.reportsLost(),
+                tcpLinkLostLast, tcpTally, minute + 1);
+        account("pty", ptyFault, ptyNow, ptyLast, *ptySent, ptySentLast, 0, ptyLinkLostLast,
+                ptyTally, minute + 1);
         rss.take(tcpSim.pid(), ptySim.pid());
         tcp->resume();
         pty->resume();
@@ -559,16 +571,18 @@ int main(int argc, char** argv) {
     // The last checkpoint's counts: the final stop drained everything after it.
     const Counts tcpFinal = tcpLast, ptyFinal = ptyLast;
 
-    say("\nsummary per fault (sent / counted / lost / discarded / unaccounted, reconnections)\n");
+    say("\nsummary per fault (sent / counted / lost / discarded / lost on the link / unaccounted, "
+        "reconnections)\n");
     for (const auto* side : {&tcpTally, &ptyTally}) {
         const char* name = side == &tcpTally ? "tcp" : "pty";
         for (const auto& [fault, t] : *side) {
-            say("  %s %-20s x%-3d sent %llu counted %llu lost %llu discarded %llu unaccounted %llu "
-                "reconnections %d\n",
+            say("  %s %-20s x%-3d sent %llu counted %llu lost %llu discarded %llu lost on the link "
+                "%llu unaccounted %lld reconnections %d\n",
                 name, fault.c_str(), t.faults, static_cast<unsigned long long>(t.sent),
                 static_cast<unsigned long long>(t.counted), static_cast<unsigned long long>(t.lost),
                 static_cast<unsigned long long>(t.discarded),
-                static_cast<unsigned long long>(t.unaccounted), t.reconnections);
+                static_cast<unsigned long long>(t.linkLost), static_cast<long long>(t.unaccounted),
+                t.reconnections);
         }
     }
     say("  tcp totals: sent %llu counted %llu distinct tags %llu; pty totals: sent %llu counted "
