@@ -52,6 +52,16 @@ constexpr auto kMinute = 60s;
 constexpr auto kFaultAt = 10s;         // into each minute
 constexpr auto kCheckpointWait = 40s;  // for a loop to stop and drain
 constexpr int kSerialBaud = 115200;
+constexpr uint64_t kSmallestReportBytes = 18;  // header, 8 bytes of payload, CRC
+
+// The largest of a TCP socket's buffers as the kernel allows them to grow (the third value of
+// tcp_rmem or tcp_wmem), in bytes.
+uint64_t tcpBufferMax(const char* file) {
+    std::ifstream in(std::string("/proc/sys/net/ipv4/") + file);
+    uint64_t low = 0, normal = 0, high = 0;
+    in >> low >> normal >> high;
+    return high > 0 ? high : 8u << 20;
+}
 
 std::mutex g_printMutex;
 
@@ -480,12 +490,20 @@ int main(int argc, char** argv) {
     uint64_t tcpSentLast = 0, ptySentLast = 0;
     int failures = 0;
     const auto began = Clock::now();
+    // Reports a closed session can take with it, at most: over TCP the library's receive buffer
+    // and the link's send buffer at their largest; over the pty a second of the line and the
+    // terminal's own buffers.
+    const uint64_t tcpInFlight =
+        (tcpBufferMax("tcp_rmem") + tcpBufferMax("tcp_wmem")) / kSmallestReportBytes;
+    const uint64_t ptyInFlight = (kSerialBaud / 10 + (64u << 10)) / kSmallestReportBytes;
+    say("at most in flight when a session closes: tcp %llu reports, pty %llu reports\n",
+        static_cast<unsigned long long>(tcpInFlight), static_cast<unsigned long long>(ptyInFlight));
     uint64_t tcpLinkLostLast = 0;
     uint64_t ptyLinkLostLast = 0;  // the pty has no link of its own between: stays 0
     const auto account = [&](const char* name, const Fault& fault, const Counts& now, Counts& last,
                              uint64_t sent, uint64_t& sentLast, uint64_t linkLost,
-                             uint64_t& linkLostLast, std::map<std::string, Tally>& tally,
-                             int minute) {
+                             uint64_t& linkLostLast, uint64_t inFlight,
+                             std::map<std::string, Tally>& tally, int minute) {
         const uint64_t dSent = sent - sentLast;
         // What the faulty link itself destroyed (reports it did not pass on whole).
         const uint64_t dLinkLost = linkLost - linkLostLast;
@@ -496,8 +514,10 @@ int main(int argc, char** argv) {
         const int64_t unaccounted = static_cast<int64_t>(dSent) -
                                     static_cast<int64_t>(dCounted + dLost + dDiscarded + dLinkLost);
         // A reconnection closes a socket that may still hold reports the link passed on and the
-        // library never read: neither side can count those, so only then may some be missing.
-        const bool ok = now.settled && unaccounted >= 0 && (dReconnect > 0 || unaccounted == 0) &&
+        // library never read: neither side can count those, so only then may some be missing,
+        // and no more than the link's buffers can hold.
+        const auto mayMiss = static_cast<int64_t>(static_cast<uint64_t>(dReconnect) * inFlight);
+        const bool ok = now.settled && unaccounted >= 0 && unaccounted <= mayMiss &&
                         now.distinct <= static_cast<uint64_t>(kTags);
         say("minute %d %s fault \"%s\": sent %llu counted %llu lost %llu discarded %llu "
             "lost on the link %llu unaccounted %lld reconnections %d%s%s\n",
@@ -553,9 +573,9 @@ int main(int argc, char** argv) {
             break;
         }
         account("tcp", tcpFault, tcpNow, tcpLast, *tcpSent, tcpSentLast, proxy.reportsLost(),
-                tcpLinkLostLast, tcpTally, minute + 1);
+                tcpLinkLostLast, tcpInFlight, tcpTally, minute + 1);
         account("pty", ptyFault, ptyNow, ptyLast, *ptySent, ptySentLast, 0, ptyLinkLostLast,
-                ptyTally, minute + 1);
+                ptyInFlight, ptyTally, minute + 1);
         rss.take(tcpSim.pid(), ptySim.pid());
         tcp->resume();
         pty->resume();
