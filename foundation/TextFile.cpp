@@ -122,3 +122,22 @@ QString TextFile::decode(const QByteArray& bytes) {
     }
     return decoder.decode(bytes);
 }
+
+QStringList TextFile::decodeLines(const QByteArray& bytes) {
+    QStringList lines;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0) {
+            end = bytes.size();
+        }
+        qsizetype stop = end;
+        if (stop > from && bytes[stop - 1] == '\r') {
+            --stop;
+        }
+        lines.append(decode(bytes.mid(from, stop - from)));
+        from = next;
+    }
+    return lines;
+}

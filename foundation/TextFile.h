@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 class TextFile {
 public:
@@ -36,6 +37,9 @@ public:
     static void setEncodingName(const QString& name);
     static QByteArray encode(const QString& text);
     static QString decode(const QByteArray& bytes);
+    // Bytes of such a file as its lines, each decoded: a line ends at LF, a CR just before it is
+    // dropped, and the end of the last line starts no line of its own.
+    static QStringList decodeLines(const QByteArray& bytes);
 
 private:
     QFile m_file;

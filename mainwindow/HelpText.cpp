@@ -1,7 +1,6 @@
 #include "mainwindow/HelpText.h"
 
 #include <QFile>
-#include <QTextStream>
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
@@ -9,6 +8,7 @@
 #include "foundation/FileVersion.h"
 #include "foundation/LanguageTable.h"
 #include "foundation/OperationLog.h"
+#include "foundation/TextFile.h"
 #include "foundation/Texts.h"
 
 namespace orvel {
@@ -62,13 +62,9 @@ HelpFile readHelpFile(const QString& path) {
         result.text = readUtf16(data, be);
         return result;
     }
-    QString text = QString::fromLocal8Bit(data);
-    text.replace(kCrLf, QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();  // the end of the last line, not a line of its own
-    }
-    for (const QString& line : lines) {
+    // Decoded as the RF page's explanation files are, so a file in the system's legacy encoding
+    // (GBK, Big5) reads right on such a system.
+    for (const QString& line : TextFile::decodeLines(data)) {
         result.text += kCrLf + line;
     }
     return result;

@@ -13,7 +13,8 @@ struct HelpFile {
 
 // Reads a help file. With a byte-order mark (FF FE little-endian, FE FF big-endian) it is
 // UTF-16: a CR ends a line and the LF after it is skipped; units after the last CR are not
-// shown. Otherwise it is text in the locale's encoding, one line per line.
+// shown. Otherwise it is text in the encoding of TextFile (the locale's: UTF-8, GBK, Big5, ...),
+// one line per line, decoded as the RF page's explanation files are.
 HelpFile readHelpFile(const QString& path);
 
 // The reader library's version text: empty when not connected; VELT_Copyright's text, or the

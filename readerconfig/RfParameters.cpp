@@ -168,22 +168,7 @@ QStringList explanationLines(const QByteArray& bytes) {
             return utf16Lines(bytes, true);
         }
     }
-    QStringList lines;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', from);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0) {
-            end = bytes.size();
-        }
-        qsizetype stop = end;
-        if (stop > from && bytes[stop - 1] == '\r') {
-            --stop;
-        }
-        lines.append(TextFile::decode(bytes.mid(from, stop - from)));
-        from = next;
-    }
-    return lines;
+    return TextFile::decodeLines(bytes);
 }
 
 }  // namespace orvel

@@ -8,13 +8,16 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <map>
 
 #include "connection/ReaderLibrary.h"
 #include "foundation/LanguageTable.h"
+#include "foundation/TextFile.h"
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CAboutDlg.h"
 #include "mainwindow/ui/CHelp.h"
@@ -387,6 +390,65 @@ private Q_SLOTS:
         // The header only; not connected, the API version is empty.
         QCOMPARE(helpText(), QStringLiteral("VELT-830 series reader management software version: "
                                             "2.0\nAPI version in use: \n"));
+    }
+
+    // Help files without a mark, each in the legacy encoding of its language: on a system of
+    // that encoding the page shows each one right once its language is chosen.
+    void plainHelpFilesShowInTheSystemEncoding() {
+        startWith({QStringLiteral("en_US"), QStringLiteral("zh_TW")});
+        const QString doc = m_env.folder() + QStringLiteral("Doc/");
+        std::map<QString, QByteArray> shipped;
+        for (const char* name : {"hfile_chs.dat", "hfile_cht.dat", "hfile_eng.dat"}) {
+            QFile f(doc + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            shipped[QLatin1String(name)] = f.readAll();
+        }
+        const auto restore = qScopeGuard([&] {
+            TextFile::setEncodingName(QString());
+            for (const auto& [name, bytes] : shipped) {
+                QFile f(doc + name);
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    f.write(bytes);
+                }
+            }
+        });
+        const struct {
+            int number;
+            const char* file;
+            const char* encoding;
+            QByteArray bytes;
+            QStringList lines;
+        } steps[] = {
+            {LanguageTable::kEnglish,
+             "hfile_eng.dat",
+             "UTF-8",
+             QString::fromUtf8("Connect\r\n打开连接 開啟連線\n").toUtf8(),
+             {QStringLiteral("Connect"), QString::fromUtf8("打开连接 開啟連線")}},
+            // 開啟連線 B67D B1D2 B373 BD75, 讀卡記錄 C5AA A564 B04F BFFD
+            {LanguageTable::kTraditionalChinese,
+             "hfile_cht.dat",
+             "Big5",
+             QByteArray::fromHex("B67DB1D2B373BD750D0AC5AAA564B04FBFFD0D0A"),
+             {QString::fromUtf8("開啟連線"), QString::fromUtf8("讀卡記錄")}},
+            // 打开连接 B4F2 BFAA C1AC BDD3, 读卡记录 B6C1 BFA8 BCC7 C2BC
+            {LanguageTable::kSimplifiedChinese,
+             "hfile_chs.dat",
+             "GBK",
+             QByteArray::fromHex("B4F2BFAAC1ACBDD30D0AB6C1BFA8BCC7C2BC0D0A"),
+             {QString::fromUtf8("打开连接"), QString::fromUtf8("读卡记录")}},
+        };
+        for (const auto& step : steps) {
+            QFile f(doc + QLatin1String(step.file));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(step.bytes), step.bytes.size());
+            f.close();
+            TextFile::setEncodingName(QLatin1String(step.encoding));
+            choose(step.number);
+            QCOMPARE(LanguageTable::instance().current(), step.number);
+            // Two header lines, the empty line the file's text starts with, then the file.
+            const QStringList shown = helpText().split(QLatin1Char('\n'));
+            QCOMPARE(shown.mid(3), step.lines);
+        }
     }
 
     void aboutBoxFromTheMainWindowInTheChosenLanguage() {

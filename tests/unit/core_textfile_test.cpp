@@ -52,6 +52,26 @@ TEST_F(CoreTextFile, EncodingFollowsThePinnedName) {
     }
 }
 
+TEST_F(CoreTextFile, DecodedLinesEndAtLineFeeds) {
+    TextFile::setEncodingName("GBK");
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        // 端口 B6CB BFDA, 连接 C1AC BDD3
+        {QByteArray::fromHex("B6CBBFDA0D0AC1ACBDD3"),
+         {QStringLiteral("端口"), QStringLiteral("连接")}},
+        // The end of the last line starts no line; an empty line in between stays.
+        {QByteArray("a\n\r\nb\r\n"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        // Only a CR just before the LF is a line end.
+        {QByteArray("a\rb\r\r\n"), {QStringLiteral("a\rb\r")}},
+        {QByteArray(), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextFile::decodeLines(c.bytes), c.lines) << c.bytes.toHex().constData();
+    }
+}
+
 TEST_F(CoreTextFile, ModesTruncateAppendAndKeep) {
     TextFile::setEncodingName("UTF-8");
     {

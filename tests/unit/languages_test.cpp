@@ -14,9 +14,11 @@
 #include "foundation/AppFolders.h"
 #include "foundation/LanguageTable.h"
 #include "foundation/OperationLog.h"
+#include "foundation/TextFile.h"
 #include "foundation/TextIds.h"
 #include "foundation/Texts.h"
 #include "mainwindow/HelpText.h"
+#include "readerconfig/RfParameters.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ protected:
     void TearDown() override {
         LanguageTable::instance().reset();
         AppFolders::reset();
+        TextFile::setEncodingName(QString());
     }
 
     QString folder() const { return QString::fromStdString(m_home.str()) + QLatin1Char('/'); }
@@ -284,6 +287,39 @@ TEST_F(Languages, HelpFileWithoutMarkIsReadAsLines) {
     EXPECT_TRUE(help.opened);
     EXPECT_EQ(help.text, QStringLiteral("\r\nfirst\r\nsecond\r\nlast"));
     EXPECT_FALSE(orvel::readHelpFile(lang() + QStringLiteral("missing.dat")).opened);
+}
+
+// Without a mark the file is text in the system's encoding, decoded as the RF page's
+// explanation files are: a help file in a legacy Chinese encoding reads right on such a system.
+TEST_F(Languages, HelpFileWithoutMarkInTheSystemEncoding) {
+    struct Case {
+        const char* encoding;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        // 打开连接 B4F2 BFAA C1AC BDD3, 读卡记录 B6C1 BFA8 BCC7 C2BC, 帮助 B0EF D6FA
+        {"GBK",
+         QByteArray::fromHex("B4F2BFAAC1ACBDD30D0AB6C1BFA8BCC7C2BC0AB0EFD6FA0D0A"),
+         {QString::fromUtf8("打开连接"), QString::fromUtf8("读卡记录"), QString::fromUtf8("帮助")}},
+        // 開啟連線 B67D B1D2 B373 BD75, 讀卡記錄 C5AA A564 B04F BFFD, 說明 BBA1 A9FA
+        {"Big5",
+         QByteArray::fromHex("B67DB1D2B373BD750D0AC5AAA564B04FBFFD0D0ABBA1A9FA"),
+         {QString::fromUtf8("開啟連線"), QString::fromUtf8("讀卡記錄"), QString::fromUtf8("說明")}},
+        {"UTF-8",
+         QString::fromUtf8("Connect\r\n打开连接\r\n\r\n開啟連線").toUtf8(),
+         {QStringLiteral("Connect"), QString::fromUtf8("打开连接"), QString(),
+          QString::fromUtf8("開啟連線")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        TextFile::setEncodingName(QLatin1String(c.encoding));
+        putBytes(QStringLiteral("plain.dat"), c.bytes);
+        const orvel::HelpFile help = orvel::readHelpFile(lang() + QStringLiteral("plain.dat"));
+        EXPECT_TRUE(help.opened);
+        EXPECT_EQ(help.text, QStringLiteral("\r\n") + c.lines.join(QStringLiteral("\r\n")));
+        EXPECT_EQ(orvel::explanationLines(c.bytes), c.lines);
+    }
 }
 
 TEST_F(Languages, HelpPageTextAndTheMissingFileLine) {
