@@ -173,6 +173,52 @@ private Q_SLOTS:
         ORVEL_VERIFY_WINDOW_ALIVE(selecting);
     }
 
+    // Start pressed at once after a stop: the start waits for a stopped loop still on its last
+    // lines instead of losing the press; with a reader that stopped answering during the read
+    // the stop's power-off runs out and the new start's command fails.
+    void startRightAfterAStop_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("reading") << kStartReading << kStopReading << true;
+        QTest::newRow("receiving") << kStartReceiving << kStopReceiving << true;
+        QTest::newRow("reading, reader not answering") << kStartReading << kStopReading << false;
+        QTest::newRow("receiving, reader not answering")
+            << kStartReceiving << kStopReceiving << false;
+    }
+    void startRightAfterAStop() {
+        QFETCH(int, start);
+        QFETCH(int, stop);
+        QFETCH(bool, answering);
+        Settings::Values v = Settings::values();
+        v.sendHeart = 0;
+        Settings::setValues(v);
+        QVERIFY(m_case.open(kTcp));
+        clickId(page(), start);
+        QVERIFY(QTest::qWaitFor([&] { return orvel::test::tableTotal(*page()) > 3; }, kWaitMs));
+        if (!answering) {
+            reader().stopAnswering(std::chrono::milliseconds(0));
+        }
+        OperationLog::instance().clear();
+        WindowWatchdog::Scenario scenario(QStringLiteral("start right after a stop: ") +
+                                          QString::fromLatin1(QTest::currentDataTag()));
+        clickId(page(), stop);
+        clickId(page(), start);
+        ORVEL_VERIFY_WINDOW_ALIVE(scenario);
+        QCOMPARE(linesStartingWith(QString::fromUtf8("停止读卡")), 1);
+        QCOMPARE(linesStartingWith(Text(IDS_READ_LOOP_NOT_ENDED)), 0);
+        QCOMPARE(linesStartingWith(QStringLiteral("发送读EPC码指令操作失败,")), answering ? 0 : 1);
+        if (answering) {
+            // The second run reads.
+            const int32_t before = orvel::test::tableTotal(*page());
+            QVERIFY(QTest::qWaitFor([&] { return orvel::test::tableTotal(*page()) > before + 3; },
+                                    kWaitMs));
+            clickId(page(), stop);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return page()->getState() == CThread::Idle; }, kWaitMs));
+        QCOMPARE(ReaderConnection::instance().busy(), 0);
+    }
+
     // The start command to a reader that does not answer: its failure line, nothing started.
     void startAgainstASilentReader_data() {
         QTest::addColumn<int>("start");

@@ -10,6 +10,7 @@
 #include "protocol/Commands.h"
 #include "readerconfig/ui/COpParaDlg.h"
 #include "readerconfig/ui/CWifiSurvey.h"
+#include "reading/ui/CExFlashDlg.h"
 #include "reading/ui/CFlash.h"
 #include "sysconfig_fixture.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kCountQuery = 1111;
 constexpr int kClear = 1091;
+constexpr int kExportRecords = 1361;
+constexpr int kExportStart = 1;
 
 QString scenarioName(const char* what) {
     return QString::fromLatin1(what) + QStringLiteral(": ") +
@@ -139,6 +142,72 @@ private Q_SLOTS:
         // one may be over between two looks.
         QVERIFY(sawWindow || answering);
         ORVEL_VERIFY_WINDOW_ALIVE(scenario);
+    }
+
+    // The stored-records export dialog closed while its read worker runs: the close waits for
+    // the worker's end, then the dialog goes and waits for its threads. The reader answers, falls
+    // silent after the first batches, or does not answer from the start (the count query runs
+    // out).
+    void storedRecordsExportClosedWhileReading_data() {
+        QTest::addColumn<int>("silentAfter");  // records exported before it falls silent; -1 never
+        QTest::newRow("answered") << -1;
+        QTest::newRow("reader falls silent mid-export") << 40;
+        QTest::newRow("reader not answering") << 0;
+    }
+    void storedRecordsExportClosedWhileReading() {
+        QFETCH(int, silentAfter);
+        std::vector<orvel::sim::StoredRead> stored;
+        for (uint32_t tag = 1; tag <= 100000; ++tag) {
+            stored.push_back({tag, {0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}});
+        }
+        reader().storeRecords(stored);
+        openFlashPage();
+        m_case.env.prompts.answerQuestion(true);
+        if (silentAfter == 0) {
+            reader().stopAnswering(std::chrono::milliseconds(0));
+        }
+        int stage = 0;
+        const uint32_t closeAt = silentAfter > 0 ? uint32_t(silentAfter) : 100u;
+        QTimer* steps = mainwin_test::repeatUntil(this, [&] {
+            auto* dlg = qobject_cast<CExFlashDlg*>(QApplication::activeModalWidget());
+            if (dlg == nullptr) {
+                return false;
+            }
+            if (stage == 0) {
+                press(mainwin_test::findControl<QPushButton>(dlg, kExportStart));
+                stage = 1;
+                return false;
+            }
+            if (!dlg->exporting() || (silentAfter != 0 && dlg->exported() < closeAt)) {
+                return false;
+            }
+            if (silentAfter > 0) {
+                reader().stopAnswering(std::chrono::milliseconds(0));
+            }
+            dlg->close();  // the title bar's close, confirmed
+            stage = 2;
+            return true;
+        });
+        bool gaveUp = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            if (auto* dlg = qobject_cast<CExFlashDlg*>(QApplication::activeModalWidget())) {
+                gaveUp = true;
+                reader().resumeAnswering();
+                dlg->done(QDialog::Rejected);
+            }
+        });
+        guard.start(6 * kWaitMs);
+        WindowWatchdog::Scenario scenario(scenarioName("stored-records export closed"));
+        press(mainwin_test::findControl<QPushButton>(flashPage(), kExportRecords));
+        steps->stop();
+        QVERIFY(!gaveUp);
+        QCOMPARE(stage, 2);
+        ORVEL_VERIFY_WINDOW_ALIVE(scenario);
+        QCOMPARE(m_case.env.prompts.count(orvel::test::FakePrompts::Kind::Question), 1);
+        QVERIFY(!logTexts().contains(Text(IDS_EXPORT_COMPLETE)));
+        QCOMPARE(logStartsWith(Text(IDS_QUERY_TAG_TOTAL_FAILED)), silentAfter == 0);
     }
 
     // The WiFi page's scan dialog: its scan button starts the scan thread, whose results fill the
