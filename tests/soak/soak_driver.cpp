@@ -52,6 +52,7 @@ constexpr auto kMinute = 60s;
 constexpr auto kFaultAt = 10s;         // into each minute
 constexpr auto kCheckpointWait = 40s;  // for a loop to stop and drain
 constexpr int kSerialBaud = 115200;
+constexpr int kPowerOffAttempts = 3;           // at a checkpoint
 constexpr uint64_t kSmallestReportBytes = 18;  // header, 8 bytes of payload, CRC
 
 // The largest of a TCP socket's buffers as the kernel allows them to grow (the third value of
@@ -291,8 +292,16 @@ private:
                 continue;
             }
             // Stopped for a checkpoint or the end: the power-off's answer follows every report
-            // sent before it, so once it is in and the queue drained nothing is in flight.
-            const bool answered = m_lib.powerOff(m_link.handle()) != 0;
+            // sent before it, so once it is in and the queue drained nothing is in flight. At
+            // full rate the answer waits behind the link's buffers, which a sanitizer build on a
+            // busy machine may take longer than the library's second to read: then ask again.
+            bool answered = false;
+            for (int attempt = 1; attempt <= kPowerOffAttempts && !answered; ++attempt) {
+                answered = m_lib.powerOff(m_link.handle()) != 0;
+                if (!answered && attempt < kPowerOffAttempts) {
+                    say("%s: power-off not answered in time, asking again\n", m_name);
+                }
+            }
             m_loop.stop();
             std::unique_lock lock(m_mutex);
             m_counts.counted = m_loop.reports();
