@@ -966,6 +966,21 @@ RfSettings Emulator::rfSettings() const {
     return m_impl->state.rfSettings();
 }
 
+NetSettings Emulator::netSettings() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.netSettings();
+}
+
+TagFilterSettings Emulator::tagFilter() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.tagFilter();
+}
+
+std::array<uint8_t, 7> Emulator::clock() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->state.clock();
+}
+
 bool Emulator::buzzerOn() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->state.buzzerOn();

@@ -61,6 +61,20 @@ struct TagSnapshot {
     std::vector<bool> locked;       // one flag per user-data byte
 };
 
+// The network parameters as the reader keeps them (what its network query reports).
+struct NetSettings {
+    std::array<uint8_t, 6> mac{};
+    std::array<uint8_t, 12> ipConfig{};  // IP address, subnet mask, gateway
+    uint16_t tcpPort = 0;
+    uint16_t udpPort = 0;
+};
+
+// The tag filter of passive and active reading.
+struct TagFilterSettings {
+    bool on = false;
+    uint8_t time = 1;  // in 100 ms
+};
+
 // The RF front end as the reader keeps it.
 struct RfSettings {
     uint8_t gain = 2;     // 2 high, 3 low
@@ -121,6 +135,10 @@ public:
     bool carrierOn() const;
     std::string systemInfo(uint8_t item) const;  // identity item as stored (0 name, 2 serial, ...)
     RfSettings rfSettings() const;
+    NetSettings netSettings() const;
+    TagFilterSettings tagFilter() const;
+    // The reader's clock now: seconds, minutes, hours, day of week, day, month, year - 2000 (BCD).
+    std::array<uint8_t, 7> clock() const;
     bool buzzerOn() const;
     uint8_t outputs() const;  // bit 0 output 1, bit 1 output 2
     bool passThrough() const;

@@ -114,6 +114,9 @@ public:
         return item < 6 ? m_identity[item] : std::string();
     }
     RfSettings rfSettings() const { return {m_gain, m_power, m_atten, m_carrierChannel}; }
+    NetSettings netSettings() const { return {m_mac, m_ipConfig, m_netTcpPort, m_netUdpPort}; }
+    TagFilterSettings tagFilter() const { return {m_filterOn, m_filterTime}; }
+    ClockBytes clock() const { return m_clock.now(); }
     bool buzzerOn() const { return m_buzzer; }
     bool passThrough() const { return m_passThrough; }
     size_t storedRecordCount() const { return m_records.size(); }
