@@ -323,9 +323,10 @@ bool WifiSession::setWorkMode(ReaderHandle handle, const WorkModeRequest& reques
 
 bool WifiSession::reset(ReaderHandle handle, const Sink& sink) {
     const bool ok = Wifi_Reset(handle) != 0;
-    if (ok) {
-        m_entered.store(false);
-    }
+    // A reset whose answer was lost may still have restarted the module in data mode, where
+    // nothing but a fresh entry reaches it; an entry into a module still in command mode is
+    // harmless.
+    m_entered.store(false);
     return reportCall(sink, handle, ok, IDS_WIFI_RESET_DONE, IDS_WIFI_RESET_FAILED);
 }
 

@@ -116,7 +116,7 @@ public:
     // The security type, then for any type but OPEN the key.
     bool setSecurity(ReaderHandle handle, const SecurityRequest& request, const Sink& sink);
     bool setWorkMode(ReaderHandle handle, const WorkModeRequest& request, const Sink& sink);
-    // A success clears the entered flag.
+    // Clears the entered flag, also when it fails: the module may have restarted all the same.
     bool reset(ReaderHandle handle, const Sink& sink);
     // texts: the four returned texts on success.
     bool connectionStatus(ReaderHandle handle, const Sink& sink, QStringList* texts = nullptr);
