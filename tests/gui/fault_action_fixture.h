@@ -119,9 +119,12 @@ inline QStringList windowPicture(const FaultLinkWindow& env) {
         }
     }
     QFile settings(env.folder() + QStringLiteral("Ini/sysit.cfg"));
-    out << QStringLiteral("settings: ") + (settings.open(QIODevice::ReadOnly)
-                                               ? QString::fromUtf8(settings.readAll())
-                                               : QStringLiteral("(none)"));
+    if (!settings.open(QIODevice::ReadOnly)) {
+        out << QStringLiteral("settings: (none)");
+    }
+    for (const QByteArray& line : settings.readAll().split('\n')) {
+        out << QStringLiteral("settings: ") + QString::fromUtf8(line.trimmed());
+    }
     return out;
 }
 
