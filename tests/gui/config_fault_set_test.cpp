@@ -5,9 +5,7 @@
 // the window, the connection or the settings changes as if it had been set; once the link is sound
 // the same command succeeds and the reader holds the value. A link that only splits or delays
 // what the reader sends within the time-out is no failure: the command succeeds at once.
-#include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QtTest>
 #include <functional>
 #include <vector>
@@ -48,11 +46,13 @@ const FaultRun kDrop{Fault::Drop};
 const FaultRun kSplitSound{Fault::Split, 0, true};
 const FaultRun kDelaySound{Fault::Delay, 300, true};
 
+// The data centre and the stored records: every group of the pages is there.
+constexpr const char* kModel = "Q730BG";
+
 struct SetCommand {
     const char* name;
     int tab;
     Transport transport;
-    const char* model;
     // What the operator types or chooses before the press (on a sound link, before each press).
     std::function<void(Bench&)> enter;
     // The press.
@@ -63,6 +63,8 @@ struct SetCommand {
     std::function<void(Bench&)> arrived;
     std::vector<FaultRun> faults;
     bool failureIsNormalLine = false;  // the page writes the failure as a normal line
+    // After the failure, beyond the unchanged window.
+    std::function<void(Bench&)> notDone = [](Bench&) {};
 };
 
 std::function<void(Bench&)> pressOn(int tab, const char* button) {
@@ -130,7 +132,6 @@ const std::vector<SetCommand>& commands() {
         {"serial rate",
          kComm,
          T::Pty,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kComm), "serialRateCombo", 4); },
          pressOn(kComm, "serialRateButton"),
          "设置串口速率操作失败",
@@ -145,7 +146,6 @@ const std::vector<SetCommand>& commands() {
         {"bus address",
          kComm,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kComm), "busAddressEdit", QStringLiteral("7")); },
          pressOn(kComm, "busAddressButton"),
          "设备地址设置操作失败",
@@ -159,7 +159,6 @@ const std::vector<SetCommand>& commands() {
         {"IP configuration",
          kComm,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kComm), "readerIpEdit", QStringLiteral("192.168.7.50")); },
          pressOn(kComm, "readerIpButton"),
          "IP地址设置操作失败",
@@ -176,7 +175,6 @@ const std::vector<SetCommand>& commands() {
         {"MAC address",
          kComm,
          T::Udp,
-         "Q730BG",
          [](Bench& b) {
              const char* boxes[] = {"macEdit1", "macEdit2", "macEdit3",
                                     "macEdit4", "macEdit5", "macEdit6"};
@@ -197,7 +195,6 @@ const std::vector<SetCommand>& commands() {
         {"UDP port",
          kComm,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kComm), "udpPortEdit", QStringLiteral("4321")); },
          pressOn(kComm, "udpPortButton"),
          "UDP端口设置操作失败",
@@ -212,7 +209,6 @@ const std::vector<SetCommand>& commands() {
         {"TCP port",
          kComm,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kComm), "tcpPortEdit", QStringLiteral("4322")); },
          pressOn(kComm, "tcpPortButton"),
          "TCP端口设置操作失败",
@@ -226,7 +222,6 @@ const std::vector<SetCommand>& commands() {
         {"data centre",
          kComm,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) {
              type(b.page(kComm), "serverIpEdit", QStringLiteral("10.20.30.40"));
              type(b.page(kComm), "serverPortEdit", QStringLiteral("8081"));
@@ -242,7 +237,6 @@ const std::vector<SetCommand>& commands() {
         {"APN",
          kComm,
          T::Udp,
-         "Q730BG",
          [](Bench& b) {
              type(b.page(kComm), "apnEdit", QStringLiteral("cmnet"));
              type(b.page(kComm), "apnUserEdit", QStringLiteral("fleet"));
@@ -261,7 +255,6 @@ const std::vector<SetCommand>& commands() {
         {"RF parameters",
          kRf,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kRf), "attenuatorCombo", 5); },
          pressOn(kRf, "setRfButton"),
          "设置射频参数操作失败",
@@ -271,7 +264,6 @@ const std::vector<SetCommand>& commands() {
         {"carrier channel",
          kRf,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kRf), "carrierCombo", 7); },
          pressOn(kRf, "setCarrierButton"),
          "设置载波参数操作失败",
@@ -283,7 +275,6 @@ const std::vector<SetCommand>& commands() {
         {"reader name",
          kSystem,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kSystem), "nameEdit", QStringLiteral("GATE0042")); },
          pressOn(kSystem, "setNameButton"),
          "读写器名称设置操作失败",
@@ -293,7 +284,6 @@ const std::vector<SetCommand>& commands() {
         {"serial number",
          kSystem,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kSystem), "serialEdit", QStringLiteral("SN000777")); },
          pressOn(kSystem, "setSerialButton"),
          "读写器出厂产品序列号设置操作失败",
@@ -303,7 +293,6 @@ const std::vector<SetCommand>& commands() {
         {"model",
          kSystem,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { type(b.page(kSystem), "modelEdit", QStringLiteral("Q730AW")); },
          pressOn(kSystem, "setModelButton"),
          "读写器出产型号设置操作失败",
@@ -318,7 +307,6 @@ const std::vector<SetCommand>& commands() {
         {"carrier on",
          kSystem,
          T::Tcp,
-         "Q730BG",
          [](Bench&) {},
          pressOn(kSystem, "carrierOnButton"),
          "打开载波操作失败",
@@ -328,7 +316,6 @@ const std::vector<SetCommand>& commands() {
         {"carrier off",
          kSystem,
          T::Udp,
-         "Q730BG",
          [](Bench& b) {
              press(b.page(kSystem), "carrierOnButton");
              QVERIFY(b.reader().carrierOn());
@@ -341,7 +328,6 @@ const std::vector<SetCommand>& commands() {
         {"restore factory settings",
          kSystem,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) {
              writeTable(126, QByteArray("cmnet"));
              b.prompts.answerQuestion(true);
@@ -354,7 +340,6 @@ const std::vector<SetCommand>& commands() {
         {"reboot",
          kSystem,
          T::Pty,
-         "Q730BG",
          [](Bench&) {},
          pressOn(kSystem, "rebootButton"),
          "重启设备失败",
@@ -365,7 +350,6 @@ const std::vector<SetCommand>& commands() {
         {"table export",
          kSystem,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) {
              writeTable(20, QByteArray::fromHex("0a1bff07"));
              b.prompts.answerSaveFile(b.file("table.txt"));
@@ -378,11 +362,16 @@ const std::vector<SetCommand>& commands() {
              QVERIFY(f.open(QIODevice::ReadOnly));
              QCOMPARE(f.readAll(), QByteArray("0a1bff07"));
          },
-         {kCorrupt, kSplitSound}},
+         {kCorrupt, kSplitSound},
+         false,
+         [](Bench& b) {
+             // Nothing read, nothing to save.
+             QCOMPARE(b.prompts.count(orvel::test::FakePrompts::Kind::SaveFile), 0);
+             QVERIFY(!QFile::exists(b.file("table.txt")));
+         }},
         {"table import",
          kSystem,
          T::Udp,
-         "Q730BG",
          [](Bench& b) {
              QFile f(b.file("import.txt"));
              QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -399,7 +388,6 @@ const std::vector<SetCommand>& commands() {
         {"reader time",
          kFlash,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) {
              type(b.page(kFlash), "hoursEdit", QStringLiteral("10"));
              type(b.page(kFlash), "minutesEdit", QStringLiteral("20"));
@@ -418,7 +406,6 @@ const std::vector<SetCommand>& commands() {
         {"tag filter",
          kFlash,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { tick(b.page(kFlash), "tagFilterCheck", true); },
          pressOn(kFlash, "tagFilterSetButton"),
          "设置标签过滤失败",
@@ -428,7 +415,6 @@ const std::vector<SetCommand>& commands() {
         {"filter time",
          kFlash,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) {
              tick(b.page(kFlash), "tagFilterCheck", true);
              type(b.page(kFlash), "filterTimeEdit", QStringLiteral("25"));
@@ -441,7 +427,6 @@ const std::vector<SetCommand>& commands() {
         {"flash cache",
          kFlash,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { tick(b.page(kFlash), "flashCacheCheck", true); },
          pressOn(kFlash, "flashCacheSetButton"),
          "设置启用Flash缓存失败",
@@ -452,7 +437,6 @@ const std::vector<SetCommand>& commands() {
         {"output port 1",
          kApp,
          T::Tcp,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kApp), "outputPort1Combo", 1); },
          pressOn(kApp, "outputPort1Button"),
          "设置操作失败",
@@ -462,7 +446,6 @@ const std::vector<SetCommand>& commands() {
         {"output port 2",
          kApp,
          T::Udp,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kApp), "outputPort2Combo", 1); },
          pressOn(kApp, "outputPort2Button"),
          "设置操作失败",
@@ -472,7 +455,6 @@ const std::vector<SetCommand>& commands() {
         {"buzzer",
          kApp,
          T::Pty,
-         "Q730BG",
          [](Bench& b) { choose(b.page(kApp), "buzzerCombo", 0); },
          pressOn(kApp, "buzzerSetButton"),
          "设置蜂鸣器操作失败",
@@ -537,7 +519,7 @@ private Q_SLOTS:
         const FaultRun& f = c.faults[size_t(run)];
         Bench& b = *m_bench;
         orvel::sim::EmulatorOptions options;
-        options.model = c.model;
+        options.model = kModel;
         QVERIFY(b.env.connect(c.transport, options));
         // The page as the operator finds it: its own query on a sound link.
         b.env.clickTab(c.tab);
@@ -567,6 +549,10 @@ private Q_SLOTS:
             QCOMPARE(rowColoured(row), !c.failureIsNormalLine);
             const QStringList after = windowPicture(b.env);
             QVERIFY2(after == before, qPrintable(what + ": " + changes(before, after)));
+            c.notDone(b);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             // Sound again (what a stall or a delay held arrives now, late).
             b.env.link->setFault(Fault::None);
         } else {
