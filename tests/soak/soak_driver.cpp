@@ -5,6 +5,7 @@
 // queued), the reports counted are compared with the emulator's own count (SIGUSR1), the RSS of
 // all three processes is taken, and reading starts again. Not a test of CI: scripts/soak runs it.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,6 +36,12 @@
 #include "protocol/Commands.h"
 
 extern char** environ;
+
+extern "C" {
+// The sanitizer runtime's, when the driver runs with it (scripts/soak uses the ASan build).
+void __sanitizer_purge_allocator() __attribute__((weak));
+size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+}
 
 namespace {
 
@@ -484,7 +491,19 @@ int main(int argc, char** argv) {
 
     struct Rss {
         std::vector<long> driver, tcpSim, ptySim;
+        std::vector<long> driverHeap;  // kB the driver's allocator has handed out and not back
         void take(pid_t a, pid_t b) {
+            // Freed blocks the allocator still keeps (the sanitizer's quarantine, malloc's free
+            // lists) are given back first, so that the driver's RSS is what it holds.
+            if (&__sanitizer_purge_allocator != nullptr) {
+                __sanitizer_purge_allocator();
+            } else {
+                ::malloc_trim(0);
+            }
+            if (&__sanitizer_get_current_allocated_bytes != nullptr) {
+                driverHeap.push_back(
+                    static_cast<long>(__sanitizer_get_current_allocated_bytes() >> 10));
+            }
             driver.push_back(rssKb(getpid()));
             tcpSim.push_back(rssKb(a));
             ptySim.push_back(rssKb(b));
@@ -588,8 +607,10 @@ int main(int argc, char** argv) {
         rss.take(tcpSim.pid(), ptySim.pid());
         tcp->resume();
         pty->resume();
-        say("rss minute %d: driver %ld kB, tcp emulator %ld kB, pty emulator %ld kB\n", minute + 1,
-            rss.driver.back(), rss.tcpSim.back(), rss.ptySim.back());
+        say("rss minute %d: driver %ld kB (heap in use %ld kB), tcp emulator %ld kB, pty emulator "
+            "%ld kB\n",
+            minute + 1, rss.driver.back(), rss.driverHeap.empty() ? -1L : rss.driverHeap.back(),
+            rss.tcpSim.back(), rss.ptySim.back());
     }
 
     tcp->finish();
@@ -626,15 +647,18 @@ int main(int argc, char** argv) {
     // Warm-up: the first sixth of the run (at least the start sample).
     const size_t warmup = std::max<size_t>(1, static_cast<size_t>(minutes) / 6);
     for (const auto& [name, series] :
-         {std::pair{"driver", &rss.driver}, std::pair{"tcp emulator", &rss.tcpSim},
-          std::pair{"pty emulator", &rss.ptySim}}) {
+         {std::pair{"driver RSS", &rss.driver}, std::pair{"driver heap in use", &rss.driverHeap},
+          std::pair{"tcp emulator RSS", &rss.tcpSim}, std::pair{"pty emulator RSS", &rss.ptySim}}) {
+        if (series->empty()) {
+            continue;
+        }
         double growth = 0, limit = 0;
         const bool isFlat = flat(*series, warmup, &growth, &limit);
         std::string values;
         for (long v : *series) {
             values += " " + std::to_string(v);
         }
-        say("rss %s kB:%s\n  after %zu warm-up samples: trend %+.0f kB over the rest, limit %.0f "
+        say("%s kB:%s\n  after %zu warm-up samples: trend %+.0f kB over the rest, limit %.0f "
             "kB: %s\n",
             name, values.c_str(), warmup, growth, limit, isFlat ? "flat" : "GROWING  <-- FAIL");
         failures += isFlat ? 0 : 1;
