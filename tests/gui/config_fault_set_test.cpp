@@ -1,10 +1,11 @@
 // The configuration pages' set commands and the parameter table dialog through a link that
 // misbehaves (tests/support/core/FaultLink), as the operator gives them: the value typed or
-// chosen, the button pressed. A stalled, dropped, corrupted or too slow link ends the command
-// within a bound in the one failure line the page writes (the library's time-out), and nothing in
-// the window, the connection or the settings changes as if it had been set; once the link is sound
-// the same command succeeds and the reader holds the value. A link that only splits or delays
-// what the reader sends within the time-out is no failure: the command succeeds at once.
+// chosen, the button pressed. A stalled, dropped, corrupted, too slow or cut link ends the
+// command within a bound in the one failure line the page writes (with the library's time-out, or
+// its link error), and nothing in the window, the connection or the settings changes as if it had
+// been set; once the link is sound (after a cut, connected again) the same command succeeds and
+// the reader holds the value. A link that only splits or delays what the reader sends within the
+// time-out is no failure: the command succeeds at once.
 #include <QFile>
 #include <QtTest>
 #include <functional>
@@ -34,17 +35,26 @@ struct FaultRun {
     int delayMs = 0;
     // The link is slow, not broken: the command is expected to succeed through it.
     bool sound = false;
+    // The link's session is cut before the press (the fault stays None); the operator then
+    // closes and opens the connection again.
+    bool cut = false;
+    // The failure's reason, when it is not the library's time-out.
+    const char* reason = nullptr;
 };
 
 // Each press through a broken link costs the library's whole time-out: every command gets one
 // broken link or two (a stall, whose answer arrives late once the link is sound again, or
 // corruption), so that each page and each transport sees both; some get a dropping link, a
-// delay beyond the time-out, or a slow link that must still work.
+// delay beyond the time-out, a cut, or a slow link that must still work.
 const FaultRun kStall{Fault::Stall};
 const FaultRun kCorrupt{Fault::Corrupt};
 const FaultRun kDrop{Fault::Drop};
 const FaultRun kSplitSound{Fault::Split, 0, true};
 const FaultRun kDelaySound{Fault::Delay, 300, true};
+// Over UDP and the pty a cut link is silence, the time-out; over TCP the library sees the
+// connection end.
+const FaultRun kCut{Fault::None, 0, false, true};
+const FaultRun kCutTcp{Fault::None, 0, false, true, ",[错误代码0x0e,通信链路错误]"};
 
 // The data centre and the stored records: every group of the pages is there.
 constexpr const char* kModel = "Q730BG";
@@ -155,7 +165,7 @@ const std::vector<SetCommand>& commands() {
              QCOMPARE(setting(Settings::kComAddr), QStringLiteral("7"));
              QVERIFY(ReaderConnection::instance().isConnected());  // not a serial link
          },
-         {kCorrupt, kDrop, kSplitSound}},
+         {kCorrupt, kDrop, kSplitSound, kCutTcp}},
         {"IP configuration",
          kComm,
          T::Tcp,
@@ -451,7 +461,7 @@ const std::vector<SetCommand>& commands() {
          "设置操作失败",
          "设置操作成功",
          [](Bench& b) { QCOMPARE(b.reader().outputs() & 2, 2); },
-         {kCorrupt}},
+         {kCorrupt, kCut}},
         {"buzzer",
          kApp,
          T::Pty,
@@ -460,12 +470,15 @@ const std::vector<SetCommand>& commands() {
          "设置蜂鸣器操作失败",
          "设置蜂鸣器操作成功",
          [](Bench& b) { QVERIFY(!b.reader().buzzerOn()); },
-         {kStall, kSplitSound}},
+         {kStall, kSplitSound, kCut}},
     };
     return all;
 }
 
 QString faultName(const FaultRun& f) {
+    if (f.cut) {
+        return QStringLiteral("cut");
+    }
     QString name = QString::fromLatin1(FaultLink::name(f.fault));
     if (f.fault == Fault::Delay) {
         name += QStringLiteral(" %1 ms").arg(f.delayMs);
@@ -536,14 +549,20 @@ private Q_SLOTS:
                 return;
             }
             const QStringList before = windowPicture(b.env);
-            b.env.link->setFault(f.fault, f.delayMs);
+            if (f.cut) {
+                b.env.link->closeLink();
+            } else {
+                b.env.link->setFault(f.fault, f.delayMs);
+            }
             const int row = OperationLog::instance().rowCount();
             const QStringList failed = timedLines([&] { c.act(b); }, what);
             if (QTest::currentTestFailed()) {
                 return;
             }
+            const QString reason =
+                f.reason != nullptr ? QString::fromUtf8(f.reason) : kTimeoutReason;
             const QString line =
-                QString::fromUtf8(c.failure) + (c.failureIsNormalLine ? QString() : kTimeoutReason);
+                QString::fromUtf8(c.failure) + (c.failureIsNormalLine ? QString() : reason);
             QVERIFY2(failed == QStringList({line}),
                      qPrintable(what + ": " + failed.join(QLatin1Char('|'))));
             QCOMPARE(rowColoured(row), !c.failureIsNormalLine);
@@ -555,6 +574,12 @@ private Q_SLOTS:
             }
             // Sound again (what a stall or a delay held arrives now, late).
             b.env.link->setFault(Fault::None);
+            if (f.cut) {
+                mainwin_test::click(b.env.window.get(), mainwin_test::kClose);
+                mainwin_test::click(b.env.window.get(), mainwin_test::kOpen);
+                QVERIFY2(ReaderConnection::instance().isConnected(),
+                         qPrintable(logTexts().join(QLatin1Char('|'))));
+            }
         } else {
             b.env.link->setFault(f.fault, f.delayMs);
         }
