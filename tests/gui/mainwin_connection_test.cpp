@@ -7,9 +7,11 @@
 
 #include <thread>
 
+#include "core/LanguageRecordingLibrary.h"
 #include "mainwin_fixture.h"
 
 using namespace mainwin_test;
+using orvel::test::LanguageRecordingLibrary;
 
 namespace {
 
@@ -25,18 +27,6 @@ int closedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
-
-// The real library, with the language codes it is sent recorded.
-class LanguageRecordingLibrary : public RfidApiLibrary {
-public:
-    LanguageRecordingLibrary() { ReaderLibrary::setInstance(this); }
-    ~LanguageRecordingLibrary() override { ReaderLibrary::setInstance(nullptr); }
-    uint8_t setLangId(ReaderHandle handle, u8 code) override {
-        codes.push_back(code);
-        return RfidApiLibrary::setLangId(handle, code);
-    }
-    std::vector<int> codes;
-};
 
 // The real library, except that closing a handle is refused while refuseClose is set.
 class CloseRefusingLibrary : public RfidApiLibrary {

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "connection/ReaderLibrary.h"
+#include "core/LanguageRecordingLibrary.h"
 #include "foundation/LanguageTable.h"
 #include "foundation/TextFile.h"
 #include "mainwin_fixture.h"
@@ -24,24 +25,13 @@
 #include "mainwindow/ui/CLanguageBox.h"
 
 using namespace mainwin_test;
+using orvel::test::LanguageRecordingLibrary;
 
 namespace {
 
 constexpr int kLanguageBox = 1232;
 constexpr int kHelpEdit = 1080;
 constexpr int kAbout = 16;
-
-// The real library, with the language codes it is sent recorded.
-class LanguageRecordingLibrary : public RfidApiLibrary {
-public:
-    LanguageRecordingLibrary() { ReaderLibrary::setInstance(this); }
-    ~LanguageRecordingLibrary() override { ReaderLibrary::setInstance(nullptr); }
-    uint8_t setLangId(ReaderHandle handle, u8 code) override {
-        codes.push_back(code);
-        return RfidApiLibrary::setLangId(handle, code);
-    }
-    std::vector<int> codes;
-};
 
 bool hasCjk(const QString& text) {
     static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));

@@ -21,6 +21,17 @@ constexpr int kStartReceiving = 1023;
 constexpr int kStopReceiving = 1024;
 constexpr int kClose = mainwin_test::kClose;
 
+// Reading and receiving, each with the reader answering and not.
+void addStartStopRows() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("stop");
+    QTest::addColumn<bool>("answering");
+    QTest::newRow("reading") << kStartReading << kStopReading << true;
+    QTest::newRow("receiving") << kStartReceiving << kStopReceiving << true;
+    QTest::newRow("reading, reader not answering") << kStartReading << kStopReading << false;
+    QTest::newRow("receiving, reader not answering") << kStartReceiving << kStopReceiving << false;
+}
+
 QString radioName(int radio) {
     return radio == kTcp   ? QStringLiteral("TCP")
            : radio == kUdp ? QStringLiteral("UDP")
@@ -115,16 +126,7 @@ private Q_SLOTS:
 
     // Start and stop, passive reading and active receiving, with the reader answering and with
     // a reader that stopped answering while it was read.
-    void startAndStop_data() {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("stop");
-        QTest::addColumn<bool>("answering");
-        QTest::newRow("reading") << kStartReading << kStopReading << true;
-        QTest::newRow("receiving") << kStartReceiving << kStopReceiving << true;
-        QTest::newRow("reading, reader not answering") << kStartReading << kStopReading << false;
-        QTest::newRow("receiving, reader not answering")
-            << kStartReceiving << kStopReceiving << false;
-    }
+    void startAndStop_data() { addStartStopRows(); }
     void startAndStop() {
         QFETCH(int, start);
         QFETCH(int, stop);
@@ -176,16 +178,7 @@ private Q_SLOTS:
     // Start pressed at once after a stop: the start waits for a stopped loop still on its last
     // lines instead of losing the press; with a reader that stopped answering during the read
     // the stop's power-off runs out and the new start's command fails.
-    void startRightAfterAStop_data() {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("stop");
-        QTest::addColumn<bool>("answering");
-        QTest::newRow("reading") << kStartReading << kStopReading << true;
-        QTest::newRow("receiving") << kStartReceiving << kStopReceiving << true;
-        QTest::newRow("reading, reader not answering") << kStartReading << kStopReading << false;
-        QTest::newRow("receiving, reader not answering")
-            << kStartReceiving << kStopReceiving << false;
-    }
+    void startRightAfterAStop_data() { addStartStopRows(); }
     void startRightAfterAStop() {
         QFETCH(int, start);
         QFETCH(int, stop);

@@ -6,29 +6,19 @@
 #include <QApplication>
 
 #include "connection/ReaderLibrary.h"
+#include "core/LanguageRecordingLibrary.h"
 #include "foundation/LanguageTable.h"
 #include "gui/WindowWatchdog.h"
 #include "mainwindow/ui/CLanguageBox.h"
 #include "sysconfig_fixture.h"
 
 using namespace sysconfig_test;
+using orvel::test::LanguageRecordingLibrary;
 using orvel::test::WindowWatchdog;
 
 namespace {
 
 constexpr int kLanguageBox = 1232;
-
-// The real library, with the language codes it is sent recorded.
-class LanguageRecordingLibrary : public RfidApiLibrary {
-public:
-    LanguageRecordingLibrary() { ReaderLibrary::setInstance(this); }
-    ~LanguageRecordingLibrary() override { ReaderLibrary::setInstance(nullptr); }
-    uint8_t setLangId(ReaderHandle handle, u8 code) override {
-        codes.push_back(code);
-        return RfidApiLibrary::setLangId(handle, code);
-    }
-    std::vector<int> codes;
-};
 
 }  // namespace
 
