@@ -17,6 +17,7 @@
 #include "readerconfig/ui/CWiFiDlg.h"
 #include "readerconfig/ui/CWifiSurvey.h"
 #include "sim/WifiModule.h"
+#include "wifi_query_lines.h"
 
 using namespace mainwin_test;
 
@@ -29,13 +30,6 @@ std::vector<int> g_pauses;
 void recordPause(int ms) {
     g_pauses.push_back(ms);
 }
-
-const QStringList kQueryDone = {
-    "查询WIFI网络参数成功", "查询WIFI网络名称成功",   "查询密钥成功",    "查询WIFI安全选项成功",
-    "查询网络MAC地址成功",  "查询Socket连接信息成功", "查询工作模式成功"};
-const QStringList kQueryFailed = {
-    "查询WIFI网络参数失败", "查询WIFI网络名称失败",   "查询密钥失败",    "查询WIFI安全选项失败",
-    "查询网络MAC地址失败",  "查询Socket连接信息失败", "查询工作模式失败"};
 
 QStringList withReason(const QStringList& lines, const QString& reason) {
     QStringList out;

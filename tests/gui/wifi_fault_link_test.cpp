@@ -15,6 +15,7 @@
 #include "readerconfig/ui/CWiFiDlg.h"
 #include "readerconfig/ui/CWifiSurvey.h"
 #include "sim/WifiModule.h"
+#include "wifi_query_lines.h"
 
 using namespace faultaction_test;
 using Fault = FaultLink::Fault;
@@ -23,13 +24,6 @@ using Transport = FaultLink::Transport;
 namespace {
 
 void noPause(int) {}
-
-const QStringList kQueryDone = {
-    "查询WIFI网络参数成功", "查询WIFI网络名称成功",   "查询密钥成功",    "查询WIFI安全选项成功",
-    "查询网络MAC地址成功",  "查询Socket连接信息成功", "查询工作模式成功"};
-const QStringList kQueryFailed = {
-    "查询WIFI网络参数失败", "查询WIFI网络名称失败",   "查询密钥失败",    "查询WIFI安全选项失败",
-    "查询网络MAC地址失败",  "查询Socket连接信息失败", "查询工作模式失败"};
 
 struct Bench {
     FaultLinkWindow env;
