@@ -9,13 +9,17 @@
 #include "core/SimWireClient.h"
 #include "protocol/Frame.h"
 #include "sim/Emulator.h"
+#include "sim/ReaderState.h"
+#include "sim/StoredReads.h"
 
 using orvel::protocol::Command;
 using orvel::protocol::Frame;
 using orvel::protocol::Status;
 using orvel::sim::Emulator;
 using orvel::sim::EmulatorOptions;
+using orvel::sim::kMaxStoredRecords;
 using orvel::sim::ReadMode;
+using orvel::sim::StoredRead;
 using orvel::testing::SimWireClient;
 using Bytes = std::vector<uint8_t>;
 
@@ -271,13 +275,18 @@ TEST_F(SimReading, TagFilterHoldsBackRepeatsWithinTheFilterTime) {
 }
 
 TEST_F(SimReading, FlashCacheStoresReadsAndHandsThemOutInBatches) {
-    start(7, 0);
+    // At a paced rate the store cannot fill within the test's time-out (100 000 reads at 200 a
+    // second take 500 s), so every report sent before the power-off is stored, however long the
+    // machine keeps this thread from sending it. Unpaced, what is sent first depends only on how
+    // much the socket buffers hold.
+    start(7, 200);
     ASSERT_EQ(call(Command::ParmOp, {1, 0xF9, 1, 1}), Status::Ok);
     ASSERT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
     std::vector<uint32_t> reported;
-    for (const auto& f : client->collect(45, 3000)) {
+    for (const auto& f : client->collect(45, 20000)) {
         reported.push_back(decode(f).number);
     }
+    ASSERT_EQ(reported.size(), 45u);
     ASSERT_EQ(call(Command::PowerOff), Status::Ok);
     client->drain(100);  // reports sent before the power-off are stored as well
     const uint32_t stored = emulator->storedRecordCount();
@@ -322,6 +331,35 @@ TEST_F(SimReading, FlashCacheStoresReadsAndHandsThemOutInBatches) {
     EXPECT_EQ(emulator->storedRecordCount(), 0u);
     ASSERT_EQ(call(Command::FlashDataQuery, {0}), Status::Ok);
     EXPECT_EQ(lastPayload, Bytes{0});
+}
+
+// Reading on with the store full: reports still go out, the last free places take the first of
+// them, and what was stored before stays.
+TEST_F(SimReading, AFullFlashCacheKeepsReportingAndStoresNoMore) {
+    start(7, 0);
+    constexpr size_t kRoom = 5;
+    emulator->storeRecords(std::vector<StoredRead>(kMaxStoredRecords - kRoom, StoredRead{1, {}}));
+    ASSERT_EQ(call(Command::ParmOp, {1, 0xF9, 1, 1}), Status::Ok);
+    ASSERT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
+    std::vector<uint32_t> reported;
+    for (const auto& f : client->collect(45, 20000)) {
+        reported.push_back(decode(f).number);
+    }
+    ASSERT_EQ(reported.size(), 45u);
+    ASSERT_EQ(call(Command::PowerOff), Status::Ok);
+    client->drain(100);
+    EXPECT_GE(emulator->reportsSent(), 45u);
+
+    const auto stored = emulator->storedRecords();
+    ASSERT_EQ(stored.size(), kMaxStoredRecords);
+    EXPECT_EQ(stored.front().tagNumber, 1u);
+    EXPECT_EQ(stored[kMaxStoredRecords - kRoom - 1].tagNumber, 1u);
+    for (size_t i = 0; i < kRoom; ++i) {
+        EXPECT_EQ(stored[kMaxStoredRecords - kRoom + i].tagNumber, reported[i]) << i;
+    }
+    ASSERT_EQ(call(Command::FlashTotalCountQuery), Status::Ok);
+    ASSERT_EQ(lastPayload.size(), 7u);
+    EXPECT_EQ(u32At(lastPayload, 0), kMaxStoredRecords);
 }
 
 TEST_F(SimReading, UdpAnswersTheSenderAndReportsToIt) {
