@@ -88,6 +88,30 @@ int64_t readRunDelay(int fd) {
     return std::strtoll(end, nullptr, 10);
 }
 
+// The clock and the run-queue wait at one moment. A wait for a CPU between taking the clock and
+// reading the figure would count in one and not the other, misplacing a whole wait (tens of
+// milliseconds on a busy CPU) between two stretches. A wait ends with the thread back on a CPU and
+// shows in the next figure read, so a clock taken between two equal figures fits them.
+struct Sample {
+    int64_t at = 0;
+    int64_t runDelay = 0;
+};
+
+Sample sampleClock(int fd) {
+    constexpr int kAttempts = 8;
+    int64_t before = readRunDelay(fd);
+    Sample s;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        s.at = nowNs();
+        s.runDelay = readRunDelay(fd);
+        if (s.runDelay == before) {
+            break;
+        }
+        before = s.runDelay;
+    }
+    return s;
+}
+
 QString describe(const Frame& f) {
     const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(f.eventType);
     QString text = QString::fromLatin1(f.className);
@@ -101,13 +125,19 @@ QString describe(const Frame& f) {
 
 // Ends the running stretch here and starts the next one.
 void checkpoint(State& s) {
-    const int64_t now = nowNs();
-    if (now - s.runDelayAt >= kRunDelayReadEveryNs) {
-        s.runDelay = readRunDelay(s.schedstat);
+    int64_t now = nowNs();
+    // Whether the thread slept is known at every point, so a sleep just before a stretch (the
+    // dispatcher's short wait, a sleep in the test's own code) is never the stretch's own; the
+    // figures are read again after one, otherwise at most once a millisecond.
+    const int64_t sleeps = voluntarySwitches();
+    if (sleeps != s.sleeps || now - s.runDelayAt >= kRunDelayReadEveryNs) {
+        const Sample sample = sampleClock(s.schedstat);
+        now = sample.at;
+        s.runDelay = sample.runDelay;
         s.cpu = threadCpuNs();
-        s.sleeps = voluntarySwitches();
         s.runDelayAt = now;
     }
+    s.sleeps = sleeps;
     if (s.counting && !s.scenarios.empty() && !s.frames.empty()) {
         const int64_t wall = now - s.start;
         const int64_t waited = std::max<int64_t>(0, s.runDelay - s.runDelayAtStart);

@@ -14,14 +14,16 @@
 // Why not a ping. A watcher thread that posts to the window thread and times the answer measures
 // the scheduler as well: on a loaded two-core machine the window thread, woken by the ping, may
 // wait tens of milliseconds for a CPU although nothing in it blocks. Here, from each stretch the
-// time the window thread spent runnable but waiting for a CPU is taken away (the run-queue wait
-// the kernel keeps per thread in /proc/thread-self/schedstat, read at most once a millisecond),
-// so load does not fail a test, while a reader call or sleep on the window thread (the thread is
-// asleep, not waiting for a CPU) is counted in full. A stretch in which the thread never slept
-// (its voluntary context switches, getrusage) only computed, and all its wait for a CPU is taken
-// away; in one that slept, at most twenty times its own CPU time is: a wait that polls every few
-// milliseconds waits for a CPU at each wake-up under load, and that must not hide the wait. Where
-// the file cannot be read the wall time is taken, which can only overstate a block.
+// time the window thread spent runnable but waiting for a CPU is taken away (the run-queue wait the
+// kernel keeps per thread in /proc/thread-self/schedstat, read together with the clock so that no
+// wait falls between the two, again after each sleep of the thread and otherwise at most once a
+// millisecond), so load does not fail a test, while a reader call or sleep on the window thread
+// (the thread is asleep, not waiting for a CPU) is counted in full. A stretch in which the thread
+// never slept (its voluntary context switches, getrusage, known at every point) only computed, and
+// all its wait for a CPU is taken away; in one that slept, at most twenty times its own CPU time
+// is: a wait that polls every few milliseconds waits for a CPU at each wake-up under load, and that
+// must not hide the wait. Where the file cannot be read the wall time is taken, which can only
+// overstate a block.
 #pragma once
 
 #include <QApplication>
