@@ -265,13 +265,15 @@ TEST_F(SimReading, TagFilterHoldsBackRepeatsWithinTheFilterTime) {
     ASSERT_EQ(call(Command::TagOpParaSet, {3, 255}), Status::Ok);  // 25.5 s
     ASSERT_EQ(call(Command::TagOpParaSet, {2, 1}), Status::Ok);
     ASSERT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
-    const auto frames = client->collect(8, 500);
+    // Each tag once, however long a loaded machine takes to deliver them; then no repeat.
+    const auto frames = client->collect(4, 20000);
     std::set<uint32_t> seen;
     for (const auto& f : frames) {
         seen.insert(decode(f).number);
     }
     EXPECT_EQ(frames.size(), 4u);
     EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(client->collect(1, 500).empty());
 }
 
 TEST_F(SimReading, FlashCacheStoresReadsAndHandsThemOutInBatches) {
