@@ -1,7 +1,7 @@
 // The window-thread watchdog itself: it catches a handler that sleeps or waits on the window
 // thread (also polling, on a busy CPU), names the handler, and counts neither a helper-thread
 // call with input held, nor idle time, nor the test's own code, nor the time work on the window
-// thread waits for a CPU.
+// thread waits for a CPU, also after a moment asleep.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -64,6 +64,9 @@ bool pinTo(int cpu) {
     CPU_SET(cpu, &set);
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
+
+// What the handler of a shared-CPU case does.
+enum class Work { Computes, Polls, NapsThenYields };
 
 }  // namespace
 
@@ -137,14 +140,18 @@ private Q_SLOTS:
 
     // On a CPU shared with three busy threads, a handler that computes 40 ms takes far longer
     // by the clock; the watchdog counts its own 40 ms, not the wait for the CPU. A wait that
-    // polls every 2 ms there is still a block.
+    // polls every 2 ms there is still a block. A handler that sleeps a moment (as on a lock
+    // another thread holds) and then mostly waits for the CPU (it yields it to the busy threads
+    // for 150 ms) was held up by the load, not by its sleep.
     void sharedCpu_data() {
-        QTest::addColumn<bool>("computes");
-        QTest::newRow("40 ms of work") << true;
-        QTest::newRow("300 ms polling wait") << false;
+        QTest::addColumn<int>("work");
+        QTest::newRow("40 ms of work") << int(Work::Computes);
+        QTest::newRow("300 ms polling wait") << int(Work::Polls);
+        QTest::newRow("a moment asleep, then yielding the CPU") << int(Work::NapsThenYields);
     }
     void sharedCpu() {
-        QFETCH(bool, computes);
+        QFETCH(int, work);
+        const Work kind = static_cast<Work>(work);
         if (!WindowWatchdog::runQueueWaitKnown()) {
             QSKIP("no run-queue figures on this system");
         }
@@ -168,13 +175,23 @@ private Q_SLOTS:
             std::this_thread::sleep_for(2ms);
         }
         Event never;
+        double yieldingCpuMs = 0;
         Button b([&] {
-            if (computes) {
+            if (kind == Work::Computes) {
                 const double from = threadCpuMs();
                 while (threadCpuMs() - from < 40.0) {
                 }
-            } else {
+            } else if (kind == Work::Polls) {
                 WindowMessenger::waitServing(never, 300);
+            } else {
+                std::this_thread::sleep_for(200us);
+                const double from = threadCpuMs();
+                QElapsedTimer yielding;
+                yielding.start();
+                while (yielding.elapsed() < 150 && threadCpuMs() - from < 20.0) {
+                    sched_yield();
+                }
+                yieldingCpuMs = threadCpuMs() - from;
             }
         });
         WindowWatchdog::Scenario scenario(QStringLiteral("handler on a shared CPU: ") +
@@ -188,12 +205,17 @@ private Q_SLOTS:
         sched_setaffinity(0, sizeof before, &before);
         QVERIFY(selfPinned);
         QCOMPARE(pinned.load(), 3);
-        if (computes) {
+        if (kind == Work::Computes) {
             QVERIFY2(worst.blockedMs >= 39.0, qPrintable(scenario.report()));
             QVERIFY2(worst.blockedMs <= WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
             QVERIFY2(worst.wallMs - worst.blockedMs >= 20.0, qPrintable(scenario.report()));
-        } else {
+        } else if (kind == Work::Polls) {
             QVERIFY2(worst.blockedMs > WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
+        } else {
+            // The busy threads had the CPU: the handler's 150 ms went by with little of its own.
+            QVERIFY2(yieldingCpuMs < 20.0, qPrintable(QString::number(yieldingCpuMs)));
+            QVERIFY2(worst.wallMs >= 150.0, qPrintable(scenario.report()));
+            QVERIFY2(worst.blockedMs <= WindowWatchdog::kLimitMs, qPrintable(scenario.report()));
         }
     }
 };

@@ -21,6 +21,11 @@ constexpr int64_t kRunDelayReadEveryNs = 1'000'000;
 // time taken away as load: a wait that wakes every few milliseconds (a polling wait on the window
 // thread) waits for a CPU at each wake-up under load, and that must not hide the wait itself.
 constexpr int64_t kLoadPerCpu = 20;
+// And of its wait for a CPU at most this many times the time it was asleep counts as the block:
+// a polling wait sleeps most of its time, and under load its wake-ups wait for a CPU in place of
+// that sleep; a handler that slept a moment (on a lock another thread held) and then waited long
+// for a CPU was held up by the load, not by its sleep.
+constexpr int64_t kWaitPerSleep = 25;
 
 // How often this thread gave up its CPU of its own accord (slept, waited).
 int64_t voluntarySwitches() {
@@ -144,7 +149,13 @@ void checkpoint(State& s) {
         const int64_t ran = std::max<int64_t>(0, s.cpu - s.cpuAtStart);
         // A stretch that never slept only computed: all its wait for a CPU is load.
         const bool slept = s.sleeps != s.sleepsAtStart;
-        const int64_t blocked = wall - (slept ? std::min(waited, kLoadPerCpu * ran) : waited);
+        int64_t counted = 0;  // of the wait for a CPU, what counts as the block
+        if (slept) {
+            const int64_t asleep = std::max<int64_t>(0, wall - waited - ran);
+            counted =
+                std::min(std::max<int64_t>(0, waited - kLoadPerCpu * ran), kWaitPerSleep * asleep);
+        }
+        const int64_t blocked = wall - waited + counted;
         const double blockedMs = double(blocked) / 1e6;
         for (WindowWatchdog::Worst* worst : s.scenarios) {
             if (blockedMs > worst->blockedMs) {

@@ -20,10 +20,12 @@
 // millisecond), so load does not fail a test, while a reader call or sleep on the window thread
 // (the thread is asleep, not waiting for a CPU) is counted in full. A stretch in which the thread
 // never slept (its voluntary context switches, getrusage, known at every point) only computed, and
-// all its wait for a CPU is taken away; in one that slept, at most twenty times its own CPU time
-// is: a wait that polls every few milliseconds waits for a CPU at each wake-up under load, and that
-// must not hide the wait. Where the file cannot be read the wall time is taken, which can only
-// overstate a block.
+// all its wait for a CPU is taken away. In one that slept, a wait that polls every few milliseconds
+// waits for a CPU at each wake-up under load, and that must not hide the wait: at most twenty times
+// the stretch's own CPU time is taken away, and of the rest of its wait at most twenty-five times
+// the time it was asleep (wall less CPU less wait) counts, so a handler that slept a moment on a
+// lock and then waited long for a CPU is not a block. Where the file cannot be read the wall time
+// is taken, which can only overstate a block.
 #pragma once
 
 #include <QApplication>
