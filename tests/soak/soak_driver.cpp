@@ -56,8 +56,9 @@ using orvel::test::FaultLink;
 constexpr int kTags = 200;
 constexpr int kOpenTimeoutMs = 3000;
 constexpr auto kMinute = 60s;
-constexpr auto kFaultAt = 10s;         // into each minute
-constexpr auto kCheckpointWait = 40s;  // for a loop to stop and drain
+constexpr auto kFaultAt = 10s;             // into each minute
+constexpr auto kCheckpointWait = 40s;      // for a loop to stop and drain
+constexpr int kCheckpointDrainMs = 30000;  // within that wait
 constexpr int kSerialBaud = 115200;
 constexpr int kPowerOffAttempts = 3;           // at a checkpoint
 constexpr uint64_t kSmallestReportBytes = 18;  // header, 8 bytes of payload, CRC
@@ -309,7 +310,9 @@ private:
                     say("%s: power-off not answered in time, asking again\n", m_name);
                 }
             }
-            m_loop.stop();
+            // Everything queued, however long a sanitizer build takes to take a full queue (the
+            // command-line tool's own stop gives up after 2 s and counts the rest as lost).
+            m_loop.stop({}, kCheckpointDrainMs);
             std::unique_lock lock(m_mutex);
             m_counts.counted = m_loop.reports();
             m_counts.discarded = m_link.reportsDropped();
