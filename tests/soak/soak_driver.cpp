@@ -647,8 +647,11 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(ptyFinal.counted),
         static_cast<unsigned long long>(ptyFinal.distinct));
 
-    // Warm-up: the first sixth of the run (at least the start sample).
-    const size_t warmup = std::max<size_t>(1, static_cast<size_t>(minutes) / 6);
+    // Warm-up: the first sixth of the run, at least the first ten minutes (the sanitizer
+    // build's RSS takes about that long to settle). A run with fewer than ten samples after it
+    // is too short to tell growth from settling: its memory is shown, not judged.
+    const size_t warmup = std::max<size_t>(10, static_cast<size_t>(minutes) / 6);
+    const bool judged = rss.driver.size() >= warmup + 10;
     for (const auto& [name, series] :
          {std::pair{"driver RSS", &rss.driver}, std::pair{"driver heap in use", &rss.driverHeap},
           std::pair{"tcp emulator RSS", &rss.tcpSim}, std::pair{"pty emulator RSS", &rss.ptySim}}) {
@@ -660,6 +663,11 @@ int main(int argc, char** argv) {
         std::string values;
         for (long v : *series) {
             values += " " + std::to_string(v);
+        }
+        if (!judged) {
+            say("%s kB:%s\n  not judged: too short a run for its %zu warm-up samples\n", name,
+                values.c_str(), warmup);
+            continue;
         }
         say("%s kB:%s\n  after %zu warm-up samples: trend %+.0f kB over the rest, limit %.0f "
             "kB: %s\n",
