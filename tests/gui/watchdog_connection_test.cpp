@@ -53,6 +53,13 @@ private:
     COrvelDlg* w() { return m_case.window.get(); }
     CShowFun* page() { return w()->readingPage(); }
     orvel::sim::Emulator& reader() { return *m_case.env.emulator; }
+    // Connected over TCP with the heartbeat off.
+    bool openWithoutHeartbeat() {
+        Settings::Values v = Settings::values();
+        v.sendHeart = 0;
+        Settings::setValues(v);
+        return m_case.open(kTcp);
+    }
 
     void clickId(QWidget* root, int id) {
         auto* button = mainwin_test::findControl<QPushButton>(root, id);
@@ -132,10 +139,7 @@ private Q_SLOTS:
         QFETCH(int, stop);
         QFETCH(bool, answering);
         // No heartbeat here: the stop meets a loop that is waiting in the library.
-        Settings::Values v = Settings::values();
-        v.sendHeart = 0;
-        Settings::setValues(v);
-        QVERIFY(m_case.open(kTcp));
+        QVERIFY(openWithoutHeartbeat());
         const QString what = start == kStartReading ? QStringLiteral("passive reading")
                                                     : QStringLiteral("active receiving");
         WindowWatchdog::Scenario starting(QStringLiteral("start ") + what);
@@ -183,10 +187,7 @@ private Q_SLOTS:
         QFETCH(int, start);
         QFETCH(int, stop);
         QFETCH(bool, answering);
-        Settings::Values v = Settings::values();
-        v.sendHeart = 0;
-        Settings::setValues(v);
-        QVERIFY(m_case.open(kTcp));
+        QVERIFY(openWithoutHeartbeat());
         clickId(page(), start);
         QVERIFY(QTest::qWaitFor([&] { return orvel::test::tableTotal(*page()) > 3; }, kWaitMs));
         if (!answering) {

@@ -99,6 +99,20 @@ protected:
         return reports;
     }
 
+    // Passive reading with the Flash cache on until `count` reports came, then the power-off;
+    // the reported tag numbers. What was sent before the power-off is stored as well.
+    std::vector<uint32_t> readWithFlashCache(size_t count) {
+        EXPECT_EQ(call(Command::ParmOp, {1, 0xF9, 1, 1}), Status::Ok);
+        EXPECT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
+        std::vector<uint32_t> reported;
+        for (const auto& f : client->collect(count, 20000)) {
+            reported.push_back(decode(f).number);
+        }
+        EXPECT_EQ(call(Command::PowerOff), Status::Ok);
+        client->drain(100);
+        return reported;
+    }
+
     std::unique_ptr<Emulator> emulator;
     std::unique_ptr<SimWireClient> client;
     Bytes lastPayload;
@@ -282,15 +296,8 @@ TEST_F(SimReading, FlashCacheStoresReadsAndHandsThemOutInBatches) {
     // machine keeps this thread from sending it. Unpaced, what is sent first depends only on how
     // much the socket buffers hold.
     start(7, 200);
-    ASSERT_EQ(call(Command::ParmOp, {1, 0xF9, 1, 1}), Status::Ok);
-    ASSERT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
-    std::vector<uint32_t> reported;
-    for (const auto& f : client->collect(45, 20000)) {
-        reported.push_back(decode(f).number);
-    }
+    const std::vector<uint32_t> reported = readWithFlashCache(45);
     ASSERT_EQ(reported.size(), 45u);
-    ASSERT_EQ(call(Command::PowerOff), Status::Ok);
-    client->drain(100);  // reports sent before the power-off are stored as well
     const uint32_t stored = emulator->storedRecordCount();
     ASSERT_GE(stored, 45u);
     EXPECT_EQ(stored, emulator->reportsSent());
@@ -341,15 +348,8 @@ TEST_F(SimReading, AFullFlashCacheKeepsReportingAndStoresNoMore) {
     start(7, 0);
     constexpr size_t kRoom = 5;
     emulator->storeRecords(std::vector<StoredRead>(kMaxStoredRecords - kRoom, StoredRead{1, {}}));
-    ASSERT_EQ(call(Command::ParmOp, {1, 0xF9, 1, 1}), Status::Ok);
-    ASSERT_EQ(call(Command::ReadIDCode, {1, 1, 0, 0, 0, 1}), Status::Ok);
-    std::vector<uint32_t> reported;
-    for (const auto& f : client->collect(45, 20000)) {
-        reported.push_back(decode(f).number);
-    }
+    const std::vector<uint32_t> reported = readWithFlashCache(45);
     ASSERT_EQ(reported.size(), 45u);
-    ASSERT_EQ(call(Command::PowerOff), Status::Ok);
-    client->drain(100);
     EXPECT_GE(emulator->reportsSent(), 45u);
 
     const auto stored = emulator->storedRecords();
