@@ -55,6 +55,13 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Lang DESTINATION ${_orvel_share} PATTE
 # The help files are made in the build from resources/help/.
 install(FILES ${ORVEL_HELP_FILES} DESTINATION ${_orvel_share}/Doc)
 
+# What a client's author reads beside the header: the wire protocol, the emulator, and examples
+# (a C client of the reader library, the streamer's configuration).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/protocol.md ${CMAKE_SOURCE_DIR}/docs/emulator.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvel)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/read_tags.c ${CMAKE_SOURCE_DIR}/docs/examples/stream.conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvel/examples)
+
 set(_orvel_pkg ${CMAKE_SOURCE_DIR}/resources/packaging)
 install(FILES ${_orvel_pkg}/org.orvel.Orvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_orvel_pkg}/org.orvel.Orvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

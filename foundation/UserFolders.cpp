@@ -27,6 +27,41 @@ QString xdgHome(const QProcessEnvironment& env, const char* variable, const char
     return withSlash(QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(fallback)));
 }
 
+bool fail(QString* error, const QString& reason) {
+    if (error) {
+        *error = reason;
+    }
+    return false;
+}
+
+// Copies the files of from (and its subfolders) into to, which is made.
+bool copyTree(const QString& from, const QString& to, QString* error) {
+    if (!QDir().mkpath(to)) {
+        return fail(error, QStringLiteral("cannot create %1").arg(to));
+    }
+    const QDir source(from);
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            if (!copyTree(entry.filePath(), target, error)) {
+                return false;
+            }
+            continue;
+        }
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        if (!QFile::copy(entry.filePath(), target)) {
+            return fail(error,
+                        QStringLiteral("cannot copy %1 to %2").arg(entry.filePath(), target));
+        }
+        // Data from an installed copy is read-only; the home's copy is the user's.
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+    return true;
+}
+
 }  // namespace
 
 UserFolders UserFolders::resolve(const QString& programFolder, bool homeGiven,
@@ -77,6 +112,28 @@ bool UserFolders::seed(QString* error) const {
         // Shipped data is read-only; the user's copy must be writable.
         QFile::setPermissions(
             target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}
+
+bool UserFolders::seedHome(const QString& home, const QString& source, QString* error) {
+    const QString to = withSlash(home);
+    const QString from = withSlash(source);
+    if (QDir(to).canonicalPath() == QDir(from).canonicalPath()) {
+        return true;
+    }
+    for (const char* name : {"Ini", "Doc", "Lang", "Res"}) {
+        const QString folder = QLatin1String(name);
+        const QDir mine(to + folder);
+        const bool lacking = !mine.exists() || mine.entryList(QDir::Files | QDir::Dirs |
+                                                              QDir::NoDotAndDotDot | QDir::Hidden)
+                                                   .isEmpty();
+        if (!lacking || !QFileInfo(from + folder).isDir()) {
+            continue;
+        }
+        if (!copyTree(from + folder, to + folder, error)) {
+            return false;
+        }
     }
     return true;
 }

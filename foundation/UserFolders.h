@@ -27,4 +27,10 @@ struct UserFolders {
     // share/orvel/Ini/ that the user does not have yet; a file the user has is never touched.
     // False with a reason when a folder cannot be made or a file cannot be copied.
     bool seed(QString* error) const;
+
+    // For a --home folder: each data folder (Ini/, Doc/, Lang/, Res/) the home lacks, or has
+    // empty, is filled with a copy of the program's own (source, the folder that holds them);
+    // a folder the home has with files in it is left as it is. False with a reason when a
+    // folder cannot be made or a file cannot be copied.
+    static bool seedHome(const QString& home, const QString& source, QString* error);
 };

@@ -53,8 +53,18 @@ int main(int argc, char** argv) {
     Beeper::setInstance(&beeper);
 
     const bool homeGiven = AppFolders::applyArguments(QApplication::arguments());
-    const UserFolders folders = UserFolders::resolve(
-        AppFolders::get(AppFolders::Program), homeGiven, QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (homeGiven) {
+        // A new home starts with the program's own banner, help, languages and defaults.
+        const UserFolders own = UserFolders::resolve(AppFolders::executableFolder(), false, env);
+        QString error;
+        if (!UserFolders::seedHome(AppFolders::get(AppFolders::Program), own.programFolder,
+                                   &error)) {
+            std::fprintf(stderr, "orvel: --home: %s\n", qPrintable(error));
+        }
+    }
+    const UserFolders folders =
+        UserFolders::resolve(AppFolders::get(AppFolders::Program), homeGiven, env);
     if (folders.installed) {
         AppFolders::setProgramFolder(folders.programFolder);
         QString error;

@@ -4,9 +4,21 @@
  * After a failure VELT_GetErrorCode and VELT_GetErrorMessage tell why (kept per handle; an
  * init failure, and any failure on a handle that is not open, is kept for the library as a
  * whole and read back with any such handle, e.g. -1). A later success does not clear the last
- * error: read it right after the call that failed. The codes and their texts are listed under
- * "Status codes" in docs/protocol.md (0 = success); the texts are in simplified Chinese until
- * VELT_SetLangId chooses another language.
+ * error: read it right after the call that failed. The codes (VELT_GetErrorCode):
+ *   0x00 success                  0x0A the reader is busy
+ *   0x01 no reply in time         0x0B the handle is not open
+ *   0x02 request damaged (CRC)    0x0C connecting failed
+ *   0x03 unknown command          0x0D the reply does not fit the caller's buffer
+ *   0x04 invalid parameter        0x0E the link to the reader failed
+ *   0x05 no such tag              0x0F tag reports were lost (the text gives how many)
+ *   0x06 wrong password           0x10 the operation failed
+ *   0x07 the tag area is locked   0x11 the reader's reply is malformed
+ *   0x08 value out of range
+ *   0x09 not supported by this reader model
+ * The texts (VELT_GetErrorMessage) are in simplified Chinese until VELT_SetLangId chooses
+ * another language. The wire protocol behind these calls, and the emulator orvel-reader-sim to
+ * try them against, are described in protocol.md and emulator.md, installed with an example
+ * client (read_tags.c) in /usr/share/doc/orvel/ (docs/ in the source tree).
  * Every call that talks to the reader waits at most 1000 ms for its reply (the user-data calls
  * take their own time-out); no reply in time is error 0x01.
  * Every "u8* len" (and the int32_t* len of VELT_YReadUserData) is in and out: the capacity of
@@ -87,7 +99,15 @@ VELT_API unsigned char VELT_IOStateQuery(ReaderHandle handle, u8* state /* 2 */)
 VELT_API unsigned char VELT_YBuzzerQuery(ReaderHandle handle, u8* on);
 VELT_API unsigned char VELT_YBuzzerSet(ReaderHandle handle, u8 on);
 
-/* Reading */
+/* Reading.
+ * VELT_YReadIDCode starts passive reading. method: 0 = single (every tag present reports once,
+ * then VELT_YRevIDMsgDecExpand returns -1 and the reader is idle again), 1 = loop (tags report
+ * continuously until VELT_PowerOff). idType: which number a report carries, 1 = the tag's BID,
+ * 2 = its EID, 3 = both (two reports per tag, the BID one first; nothing in a report says which).
+ * preRead: the reader's pre-read count (1 is usual). Other method or idType values: error 0x08.
+ * VELT_YMakeTagUpLoadIDCode starts active upload (the tags send on their own, continuously
+ * until VELT_PowerOff); method 0 or 1 (both continuous), idType as above.
+ * A new start replaces the running mode; VELT_PowerOff stops any. */
 VELT_API unsigned char VELT_YReadIDCode(ReaderHandle handle, u8 method, u8 idType,
                                         uint32_t preRead);
 VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method, u8 idType);
@@ -96,8 +116,13 @@ VELT_API unsigned char VELT_YMakeTagUpLoadIDCode(ReaderHandle handle, u8 method,
  * (the queue was full); the error code is then 0x0F and the text gives how many.
  * 0 always comes after the whole 100 ms, also on a handle that is not open (error 0x0B) or
  * whose link dropped (error 0x0E, once the reports received before the drop are taken), so a
- * loop calling it again at once does not spin. The id type of the start command decides what
- * a report carries: the BID for 1, the EID for 2, and for 3 two reports, BID then EID. */
+ * loop calling it again at once does not spin.
+ * A report (return 1):
+ *   tagNo   the tag number, BID or EID as the start's idType chose;
+ *   type    what a and b hold: 0 = nothing (identity only; ignore a and b),
+ *           1 = temperature: a whole degrees Celsius, b hundredths (25, 50 = 25.50 degrees),
+ *           2 = address and field strength: a the address, b the field strength;
+ *   status  the tag's status bits: bit 0 = low battery, the others reserved. */
 VELT_API int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* status,
                                      u8* a, u8* b);
 VELT_API unsigned char VELT_TagOpParaQuery(ReaderHandle handle, u8 param, u8* buf, u8* len);

@@ -17,7 +17,8 @@ for f in /usr/bin/orvel /usr/bin/orvel-reader-sim /usr/bin/orvel-cli /usr/share/
          /usr/share/applications/org.orvel.Orvel.desktop \
          /usr/share/metainfo/org.orvel.Orvel.metainfo.xml \
          /usr/share/icons/hicolor/32x32/apps/orvel.png /usr/share/man/man1/orvel.1 \
-         /usr/share/man/man1/orvel-reader-sim.1; do
+         /usr/share/man/man1/orvel-reader-sim.1 /usr/share/doc/orvel/protocol.md \
+         /usr/share/doc/orvel/emulator.md /usr/share/doc/orvel/examples/read_tags.c; do
     grep -qx "$f" "$work/list" || fail "the package lacks $f"
 done
 for lib in attrans; do  # present once built

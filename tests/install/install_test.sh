@@ -30,7 +30,9 @@ bin=$root/usr/bin
 # Programs, libraries (versioned, with their links), headers, pkg-config files, data.
 for f in usr/bin/orvel usr/bin/orvel-reader-sim usr/bin/orvel-cli usr/include/orvel/rfidapi/rfidapi.h \
          usr/share/orvel/Ini/sysit.cfg usr/share/orvel/Res/main.ico \
-         usr/share/applications/org.orvel.Orvel.desktop usr/share/man/man1/orvel.1; do
+         usr/share/applications/org.orvel.Orvel.desktop usr/share/man/man1/orvel.1 \
+         usr/share/doc/orvel/protocol.md usr/share/doc/orvel/emulator.md \
+         usr/share/doc/orvel/examples/read_tags.c usr/share/doc/orvel/examples/stream.conf; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
 lib=$(dirname "$(find "$root/usr" -name 'librfidapi.so' | head -1)")
@@ -49,6 +51,9 @@ flags=$(pkg-config --cflags --libs orvel-rfidapi) || fail "pkg-config orvel-rfid
 cc -Wall -Wextra -o "$work/client" "$src/tests/install/client.c" $flags -Wl,-rpath,"$lib" ||
     fail "client does not build against the installed header"
 ldd "$work/client" | grep "$lib/librfidapi.so.2" >/dev/null || fail "client does not use the installed library"
+# The shipped example, built as its first lines say.
+cc -Wall -Wextra -Werror -o "$work/read_tags" "$root/usr/share/doc/orvel/examples/read_tags.c" $flags \
+    -Wl,-rpath,"$lib" || fail "the shipped example does not build against the installed header"
 
 # The output file exists before the emulator starts: the redirection happens in the child, and
 # a look at it before then must find it empty rather than missing.
@@ -63,11 +68,24 @@ for _ in $(seq 100); do  # up to 10 s for the emulator to say its port
 done
 [ -n "$port" ] || fail "the installed emulator said no port: $(cat "$work/sim.out")"
 timeout 60 "$work/client" 127.0.0.1 "$port" || fail "client could not read tags from the emulator"
+timeout 60 "$work/read_tags" 127.0.0.1 "$port" >"$work/read_tags.out" ||
+    fail "the shipped example could not read tags: $(cat "$work/read_tags.out")"
+grep -q '^model Q730BW$' "$work/read_tags.out" && grep -q '^50 reports$' "$work/read_tags.out" ||
+    fail "the shipped example's output: $(cat "$work/read_tags.out")"
 
 # The installed command-line tool and its man page, against the installed emulator.
 [ -e "$root/usr/share/man/man1/orvel-cli.1" ] || fail "missing usr/share/man/man1/orvel-cli.1"
 timeout 60 "$bin/orvel-cli" --tcp "127.0.0.1:$port" --json info | grep '"model":"Q730BW"' >/dev/null ||
     fail "the installed orvel-cli could not read the emulator's model"
+
+# The README's tag example as written, with the installed tools, on this emulator's port.
+awk '/^    # One tag.s user data/ {on = 1} on && /^$/ {exit} on {print substr($0, 5)}' \
+    "$src/README.md" | sed "s/127\.0\.0\.1:4001/127.0.0.1:$port/" >"$work/readme_example.sh"
+grep -q 'tag read-data' "$work/readme_example.sh" || fail "the README's tag example was not found"
+PATH=$bin:$PATH timeout 60 bash -euo pipefail "$work/readme_example.sh" >"$work/readme_example.out" 2>&1 ||
+    fail "the README's tag example fails: $(cat "$work/readme_example.out")"
+grep -qx '0102a0ff' "$work/readme_example.out" ||
+    fail "the README's tag example read back: $(cat "$work/readme_example.out")"
 
 # First start: the settings appear in the XDG folder from the shipped defaults.
 home=$work/home
@@ -104,4 +122,19 @@ start_orvel || fail "the second start did not come up"
 stop_orvel
 grep -q 'VELT_HOST_NAME=10.1.2.3' "$home/.config/orvel/sysit.cfg" ||
     fail "the second start overwrote the user's settings"
+# --home with an empty folder: the installed data folders are copied in, so the window has its
+# banner, help and languages there too.
+newhome=$work/newhome
+mkdir -p "$newhome"
+QT_QPA_PLATFORM=offscreen "$bin/orvel" --home "$newhome" >"$work/orvel.out" 2>&1 &
+orvel_pid=$!
+for _ in $(seq 300); do  # up to 30 s for the start to get past its folders
+    [ -e "$newhome/Ini/setting.ini" ] && break
+    sleep 0.1
+done
+stop_orvel
+for f in Ini/sysit.cfg Doc/hfile_eng.dat Lang/en_US.qm Lang/zh_TW.qm Res/back.bmp; do
+    cmp -s "$newhome/$f" "$root/usr/share/orvel/$f" || fail "--home did not get $f: $(cat "$work/orvel.out")"
+done
+
 echo "install test: 1 passed, 0 failed"

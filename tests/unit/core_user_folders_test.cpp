@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include "core/ScopedTempDir.h"
@@ -121,6 +122,66 @@ TEST(CoreUserFolders, SeedingSaysWhyItFailed) {
     QString error;
     EXPECT_FALSE(f.seed(&error));
     EXPECT_TRUE(error.contains("notafolder")) << error.toStdString();
+}
+
+// A --home folder gets the program's data folders it lacks (or has empty), subfolders included;
+// what it has of its own stays, file by file untouched.
+TEST(CoreUserFolders, AHomeGetsTheDataFoldersItLacks) {
+    orvel::test::ScopedTempDir dir;
+    const QString own = qs(dir.str()) + "/own/";
+    writeFile(own + "Ini/sysit.cfg", "shipped\r\n");
+    writeFile(own + "Doc/hfile_eng.dat", "help");
+    writeFile(own + "Lang/en_US.qm", "qm");
+    writeFile(own + "Res/back.bmp", "banner");
+    writeFile(own + "Res/more/deep.txt", "deep");
+    QFile::setPermissions(own + "Ini/sysit.cfg", QFile::ReadOwner | QFile::ReadOther);
+
+    const struct {
+        const char* name;
+        QStringList before;  // files the home has at the start ("Doc/" alone: an empty folder)
+        QStringList kept;    // of those, the ones that must keep the home's own content
+    } cases[] = {
+        {"empty home", {}, {}},
+        {"empty data folders", {"Doc/", "Lang/"}, {}},
+        {"own settings and help",
+         {"Ini/sysit.cfg", "Doc/mine.dat"},
+         {"Ini/sysit.cfg", "Doc/mine.dat"}},
+    };
+    for (const auto& c : cases) {
+        const QString home = qs(dir.str()) + "/home-" + QString::fromLatin1(c.name) + "/";
+        QDir().mkpath(home);
+        for (const QString& f : c.before) {
+            if (f.endsWith('/')) {
+                QDir().mkpath(home + f);
+            } else {
+                writeFile(home + f, "mine");
+            }
+        }
+        QString error;
+        ASSERT_TRUE(UserFolders::seedHome(home, own, &error)) << c.name << error.toStdString();
+        for (const QString& f : c.kept) {
+            EXPECT_EQ(readFile(home + f), "mine") << c.name << " " << f.toStdString();
+        }
+        const bool ownIni = c.kept.contains("Ini/sysit.cfg");
+        const bool ownDoc = c.kept.contains("Doc/mine.dat");
+        EXPECT_EQ(readFile(home + "Ini/sysit.cfg"), ownIni ? "mine" : "shipped\r\n") << c.name;
+        EXPECT_EQ(QFileInfo::exists(home + "Doc/hfile_eng.dat"), !ownDoc) << c.name;
+        EXPECT_EQ(readFile(home + "Lang/en_US.qm"), "qm") << c.name;
+        EXPECT_EQ(readFile(home + "Res/back.bmp"), "banner") << c.name;
+        EXPECT_EQ(readFile(home + "Res/more/deep.txt"), "deep") << c.name;
+        EXPECT_TRUE(QFileInfo(home + "Ini/sysit.cfg").isWritable()) << c.name;
+    }
+}
+
+TEST(CoreUserFolders, HomeSeedingSaysWhyItFailed) {
+    orvel::test::ScopedTempDir dir;
+    const QString own = qs(dir.str()) + "/own/";
+    writeFile(own + "Lang/en_US.qm", "qm");
+    const QString home = qs(dir.str()) + "/home/";
+    writeFile(home + "Lang", "a file where the folder should be");
+    QString error;
+    EXPECT_FALSE(UserFolders::seedHome(home, own, &error));
+    EXPECT_TRUE(error.contains("Lang")) << error.toStdString();
 }
 
 }  // namespace
