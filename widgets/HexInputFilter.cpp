@@ -28,6 +28,10 @@ KeyAction classify(const QKeyEvent& event, bool digitsOnly) {
         event.matches(QKeySequence::Paste)) {
         return KeyAction::Drop;
     }
+    // Select all types nothing (its text is a control character) and is the edit's own.
+    if (event.matches(QKeySequence::SelectAll)) {
+        return KeyAction::Edit;
+    }
     const int key = event.key();
     if (key == Qt::Key_Backspace) {
         return KeyAction::Edit;

@@ -21,6 +21,7 @@ bool accepts(QChar c, bool digitsOnly);
 enum class KeyAction {
     Edit,      // hand it to the edit: backspace, caret keys, Delete, accepted characters
     Drop,      // swallow it: refused characters, control characters, clipboard shortcuts
+               // (select all is the edit's)
     ToParent,  // not for the edit, but the dialog needs it: Enter, Return, Escape
 };
 KeyAction classify(const QKeyEvent& event, bool digitsOnly);

@@ -103,6 +103,19 @@ private Q_SLOTS:
         QCOMPARE(start->accessibleName(), QStringLiteral("起始地址"));
     }
 
+    // Ctrl+A selects a box's whole text, so what is typed next replaces it.
+    void ctrlASelectsAll() {
+        for (const char* name : {"startEdit", "lengthEdit"}) {
+            auto* box = child<QLineEdit>(m_dialog.get(), name);
+            typeInto(box, QStringLiteral("123"));
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(box->selectedText(), QStringLiteral("123"));
+            QTest::keyClicks(box, QStringLiteral("7"));
+            QCOMPARE(box->text(), QStringLiteral("7"));
+        }
+    }
+
     void checksInBothDirections_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("length");
