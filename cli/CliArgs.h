@@ -15,6 +15,7 @@ enum ExitCode : int {
     ExitRefused = 1,       // the reader refused: the library's code and text on stderr
     ExitUsage = 2,         // bad usage or input: nothing was sent
     ExitNoConnection = 3,  // nothing listening, no answer at open, or the link was lost
+    ExitOutput = 4,        // the output could not be written in full
 };
 
 class ArgList {

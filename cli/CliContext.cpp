@@ -1,7 +1,10 @@
 #include "cli/CliContext.h"
 
 #include <QJsonDocument>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/CliTexts.h"
 
@@ -9,17 +12,73 @@ namespace orvel::cli {
 
 namespace {
 
-void writeLine(FILE* stream, const QString& line) {
+bool writeLine(FILE* stream, const QString& line) {
     const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    const size_t size = static_cast<size_t>(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, size, stream) == size;
+    const bool ended = std::fputc('\n', stream) != EOF;
+    return std::fflush(stream) == 0 && written && ended;
+}
+
+// The errno of the first failed write to stdout; -1 when it is not known; 0 while none failed.
+std::atomic<int>& stdoutError() {
+    static std::atomic<int> error{0};
+    return error;
+}
+
+void noteStdoutFailure(int error) {
+    int none = 0;
+    stdoutError().compare_exchange_strong(none, error != 0 ? error : -1);
 }
 
 }  // namespace
 
 void Output::out(const QString& line) {
-    writeLine(stdout, line);
+    errno = 0;
+    if (!writeLine(stdout, line)) {
+        noteStdoutFailure(errno);
+    }
+}
+
+bool Output::stdoutFailed() {
+    if (stdoutError().load() == 0) {
+        errno = 0;
+        // A write elsewhere that failed leaves the stream's error indicator set.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            noteStdoutFailure(errno);
+        }
+    }
+    return stdoutError().load() != 0;
+}
+
+QString Output::stdoutFailure() {
+    const int error = stdoutError().load();
+    const QString why =
+        error > 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write error");
+    return cliText(CliText::OutputFailed).arg(why);
+}
+
+int Output::finish(int code) {
+    const bool failed = stdoutFailed();
+    errno = 0;
+    if (std::fclose(stdout) != 0 && !failed) {
+        noteStdoutFailure(errno);
+    }
+    if (code != ExitOk || stdoutError().load() == 0) {
+        return code;
+    }
+    err(stdoutFailure());
+    return ExitOutput;
+}
+
+int Output::complete(const QString& doneMessage) {
+    if (stdoutFailed()) {
+        return failure(ExitOutput, stdoutFailure());
+    }
+    if (!doneMessage.isEmpty()) {
+        err(doneMessage);
+    }
+    return ExitOk;
 }
 
 void Output::err(const QString& line) {
@@ -27,6 +86,10 @@ void Output::err(const QString& line) {
 }
 
 int Output::success(const QString& message, QJsonObject fields, const QStringList& lines) {
+    // Output that went astray earlier makes the command's result incomplete.
+    if (stdoutFailed()) {
+        return failure(ExitOutput, stdoutFailure());
+    }
     if (m_json) {
         QJsonObject object;
         object.insert(QStringLiteral("ok"), true);
@@ -37,18 +100,19 @@ int Output::success(const QString& message, QJsonObject fields, const QStringLis
             object.insert(it.key(), it.value());
         }
         out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-        return ExitOk;
-    }
-    if (lines.isEmpty()) {
+    } else if (lines.isEmpty()) {
         if (!message.isEmpty()) {
             out(message);
         }
-        return ExitOk;
+    } else {
+        for (const QString& line : lines) {
+            out(line);
+        }
     }
-    for (const QString& line : lines) {
-        out(line);
+    if (stdoutFailed()) {
+        return failure(ExitOutput, stdoutFailure());
     }
-    if (!message.isEmpty()) {
+    if (!m_json && !lines.isEmpty() && !message.isEmpty()) {
         err(message);
     }
     return ExitOk;

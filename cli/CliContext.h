@@ -36,8 +36,22 @@ public:
     // A failure with its exit code; errorCode is the library's, when the reader refused.
     int failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode = {});
 
+    // The end of a command whose result went to stdout by itself (an export to "-"): ExitOk,
+    // and doneMessage on stderr, when everything reached stdout; else the output failure.
+    int complete(const QString& doneMessage = {});
+
     static void out(const QString& line);
     static void err(const QString& line);
+
+    // Whether anything meant for stdout failed to get there, through out() or any other write:
+    // what is still buffered is flushed first.
+    static bool stdoutFailed();
+    // Why, for the failure message.
+    static QString stdoutFailure();
+    // The end of the program: flushes and closes stdout; a command that succeeded but whose
+    // output did not all get out fails with ExitOutput (the message on stderr). Gives the exit
+    // code. Nothing may be written to stdout after it.
+    static int finish(int code);
 
 private:
     bool m_json = false;

@@ -1,5 +1,10 @@
 #include "cli/CliTexts.h"
 
+#include <QProcessEnvironment>
+
+#include "foundation/AppFolders.h"
+#include "foundation/UserFolders.h"
+
 #include <iterator>
 #include <utility>
 
@@ -274,6 +279,8 @@ const char* const kCliTexts[] = {
     "%1 does not apply to %2",
     "the key in %1 is not hexadecimal (key format HEX)",
     "the scan failed",
+    "the output could not be written in full: %1",
+    "the language pack %1 could not be loaded: messages in simplified Chinese",
 };
 
 static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));
@@ -297,15 +304,25 @@ bool isKnownLanguage(const QString& lang) {
            lang == QLatin1String("zh_TW");
 }
 
-uint8_t applyLanguage(const QString& lang) {
+QString languagePackPath(const QString& lang) {
+    // Beside the program (the build tree, a portable copy) or in an installed copy's shared data.
+    const UserFolders folders = UserFolders::resolve(AppFolders::executableFolder(), false,
+                                                     QProcessEnvironment::systemEnvironment());
+    return folders.programFolder + QStringLiteral("Lang/") + lang + QStringLiteral(".qm");
+}
+
+uint8_t applyLanguage(const QString& lang, QString* note) {
     if (lang == QLatin1String("zh_CN")) {
         clearLanguageTable();
         return 0;
     }
     if (lang == QLatin1String("zh_TW")) {
-        // The interface texts stay the built-in ones until a traditional-Chinese table exists;
-        // the library's own texts follow the language.
+        // The traditional-Chinese pack the window uses; without it the built-in texts stand.
         clearLanguageTable();
+        const QString pack = languagePackPath(lang);
+        if (!loadLanguageFile(pack) && note != nullptr) {
+            *note = cliText(CliText::LanguagePackMissing).arg(pack);
+        }
         return 1;
     }
     setLanguageTable(englishTexts());

@@ -22,7 +22,10 @@ constexpr std::array<GlobalOption, 8> kGlobalOptions = {{
     {"--bus-address N", "the reader's bus address on a serial line (0-255, default 0)"},
     {"--lang en_US|zh_CN|zh_TW", "the language of messages and library errors (default en_US)"},
     {"--json", "every command's result as one JSON object on stdout"},
-    {"--timeout MS", "give up on a reader not connected within MS ms (default 5000)"},
+    {"--timeout MS",
+     "give up on a reader not connected within MS ms (default 5000); it bounds the connection "
+     "only: once connected, the library waits 1 s for each reply (3.2 s for the user-data "
+     "calls) whatever MS"},
     {"--help", "this help; after a command, the command's help"},
 }};
 
@@ -30,7 +33,9 @@ constexpr const char* kExitCodes =
     "  0  success\n"
     "  1  the reader refused: the library's error code and text on stderr\n"
     "  2  bad usage or input: nothing was sent\n"
-    "  3  no connection: nothing listening, no answer at open, or the link was lost\n";
+    "  3  no connection: nothing listening, no answer at open, or the link was lost\n"
+    "  4  the output could not be written in full (a full disk, a closed pipe): the result on\n"
+    "     stdout is incomplete, whatever it says\n";
 
 const Command kCommands[] = {
     {"info",
@@ -187,9 +192,17 @@ QString programHelp() {
         QStringLiteral("\nEvery reader operation from the command line, for scripts and fleets.\n");
     text += QStringLiteral("\nGlobal options:\n");
     for (const GlobalOption& o : kGlobalOptions) {
-        text +=
-            QStringLiteral("  %1%2\n")
-                .arg(QString::fromLatin1(o.name).leftJustified(28), QLatin1String(o.description));
+        // A long description goes on over the next lines, under its start.
+        QStringList lines{QString()};
+        for (const QString& word : QString::fromLatin1(o.description).split(QLatin1Char(' '))) {
+            if (!lines.last().isEmpty() && lines.last().size() + 1 + word.size() > 62) {
+                lines << QString();
+            }
+            lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(o.name).leftJustified(28),
+                         lines.join(QStringLiteral("\n") + QString(30, QLatin1Char(' '))));
     }
     text += QStringLiteral("\nCommands:\n");
     for (const Command& c : commands()) {
@@ -406,7 +419,11 @@ int runCommandLine(const QStringList& words) {
     if (const auto timeout = args.number(QStringLiteral("--timeout"), 1, 600000)) {
         options.timeoutMs = static_cast<int>(*timeout);
     }
-    options.languageCode = applyLanguage(options.lang);
+    QString languageNote;
+    options.languageCode = applyLanguage(options.lang, &languageNote);
+    if (!languageNote.isEmpty()) {
+        Output::err(languageNote);
+    }
 
     // The command and its operation lead what is left.
     QString path;

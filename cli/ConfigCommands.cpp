@@ -69,8 +69,7 @@ int runParamsExport(ArgList& args, Context& context) {
     const QByteArray text = tableFileText(bytes);
     if (path == QLatin1String("-")) {
         std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        std::fflush(stdout);
-        return ExitOk;
+        return context.output().complete();
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
@@ -579,8 +578,7 @@ int runFlashExport(ArgList& args, Context& context) {
         return context.output().success(Text(IDS_EXPORT_COMPLETE),
                                         {{QStringLiteral("records"), records}});
     }
-    Output::err(Text(IDS_EXPORT_COMPLETE));
-    return ExitOk;
+    return context.output().complete(Text(IDS_EXPORT_COMPLETE));
 }
 
 int runFlashClear(ArgList& args, Context& context) {

@@ -28,8 +28,9 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QStringList words = app.arguments();
     words.removeFirst();
-    const int code = orvel::cli::runCommandLine(words);
-    std::fflush(stdout);
+    // Every command's output is checked at the end: a result that did not all reach stdout
+    // (flushed and closed) is a failure.
+    const int code = orvel::cli::Output::finish(orvel::cli::runCommandLine(words));
     std::fflush(stderr);
     if (orvel::cli::ReaderLink::helpersRunning() > 0) {
         // A connect procedure given up on is still inside the library: end without tearing down
