@@ -39,7 +39,7 @@ public:
         : m_records(records),
           m_labels(labels),
           m_longestLine(labels.cardNumber.size() + labels.readCount.size() +
-                        labels.lastReadTime.size() + 40) {}
+                        labels.lastReadTime.size() + 50) {}
 
     bool next(QByteArray& piece) {
         if (m_ended) {
@@ -81,7 +81,7 @@ private:
         out = std::to_chars(out, out + 10, line.tag).ptr;
         *out++ = '\t';
         out = put(out, m_labels.readCount);
-        out = std::to_chars(out, out + 11, line.readCount).ptr;
+        out = std::to_chars(out, out + 20, line.readCount).ptr;
         *out++ = '\t';
         out = put(out, m_labels.lastReadTime);
         const uint32_t second = line.lastReadSecond;

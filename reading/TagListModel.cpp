@@ -107,7 +107,7 @@ QString TagListModel::cellText(int row, int column) const {
         case SequenceColumn:
             return QString::number(row + 1);
         case ReadCountColumn:
-            return QString::number(r.readCount);
+            return QString::number(int64_t(r.readCount));
         case LastReadTimeColumn:
             return QString::fromLatin1(r.lastReadTime.text, 8);
         case TemperatureColumn:
@@ -199,8 +199,8 @@ void TagListModel::appendStaged() {
 void TagListModel::refresh() {
     m_staged.clear();
     m_firstChanged = m_lastChanged = -1;
-    int32_t distinct = 0;
-    int32_t total = 0;
+    int64_t distinct = 0;
+    int64_t total = 0;
     bool temperature = false;
     bool address = false;
     {

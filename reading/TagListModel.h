@@ -52,8 +52,8 @@ public:
     QString cellText(int row, int column) const;
 
     // The counters as of the last refresh or clear, and their texts.
-    int32_t distinctTags() const { return m_distinctTags; }
-    int32_t totalReads() const { return m_totalReads; }
+    int64_t distinctTags() const { return m_distinctTags; }
+    int64_t totalReads() const { return m_totalReads; }
     QString distinctTagsText() const { return QString::number(m_distinctTags); }
     QString totalReadsText() const { return QString::number(m_totalReads); }
 
@@ -79,7 +79,7 @@ private:
         char temperature[8];
         char fieldStrength[4];
         char address[4];
-        int32_t readCount;
+        ReadCount readCount;
 
         void assign(const TagKey& k, const TagRow& row);
     };
@@ -104,8 +104,8 @@ private:
     std::vector<uint32_t> m_staged;  // entries to append; kept between refreshes
     int m_firstChanged = -1;
     int m_lastChanged = -1;
-    int32_t m_distinctTags = 0;
-    int32_t m_totalReads = 0;
+    int64_t m_distinctTags = 0;
+    int64_t m_totalReads = 0;
     bool m_temperatureSeen = false;
     bool m_addressSeen = false;
     QString m_headers[ColumnCount];

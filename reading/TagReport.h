@@ -60,6 +60,24 @@ private:
     }
 };
 
+// A read count. 64 bits, so that it never wraps in use (2^31 reads take minutes at full rate),
+// kept as two 32-bit words so that the rows holding one keep 4-byte alignment and their size.
+class ReadCount {
+public:
+    constexpr ReadCount(int64_t value = 0)
+        : m_low(uint32_t(uint64_t(value))), m_high(uint32_t(uint64_t(value) >> 32)) {}
+    constexpr operator int64_t() const { return int64_t(uint64_t(m_high) << 32 | m_low); }
+    ReadCount& operator++() {
+        m_high += uint32_t(++m_low == 0);
+        return *this;
+    }
+    ReadCount& operator+=(int64_t n) { return *this = ReadCount(int64_t(*this) + n); }
+
+private:
+    uint32_t m_low;
+    uint32_t m_high;
+};
+
 // "%H:%M:%S", always eight characters.
 struct TimeText {
     char text[9] = "00:00:00";

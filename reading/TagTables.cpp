@@ -84,18 +84,17 @@ void TagIndex::clear() {
     m_used = 0;
 }
 
-TagTable::Upserted TagTable::upsert(const TagTexts& texts) {
+TagTable::Upserted TagTable::upsert(const TagTexts& texts, int64_t reads) {
     const uint32_t found = m_index.find(texts.tagNumber);
     if (found != TagIndex::kNone) {
         TagRow& row = m_entries[found].second;
-        // The counter is 32-bit signed; wrap instead of overflowing after 2^31 reports.
-        row.readCount = int32_t(uint32_t(row.readCount) + 1u);
+        row.readCount += reads;
         row.assign(texts);
         return {found, false};
     }
     TagRow row;
     row.assign(texts);
-    row.readCount = 1;
+    row.readCount = reads;
     m_entries.emplace_back(texts.key, row);
     const uint32_t index = uint32_t(m_entries.size() - 1);
     m_index.insert(texts.tagNumber, index);
@@ -128,8 +127,8 @@ void TagTable::clearRows() {
     m_index.clear();
 }
 
-bool DisplayTable::upsert(const TagTexts& texts) {
-    const auto [index, isNew] = TagTable::upsert(texts);
+bool DisplayTable::upsert(const TagTexts& texts, int64_t reads) {
+    const auto [index, isNew] = TagTable::upsert(texts, reads);
     if (isNew && m_changed.capacity() < size()) {
         // Grow the changed set with the keys, so that queueing a known key never allocates.
         m_changed.reserve(std::max<size_t>(64, size() + size() / 2));
@@ -155,12 +154,12 @@ void DisplayTable::takeChanged() {
 RecordTable::RecordTable() = default;
 RecordTable::~RecordTable() = default;
 
-bool RecordTable::upsert(const TagTexts& texts) {
+bool RecordTable::upsert(const TagTexts& texts, int64_t reads) {
     const uint32_t second = texts.lastReadTime.secondOfDay();
     const uint32_t found = m_index.find(texts.tagNumber);
     if (found != TagIndex::kNone) {
         Row& r = row(found);
-        r.count[m_side] = int32_t(uint32_t(r.count[m_side]) + 1u);
+        r.count[m_side] += reads;
         r.second[m_side] = second;
         return false;
     }
@@ -169,7 +168,7 @@ bool RecordTable::upsert(const TagTexts& texts) {
     }
     Row& r = row(m_size);
     r.tag = texts.tagNumber;
-    r.count[m_side] = 1;
+    r.count[m_side] = reads;
     r.count[m_side ^ 1] = 0;
     r.second[0] = r.second[1] = r.shown = second;
     m_index.insert(texts.tagNumber, uint32_t(m_size));
@@ -177,7 +176,7 @@ bool RecordTable::upsert(const TagTexts& texts) {
     return true;
 }
 
-std::optional<int32_t> RecordTable::readCount(const TagKey& key) const {
+std::optional<int64_t> RecordTable::readCount(const TagKey& key) const {
     const uint32_t found = m_index.find(key.number());
     if (found == TagIndex::kNone) {
         return std::nullopt;
@@ -249,7 +248,7 @@ RecordTable::Line RecordTable::takenLine(size_t n) {
         __builtin_prefetch(&takenRow(m_order[n + kAhead]), 1);
     }
     Row& r = takenRow(m_order[n]);
-    const int32_t count = r.count[m_takenSide];
+    const int64_t count = r.count[m_takenSide];
     if (count != 0) {
         r.shown = r.second[m_takenSide];
     }
@@ -266,7 +265,7 @@ void RecordTable::giveBack(size_t from, size_t to) {
     const int side = m_takenSide ^ 1;
     for (size_t i = from; i < std::min(to, m_takenRows); ++i) {
         Row& r = takenRow(i);
-        const int32_t count = r.count[m_takenSide];
+        const int64_t count = r.count[m_takenSide];
         if (count == 0) {
             continue;
         }
@@ -274,7 +273,7 @@ void RecordTable::giveBack(size_t from, size_t to) {
         if (r.count[side] == 0) {
             r.second[side] = r.second[m_takenSide];
         }
-        r.count[side] = int32_t(uint32_t(r.count[side]) + uint32_t(count));
+        r.count[side] += count;
         r.count[m_takenSide] = 0;
     }
 }
@@ -304,6 +303,10 @@ void TagTables::fileReport(const TagReport& report) {
 }
 
 void TagTables::fileReport(const TagReport& report, uint32_t tick) {
+    fileReports(report, tick, 1);
+}
+
+void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t reads) {
     TagTexts texts = makeTexts(report, TimeText{});
     std::unique_lock<std::mutex> guard(m_mutex, std::try_to_lock);
     if (!guard.owns_lock()) {
@@ -320,11 +323,11 @@ void TagTables::fileReport(const TagReport& report, uint32_t tick) {
     }
     // The time under the tables lock: no second lock per report.
     texts.lastReadTime = timeTextAt(tick);
-    if (m_display.upsert(texts)) {
-        m_distinctTags = int32_t(uint32_t(m_distinctTags) + 1u);
+    if (m_display.upsert(texts, reads)) {
+        ++m_distinctTags;
     }
-    m_totalReads = int32_t(uint32_t(m_totalReads) + 1u);
-    m_records.upsert(texts);
+    m_totalReads += reads;
+    m_records.upsert(texts, reads);
 }
 
 void TagTables::letFilingIn() {

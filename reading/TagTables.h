@@ -23,7 +23,7 @@ struct TagRow {
     char address[4] = "-";
     uint8_t reportType = 0xFF;
     bool queued = false;  // display table: listed among the rows changed since the last refresh
-    int32_t readCount = 0;
+    ReadCount readCount;
 
     void assign(const TagTexts& texts);
 };
@@ -63,13 +63,14 @@ public:
     using Entry = std::pair<TagKey, TagRow>;
     using Storage = std::deque<Entry>;  // addresses stay valid as rows are added
 
-    // Adds one report: a known key counts up and takes the report's texts, an unknown key gets
-    // a row with read count 1. Gives the entry's index and whether it is new.
+    // Adds reports (one unless told) of one key: a known key counts up and takes the report's
+    // texts, an unknown key gets a row with that read count. Gives the entry's index and whether
+    // it is new.
     struct Upserted {
         uint32_t index;
         bool isNew;
     };
-    Upserted upsert(const TagTexts& texts);
+    Upserted upsert(const TagTexts& texts, int64_t reads = 1);
 
     // Entries by index: the order their keys were first seen. An index stays valid until the
     // table is cleared.
@@ -102,7 +103,7 @@ private:
 // update of a known key never allocates.
 class DisplayTable : public TagTable {
 public:
-    bool upsert(const TagTexts& texts);
+    bool upsert(const TagTexts& texts, int64_t reads = 1);
     void clear();
 
     // The indexes of the rows changed since the last takeChanged(), in no particular order.
@@ -153,13 +154,13 @@ public:
 
     // The calls up to the block side below want the tables lock held by the caller.
 
-    // Counts one report on the current side; true when its key is new.
-    bool upsert(const TagTexts& texts);
+    // Counts reports (one unless told) on the current side; true when its key is new.
+    bool upsert(const TagTexts& texts, int64_t reads = 1);
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     // The reads of key since the last take (given back ones included); nothing for a key never
     // read.
-    std::optional<int32_t> readCount(const TagKey& key) const;
+    std::optional<int64_t> readCount(const TagKey& key) const;
     // The reads of all keys since the last take: those not in a block yet.
     int64_t readCountSum() const;
 
@@ -175,7 +176,7 @@ public:
     void sortTaken();
     struct Line {
         uint32_t tag;  // the key's number
-        int32_t readCount;
+        int64_t readCount;
         uint32_t lastReadSecond;  // seconds since midnight
     };
     // The line of the taken row at position n of the key order (after sortTaken()).
@@ -188,10 +189,10 @@ public:
     void giveBack(size_t from, size_t to);
 
 private:
-    // 24 bytes: the key is kept as its number, its text made when a block is.
+    // 32 bytes: the key is kept as its number, its text made when a block is.
     struct Row {
         uint32_t tag;
-        int32_t count[2];    // reads on each side
+        ReadCount count[2];  // reads on each side
         uint32_t second[2];  // time of the latest read counted on each side
         uint32_t shown;      // the taker's: the last read time as of the last block walked
     };
@@ -226,6 +227,9 @@ public:
     // it once a pass for its heartbeat too), the first reads it.
     void fileReport(const TagReport& report);
     void fileReport(const TagReport& report, uint32_t tick);
+    // Files reads reports of one tag at once, as that many fileReport() calls within one second
+    // would: the counters' arithmetic far past 32 bits without billions of reports.
+    void fileReports(const TagReport& report, uint32_t tick, int64_t reads);
 
     // The tables lock: guards both tables and both counters.
     std::mutex& mutex() { return m_mutex; }
@@ -236,8 +240,8 @@ public:
     const DisplayTable& display() const { return m_display; }
     RecordTable& records() { return m_records; }
     const RecordTable& records() const { return m_records; }
-    int32_t distinctTags() const { return m_distinctTags; }
-    int32_t totalReads() const { return m_totalReads; }
+    int64_t distinctTags() const { return m_distinctTags; }
+    int64_t totalReads() const { return m_totalReads; }
     // Empties the display table and zeroes both counters; the record table stays.
     void clearDisplay();
 
@@ -260,8 +264,8 @@ private:
     std::atomic<int64_t> m_longestFilingWaitNs{0};
     DisplayTable m_display;
     RecordTable m_records;
-    int32_t m_distinctTags = 0;
-    int32_t m_totalReads = 0;
+    int64_t m_distinctTags = 0;
+    int64_t m_totalReads = 0;
 
     // The time text of tick; the caller holds the tables lock, which guards the text too.
     TimeText timeTextAt(uint32_t tick);

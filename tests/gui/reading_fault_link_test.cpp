@@ -96,7 +96,7 @@ private:
 
     // Waits (bounded) for the table to grow by more than n reports.
     bool readingGoesOn(int n = 5) {
-        const int32_t before = tableTotal(page());
+        const int64_t before = tableTotal(page());
         return QTest::qWaitFor([&] { return tableTotal(page()) > before + n; }, kWaitMs);
     }
 

@@ -265,7 +265,7 @@ private Q_SLOTS:
         // The connect procedure powered the reader off; the re-sent command started it again.
         QVERIFY(QTest::qWaitFor(
             [&] { return m_emulator->readMode() == orvel::sim::ReadMode::PassiveLoop; }, kWaitMs));
-        const int32_t before = tableTotal(p);
+        const int64_t before = tableTotal(p);
         QVERIFY(QTest::qWaitFor([&] { return tableTotal(p) > before + 5; }, kWaitMs));
         QCOMPARE(ReaderConnection::instance().busy(), int(CShowFun::ModePassive));
         QVERIFY(p.getState() == CThread::Running);

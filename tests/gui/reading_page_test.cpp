@@ -310,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return page.getState() == CThread::Idle; }, kWaitMs));
         QCOMPARE(reader.emulator.readMode(), orvel::sim::ReadMode::Idle);
         // The counter shows the last refresh, never more than was filed.
-        QVERIFY(findControl<QLabel>(&page, 1169)->text().toInt() <= tableTotal(page));
+        QVERIFY(findControl<QLabel>(&page, 1169)->text().toLongLong() <= tableTotal(page));
 
         // A start straight after a stop is not lost on the loop's last lines.
         page.stopReading();  // idle: logs and powers off again, harmless
@@ -709,6 +709,30 @@ private Q_SLOTS:
         QCOMPARE(m.cellText(1, TagListModel::ReadCountColumn), QStringLiteral("2"));
         QCOMPARE(findControl<QLabel>(&page, 1168)->text(), QStringLiteral("3"));
         QCOMPARE(findControl<QLabel>(&page, 1169)->text(), QStringLiteral("4"));
+    }
+
+    // The counters and a row's read count go on past 32 bits and show the whole number: at full
+    // rate 2^31 reads take minutes.
+    void countsPastThirtyTwoBitsShowWhole() {
+        CShowFun page;
+        TagReport r;
+        r.tagNumber = 7;
+        page.tables().fileReports(r, Clock::instance().tickCount(), int64_t(INT32_MAX));
+        file(page, 7);
+        file(page, 8);
+        page.refreshList();
+        const TagListModel& m = *page.listModel();
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.cellText(0, TagListModel::CardNumberColumn), QStringLiteral("7"));
+        QCOMPARE(m.cellText(0, TagListModel::ReadCountColumn), QStringLiteral("2147483648"));
+        QCOMPARE(findControl<QLabel>(&page, 1168)->text(), QStringLiteral("2"));
+        QCOMPARE(findControl<QLabel>(&page, 1169)->text(), QStringLiteral("2147483649"));
+        page.tables().fileReports(r, Clock::instance().tickCount(),
+                                  int64_t(UINT32_MAX) - 2147483648);
+        file(page, 7);
+        page.refreshList();
+        QCOMPARE(m.cellText(0, TagListModel::ReadCountColumn), QStringLiteral("4294967296"));
+        QCOMPARE(findControl<QLabel>(&page, 1169)->text(), QStringLiteral("4294967297"));
     }
 
     // Temperature, field strength and address columns: hidden until a row needs them, then

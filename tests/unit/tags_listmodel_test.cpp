@@ -285,6 +285,46 @@ TEST_F(TagListModelTest, ClearEmptiesListAndCountersButNotRecords) {
     EXPECT_EQ(model.totalReadsText(), "1");
 }
 
+// Counts go on past 32 bits and show as the whole number: the total and a row's count, each by
+// single reports across 2^31 and 2^32 (the low word's carry) and by a batch past them.
+TEST_F(TagListModelTest, CountsPastThirtyTwoBitsShowWhole) {
+    struct Case {
+        const char* name;
+        int64_t seeded;  // filed at once first
+        int singles;     // then one by one
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"up to the signed limit", INT32_MAX, 0, "2147483647"},
+        {"one past the signed limit", INT32_MAX, 1, "2147483648"},
+        {"across the low word's carry", int64_t(UINT32_MAX) - 1, 3, "4294967297"},
+        {"a batch far past", int64_t(3) << 40, 1, "3298534883329"},
+    };
+    uint32_t tag = 100;  // new keys for each case: the record table is never cleared
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.clear();
+        TagReport r;
+        r.tagNumber = tag;
+        tables.fileReports(r, clock.tickCount(), c.seeded);
+        for (int i = 0; i < c.singles; ++i) {
+            file(tag);
+        }
+        file(tag + 1);
+        model.refresh();
+        ASSERT_EQ(model.rowCount(), 2);
+        EXPECT_EQ(model.keyAt(0), QString::number(tag));
+        EXPECT_EQ(model.cellText(0, TagListModel::ReadCountColumn), QString::fromLatin1(c.shown));
+        EXPECT_EQ(model.cellText(1, TagListModel::ReadCountColumn), "1");
+        EXPECT_EQ(model.totalReads(), c.seeded + c.singles + 1);
+        EXPECT_EQ(model.totalReadsText(), QString::number(c.seeded + c.singles + 1));
+        EXPECT_EQ(model.distinctTagsText(), "2");
+        auto guard = tables.lock();
+        EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(tag)), c.seeded + c.singles);
+        tag += 2;
+    }
+}
+
 TEST_F(TagListModelTest, KeyAtAndHeaders) {
     file(305419896);
     model.refresh();

@@ -50,7 +50,7 @@ protected:
         QFile f(p);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    static QByteArray line(const char* key, int count, const char* time) {
+    static QByteArray line(const char* key, int64_t count, const char* time) {
         return QByteArray("卡号：") + key + "\t读取次数：" + QByteArray::number(count) +
                "\t最后读取时间：" + time + "\r\n";
     }
@@ -281,7 +281,7 @@ private:
 
 class RecordWriterTest : public ReadRecordsTest {
 protected:
-    int32_t countOf(uint32_t tag) {
+    int64_t countOf(uint32_t tag) {
         auto guard = tables.lock();
         return tables.records().readCount(TagKey::fromNumber(tag)).value_or(-1);
     }
@@ -367,6 +367,36 @@ TEST_F(RecordWriterTest, RefusedBlockGivesItsCountsBack) {
             line("6", 2, before.toString(u"HH:mm:ss").toLatin1().constData()) + "\r\n"};
         EXPECT_EQ(target.blocks(), expected);
     }
+}
+
+// A block's counts go on past 32 bits, also when a refused block gives them back, and the line
+// shows the whole number in the same columns.
+TEST_F(RecordWriterTest, CountsPastThirtyTwoBitsReachTheFileWhole) {
+    TagTables fresh;
+    HeldAppend target;
+    target.result = RecordWriteResult::OpenFailed;
+    RecordFileWriter writer(fresh, {}, target.function());
+    TagReport r;
+    r.reportType = 0;
+    r.tagNumber = 5;
+    fresh.fileReports(r, clock.tickCount(), int64_t(1) << 32);
+    target.open(true);
+    ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+    EXPECT_EQ(writer.finish(), RecordWriteResult::OpenFailed);
+    fresh.fileReports(r, clock.tickCount(), int64_t(INT32_MAX));
+    fresh.fileReport(r);
+    {
+        auto guard = fresh.lock();
+        EXPECT_EQ(fresh.records().readCount(TagKey::fromNumber(5)), int64_t(3) << 31);
+        EXPECT_EQ(fresh.records().readCountSum(), int64_t(3) << 31);
+    }
+    target.result = RecordWriteResult::Written;
+    ASSERT_TRUE(writer.start(QStringLiteral("unused")));
+    EXPECT_EQ(writer.finish(), RecordWriteResult::Written);
+    const std::vector<QByteArray> expected{line("5", int64_t(3) << 31, "14:05:09") + "\r\n"};
+    EXPECT_EQ(target.blocks(), expected);
+    ASSERT_EQ(target.blocks().size(), 1u);
+    EXPECT_TRUE(target.blocks()[0].contains("\t读取次数：6442450944\t"));
 }
 
 // The end of each write is announced once, with its result already there to collect; a block

@@ -406,13 +406,15 @@ TEST_F(TagTablesTest, FilingAKnownKeyDoesNotAllocate) {
     }
     t_counting = false;
     EXPECT_EQ(t_allocations, 0);
-    // The counter does see allocations: a new key makes a node.
+    // The counter does see allocations: new keys take room (a few dozen fill storage blocks).
     t_counting = true;
-    tables.fileReport(report(1));
+    for (uint32_t tag = 1; tag <= 64; ++tag) {
+        tables.fileReport(report(tag));
+    }
     t_counting = false;
     EXPECT_GT(t_allocations, 0);
     auto guard = tables.lock();
-    EXPECT_EQ(tables.totalReads(), 4001);
+    EXPECT_EQ(tables.totalReads(), 4064);
 }
 
 // A filing that finds the lock taken records how long it waited; one that gets it at once

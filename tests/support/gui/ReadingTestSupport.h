@@ -24,7 +24,7 @@ inline Settings::Values readingSettings() {
 }
 
 // The reads the page's tables have counted, taken under the tables lock.
-inline int32_t tableTotal(CShowFun& page) {
+inline int64_t tableTotal(CShowFun& page) {
     auto lock = page.tables().lock();
     return page.tables().totalReads();
 }
