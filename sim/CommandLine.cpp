@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "sim/ReaderState.h"
+#include "sim/Replay.h"
 #include "sim/WifiModule.h"
 
 namespace orvel::sim {
@@ -32,6 +33,18 @@ bool parseNumber(const std::string& text, long long low, long long high, long lo
     return errno == 0 && value >= low && value <= high;
 }
 
+// A decimal number such as 2, 0.5 or 10.25 within [low, high]: digits with at most one point.
+bool parseDecimal(const std::string& text, double low, double high, double& value) {
+    if (text.empty() || text.size() > 12 || text.front() == '.' || text.back() == '.' ||
+        std::count(text.begin(), text.end(), '.') > 1 ||
+        !std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+        return false;
+    }
+    value = std::strtod(text.c_str(), nullptr);
+    return value >= low && value <= high;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -39,7 +52,8 @@ std::string usageText() {
            "                        [--bind 127.0.0.1] [--bus-address N] [--tags N]\n"
            "                        [--report-rate PER_SECOND] [--seed N] [--baud N]\n"
            "                        [--stored-records N]\n"
-           "                        [--wifi-networks N]\n"
+           "                        [--wifi-networks N] [--replay FILE [--replay-speed N]\n"
+           "                        [--replay-once]]\n"
            "\n"
            "An emulated active RFID reader speaking the Orvel reader protocol.\n"
            "  --model TEXT         reader model, 6 characters: Q730A, Q730B, Q730V (a family,\n"
@@ -63,6 +77,12 @@ std::string usageText() {
            "stored\n"
            "                       records only (default 0)\n"
            "  --wifi-networks N    networks the WiFi module's scan finds, 0..50 (default 5)\n"
+           "  --replay FILE        while reading, send the reports of a recording (the JSON\n"
+           "                       lines of orvel-cli read --format json) at its own pace\n"
+           "                       instead of the simulated tags' (--report-rate then does\n"
+           "                       not apply)\n"
+           "  --replay-speed N     play the recording N times as fast, 0.01..1000 (default 1)\n"
+           "  --replay-once        play the recording once per read (default: in a loop)\n"
            "  --help               this text\n";
 }
 
@@ -110,8 +130,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             result.help = true;
             return result;
         }
+        if (arg == "--replay-once") {
+            o.replayLoop = false;
+            continue;
+        }
         const NumberOption* number = numberOption(arg);
-        if (!number && arg != "--model" && arg != "--pty" && arg != "--bind") {
+        if (!number && arg != "--model" && arg != "--pty" && arg != "--bind" && arg != "--replay" &&
+            arg != "--replay-speed") {
             result.error = "unknown option: " + arg;
             return result;
         }
@@ -145,6 +170,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                 return result;
             }
             o.model = model;
+        } else if (arg == "--replay") {
+            auto script = std::make_shared<ReplayScript>();
+            std::string why;
+            if (value.empty() || !loadReplay(value, *script, &why)) {
+                result.error = "bad value for --replay: " + (value.empty() ? "no file" : why);
+                return result;
+            }
+            o.replay = std::move(script);
+        } else if (arg == "--replay-speed") {
+            double speed = 0;
+            if (!parseDecimal(value, 0.01, 1000, speed)) {
+                result.error = "bad value for --replay-speed: \"" + value +
+                               "\" (expected a number 0.01..1000, e.g. 2 or 0.5)";
+                return result;
+            }
+            o.replaySpeed = speed;
         } else if (arg == "--pty") {
             if (value.empty()) {
                 result.error = "--pty needs a path for the link";

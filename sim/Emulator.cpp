@@ -443,7 +443,9 @@ void Emulator::Impl::produceReports(SteadyClock::time_point now) {
     }
     Link& link = it->second;
     size_t allowance = kReportBatch;
-    if (options.reportRate > 0) {
+    // A recording keeps its own pace: the rate applies to the simulated tags only.
+    const bool paced = options.reportRate > 0 && !state.replaying();
+    if (paced) {
         const double dt = std::chrono::duration<double>(now - lastTokens).count();
         lastTokens = now;
         const double cap = std::max(1.0, options.reportRate / 20.0);
@@ -489,7 +491,7 @@ void Emulator::Impl::produceReports(SteadyClock::time_point now) {
         produced = state.produceReports(allowance, now, link.out, nullptr);
     }
     lastProduced = produced;
-    if (options.reportRate > 0) {
+    if (paced) {
         reportTokens -= static_cast<double>(produced);
     }
     lastMode = state.mode();
@@ -564,7 +566,11 @@ int Emulator::Impl::timeoutMs(SteadyClock::time_point now, bool silentNow) {
     }
     if (!silentNow) {
         std::lock_guard lock(mutex);
-        if (state.mode() != ReadMode::Idle && state.sink() >= 0 && options.reportRate > 0) {
+        if (state.replaying()) {
+            if (const auto due = state.secondsToNextReplay(now)) {
+                consider(*due);
+            }
+        } else if (state.mode() != ReadMode::Idle && state.sink() >= 0 && options.reportRate > 0) {
             consider(std::max(0.0, 1.0 - reportTokens) / options.reportRate);
         }
     }
@@ -639,7 +645,8 @@ void Emulator::Impl::run() {
             std::lock_guard lock(mutex);
             const auto sinkLink = links.find(state.sink());
             const bool unlimited = !silentNow && state.mode() != ReadMode::Idle &&
-                                   options.reportRate == 0 && sinkLink != links.end();
+                                   options.reportRate == 0 && !state.replaying() &&
+                                   sinkLink != links.end();
             if (unlimited && sinkLink->second.networkRoom()) {
                 // Nothing qualified last time (filter, EAS mask): look again shortly
                 // instead of spinning.

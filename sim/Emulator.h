@@ -19,6 +19,7 @@
 namespace orvel::sim {
 
 class WifiModule;
+struct ReplayScript;
 
 struct EmulatorOptions {
     std::string model = "Q730BW";  // any model text of the model table (or any 6 characters)
@@ -34,6 +35,11 @@ struct EmulatorOptions {
     uint32_t seed = 1;
     int storedRecords = 0;  // reads in the flash store at start (models with stored records)
     int wifiNetworks = 5;   // networks the WiFi module's scan finds (W models)
+    // Set: while reading, the reports are this recording's (sim/Replay.h) at its own pace,
+    // divided by replaySpeed, instead of the simulated tags'; reportRate does not apply.
+    std::shared_ptr<const ReplayScript> replay;
+    double replaySpeed = 1.0;
+    bool replayLoop = true;  // false: once, then silence until the mode ends
 };
 
 // What a read mode is doing right now.

@@ -693,6 +693,7 @@ void ReaderState::startMode(ReadMode mode, uint8_t idType, int link) {
     m_readIdType = idType;
     m_sink = link;
     m_cursor = 0;
+    m_replayFresh = true;
     for (auto& t : m_tags) {
         t.lastReport[0] = t.lastReport[1] = {};
     }
@@ -1066,8 +1067,11 @@ size_t ReaderState::produceReports(size_t max, SteadyClock::time_point now,
     if (store) {
         clock = m_clock.now();
     }
-    protocol::reserveMore(out, max * (protocol::kHeaderSize + 8 + protocol::kCrcSize));
     m_reportFrame.address = m_sinkAddress;
+    if (m_options.replay) {
+        return produceReplay(max, now, out, ends, store, clock);
+    }
+    protocol::reserveMore(out, max * (protocol::kHeaderSize + 8 + protocol::kCrcSize));
     size_t produced = 0;
     // Bounds the work of one call when few tags qualify (EAS mask, filter) among many.
     size_t budget = kScanBudget;
@@ -1099,6 +1103,84 @@ size_t ReaderState::produceReports(size_t max, SteadyClock::time_point now,
         ++m_reportsSent;
         if (store && m_records.size() < kMaxStoredRecords) {
             m_records.push_back({eid ? tag.eid : tag.bid, clock});
+        }
+    }
+    return produced;
+}
+
+SteadyClock::time_point ReaderState::replayDue(size_t index) const {
+    const double ms =
+        static_cast<double>(m_options.replay->reports[index].atMs) / m_options.replaySpeed;
+    return m_replayBase + std::chrono::microseconds(static_cast<int64_t>(ms * 1000));
+}
+
+std::optional<double> ReaderState::secondsToNextReplay(SteadyClock::time_point now) const {
+    if (!m_options.replay || m_mode == ReadMode::Idle || m_sink < 0) {
+        return std::nullopt;
+    }
+    if (m_replayFresh) {
+        return 0.0;
+    }
+    const auto& reports = m_options.replay->reports;
+    if (m_replayIndex >= reports.size()) {
+        // The end of a single read is due at once; a loop's next pass is handled there too.
+        const bool wraps = m_options.replayLoop || m_mode == ReadMode::PassiveSingle;
+        return wraps ? std::optional<double>(0.0) : std::nullopt;
+    }
+    return std::max(0.0, std::chrono::duration<double>(replayDue(m_replayIndex) - now).count());
+}
+
+size_t ReaderState::produceReplay(size_t max, SteadyClock::time_point now,
+                                  std::vector<uint8_t>& out, std::vector<size_t>* ends, bool store,
+                                  const ClockBytes& clock) {
+    const auto& reports = m_options.replay->reports;
+    if (m_replayFresh) {
+        m_replayFresh = false;
+        m_replayIndex = 0;
+        m_replayBase = now;
+    }
+    size_t produced = 0;
+    while (produced < max) {
+        if (m_replayIndex >= reports.size()) {
+            if (m_mode == ReadMode::PassiveSingle) {
+                // A single read is the recording once, then its end.
+                Frame done;
+                done.address = m_sinkAddress;
+                done.command = static_cast<uint8_t>(Command::SingleReadComplete);
+                encode(done, out);
+                if (ends) {
+                    ends->push_back(out.size());
+                }
+                ++produced;
+                stopModes();
+                break;
+            }
+            if (!m_options.replayLoop) {
+                break;
+            }
+            const double period =
+                static_cast<double>(m_options.replay->periodMs) / m_options.replaySpeed;
+            m_replayBase += std::chrono::microseconds(static_cast<int64_t>(period * 1000));
+            m_replayIndex = 0;
+        }
+        if (replayDue(m_replayIndex) > now) {
+            break;
+        }
+        const ReplayReport& r = reports[m_replayIndex++];
+        uint8_t* p = m_reportFrame.payload.data();
+        p[0] = m_mode == ReadMode::EasMonitor ? 0 : r.reportType;
+        putU32(p + 1, r.tag);
+        p[5] = 0;
+        p[6] = r.valueA;
+        p[7] = r.valueB;
+        encode(m_reportFrame, out);
+        if (ends) {
+            ends->push_back(out.size());
+        }
+        ++produced;
+        ++m_reportsSent;
+        if (store && m_records.size() < kMaxStoredRecords) {
+            m_records.push_back({r.tag, clock});
         }
     }
     return produced;

@@ -19,6 +19,7 @@
 #include "protocol/Frame.h"
 #include "sim/Emulator.h"
 #include "sim/ReaderClock.h"
+#include "sim/Replay.h"
 
 namespace orvel::sim {
 
@@ -80,6 +81,10 @@ public:
     // out; ends, when given, receives the end offset of every frame. Returns the frames added.
     size_t produceReports(size_t max, SteadyClock::time_point now, std::vector<uint8_t>& out,
                           std::vector<size_t>* ends);
+
+    // While a recording is being played: the seconds until its next report is due, if any.
+    std::optional<double> secondsToNextReplay(SteadyClock::time_point now) const;
+    bool replaying() const { return m_options.replay != nullptr; }
 
     // Encodes a frame, damaging its CRC while corruption is pending.
     void encode(const protocol::Frame& frame, std::vector<uint8_t>& out);
@@ -161,6 +166,9 @@ private:
     // Moves the cursor to the next tag to report, spending at most budget cursor steps.
     Next nextReport(SteadyClock::time_point now, size_t& budget, size_t& tagIndex, bool& eid);
     void fillReport(const SimTag& tag, bool eid, uint8_t* payload);
+    size_t produceReplay(size_t max, SteadyClock::time_point now, std::vector<uint8_t>& out,
+                         std::vector<size_t>* ends, bool store, const ClockBytes& clock);
+    SteadyClock::time_point replayDue(size_t index) const;
     uint32_t random();
     void restoreFactoryTable();
 
@@ -213,6 +221,10 @@ private:
     uint64_t m_reportsSent = 0;
     uint64_t m_requestsAnswered = 0;
     protocol::Frame m_reportFrame;
+    // Playing a recording: the next report and when the current pass began.
+    size_t m_replayIndex = 0;
+    bool m_replayFresh = true;
+    SteadyClock::time_point m_replayBase{};
 };
 
 }  // namespace orvel::sim

@@ -8,6 +8,7 @@
 
 #include "sim/CommandLine.h"
 #include "sim/Emulator.h"
+#include "sim/Replay.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     }
     std::printf("model \"%s\", %d tags, bus address %d\n", emulator.model().c_str(),
                 cmd.options.tags, cmd.options.busAddress);
+    if (cmd.options.replay) {
+        std::printf("replay of %zu reports, speed %g, %s\n", cmd.options.replay->reports.size(),
+                    cmd.options.replaySpeed, cmd.options.replayLoop ? "in a loop" : "once");
+    }
     if (emulator.tcpPort() >= 0) {
         std::printf("tcp %s:%d\n", cmd.options.bind.c_str(), emulator.tcpPort());
     }
