@@ -1,11 +1,14 @@
 // End to end: the emulator reporting as fast as it can, the real library, the reading page's read
 // loop and its 50 ms list refresh. After the run the reader is powered off, the loop drains what
-// is still queued, and every report the emulator sent must be in the total counter.
+// is still queued, and every report the emulator sent must be in the total counter, and every one
+// of the emulator's tags in the list.
 //
-// ORVEL_E2E_SECONDS sets the reading time (default 10); ORVEL_E2E_TAGS the tag count (default
-// 5000). BM_ReadLoopAsTheProgramRuns reads 100 000 tags (ORVEL_E2E_TAGS overrides) with the read-
-// record option ticked, so the read-record file takes a block every period (5 s) besides the
-// 50 ms refresh.
+// Arguments: the report rate (0 = as fast as the emulator can) and the tag count, which the
+// emulator makes in full (it refuses a count it cannot make). ORVEL_E2E_SECONDS sets the reading
+// time (default 10). BM_ReadLoopAsTheProgramRuns also has the read-record option ticked, so the
+// read-record file takes a block every period (5 s) besides the 50 ms refresh. The window
+// thread's worst stall over the run is measured by the tests' watchdog (its run-queue wait taken
+// away, so a loaded machine does not make one).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +31,7 @@
 #include "connection/ReaderLibrary.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowMessenger.h"
+#include "gui/WindowWatchdog.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
@@ -97,9 +103,10 @@ int64_t fileSum(const QString& path) {
     return sum;
 }
 
-void readLoop(benchmark::State& state, int tags, bool records) {
+void readLoop(benchmark::State& state, bool records) {
     const int seconds = envInt("ORVEL_E2E_SECONDS", 10);
     const int rate = int(state.range(0));  // reports a second; 0 = as fast as the emulator can
+    const int tags = int(state.range(1));
     std::unique_ptr<RecordingHost> host;
     const QString recordPath = QDir::tempPath() + QStringLiteral("/orvel_e2e_SaveCardRecord.txt");
     if (records) {
@@ -119,7 +126,18 @@ void readLoop(benchmark::State& state, int tags, bool records) {
     options.udpPort = -1;
     options.tags = tags;
     options.reportRate = rate;
-    orvel::sim::Emulator emulator(options);
+    std::unique_ptr<orvel::sim::Emulator> made;
+    try {
+        made = std::make_unique<orvel::sim::Emulator>(options);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    orvel::sim::Emulator& emulator = *made;
+    if (emulator.tagNumbers().size() != size_t(tags)) {
+        state.SkipWithError("the emulator made another tag count");
+        return;
+    }
     std::string error;
     if (!emulator.start(&error)) {
         state.SkipWithError(("emulator: " + error).c_str());
@@ -141,11 +159,14 @@ void readLoop(benchmark::State& state, int tags, bool records) {
     int64_t counted = 0;
     int64_t recorded = 0;
     double elapsedS = 0;
+    orvel::test::WindowWatchdog::Worst worst;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        orvel::test::WindowWatchdog::Scenario watched(QStringLiteral("reading"));
         page.startActiveReceiving();
         spinEvents(seconds * 1000);
+        worst = watched.finish();
         // Stop the reader, not the loop: what it already sent is still on its way.
         lib.powerOff(handle);
         // Drain: until everything sent is counted, or nothing more arrives for half a second.
@@ -178,29 +199,41 @@ void readLoop(benchmark::State& state, int tags, bool records) {
     state.counters["lost"] = double(sent - counted);
     state.counters["distinct"] = double(page.listModel()->distinctTags());
     state.counters["reports_per_s"] = elapsedS > 0 ? double(counted) / elapsedS : 0.0;
-    std::fprintf(stderr, "rate %d/s: sent %lld, counted %lld, recorded %lld, lost %lld, %.0f/s\n",
-                 rate, (long long)sent, (long long)counted, (long long)recorded,
-                 (long long)(sent - counted), elapsedS > 0 ? double(counted) / elapsedS : 0.0);
+    state.counters["worst_stall_ms"] = worst.blockedMs;
+    state.counters["worst_stall_wall_ms"] = worst.wallMs;
+    std::fprintf(stderr,
+                 "rate %d/s, %d tags: sent %lld, counted %lld, recorded %lld, lost %lld, "
+                 "distinct %lld, %.0f/s, worst window stall %.1f ms (wall %.1f ms) in %s\n",
+                 rate, tags, (long long)sent, (long long)counted, (long long)recorded,
+                 (long long)(sent - counted), (long long)page.listModel()->distinctTags(),
+                 elapsedS > 0 ? double(counted) / elapsedS : 0.0, worst.blockedMs, worst.wallMs,
+                 qPrintable(worst.where));
+    if (rate == 0 && page.listModel()->distinctTags() != tags) {
+        state.SkipWithError("the list does not hold every tag the emulator has");
+    }
     lib.close(handle);
     ReaderConnection::instance().setHandle(VELT_INVALID_HANDLE);
 }
 void BM_ReadLoopEndToEnd(benchmark::State& state) {
-    readLoop(state, envInt("ORVEL_E2E_TAGS", 5000), false);
+    readLoop(state, false);
 }
 
 void BM_ReadLoopAsTheProgramRuns(benchmark::State& state) {
-    readLoop(state, envInt("ORVEL_E2E_TAGS", 100000), true);
+    readLoop(state, true);
 }
 
 BENCHMARK(BM_ReadLoopAsTheProgramRuns)
-    ->Arg(0)
+    ->Args({0, 100000})
+    ->Args({0, 1000000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_ReadLoopEndToEnd)
-    ->Arg(0)
-    ->Arg(20000)
-    ->Arg(200000)
+    ->Args({0, 5000})
+    ->Args({20000, 5000})
+    ->Args({200000, 5000})
+    ->Args({0, 100000})
+    ->Args({0, 1000000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -210,7 +243,7 @@ BENCHMARK(BM_ReadLoopEndToEnd)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    orvel::test::WatchedApplication app(argc, argv);
     WindowMessenger::init();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

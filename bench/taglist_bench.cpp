@@ -2,8 +2,8 @@
 // every one changed since the last tick. Our model (changed set, each entry knowing its row)
 // against two baselines timed in the same run with the ratio printed: the literal algorithm that
 // walks the whole table and finds each key's row by scanning column 0, and the plain full walk
-// that finds it through a hash index. Also the memory per distinct tag: both tag tables, the list
-// model, and the heap's high-water mark over filling and refreshing.
+// that finds it through a hash index on the tag number. Also the memory per distinct tag: both tag
+// tables, the list model, and the heap's high-water mark over filling and refreshing.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -146,29 +146,33 @@ private:
     std::vector<Row> m_rows;
 };
 
-// The plain full walk: every row of the table in key order each tick, its list row found through
-// a hash index on the key, columns 3 to 7 rewritten. What a careful first version would do.
+// The plain full walk: every row of the table each tick, in storage order, its list row found
+// through a hash index on the tag number, columns 3 to 7 rewritten; new keys are appended in key
+// order. What a careful first version would do.
 class HashIndexList {
 public:
     void refresh(TagTables& tables) {
         std::lock_guard<std::mutex> guard(tables.mutex());
-        for (const TagTable::Entry* entry : tables.display().inKeyOrder()) {
-            const TagRow& row = entry->second;
-            const std::string key(entry->first.view());
-            auto [it, isNew] = m_index.try_emplace(key, m_rows.size());
-            if (isNew) {
-                Row added;
-                added.cells[0] = key;
-                added.cells[1] = std::to_string(m_rows.size() + 1);
-                added.cells[2] = key;
-                m_rows.push_back(std::move(added));
+        std::vector<const TagTable::Entry*> added;
+        for (const TagTable::Entry& entry : tables.display()) {
+            const auto it = m_index.find(entry.first.number());
+            if (it == m_index.end()) {
+                added.push_back(&entry);
+                continue;
             }
-            Row& target = m_rows[it->second];
-            target.cells[3] = std::to_string(row.readCount);
-            target.cells[4].assign(row.lastReadTime.text, 8);
-            target.cells[5] = row.temperature;
-            target.cells[6] = row.fieldStrength;
-            target.cells[7] = row.address;
+            update(m_rows[it->second], entry.second);
+        }
+        std::sort(
+            added.begin(), added.end(),
+            [](const TagTable::Entry* a, const TagTable::Entry* b) { return a->first < b->first; });
+        for (const TagTable::Entry* entry : added) {
+            m_index.emplace(entry->first.number(), m_rows.size());
+            Row row;
+            row.cells[0] = std::string(entry->first.view());
+            row.cells[1] = std::to_string(m_rows.size() + 1);
+            row.cells[2] = row.cells[0];
+            update(row, entry->second);
+            m_rows.push_back(std::move(row));
         }
     }
     size_t size() const { return m_rows.size(); }
@@ -177,8 +181,15 @@ private:
     struct Row {
         std::string cells[8];
     };
+    static void update(Row& target, const TagRow& row) {
+        target.cells[3] = std::to_string(row.readCount);
+        target.cells[4].assign(row.lastReadTime.text, 8);
+        target.cells[5] = row.temperature;
+        target.cells[6] = row.fieldStrength;
+        target.cells[7] = row.address;
+    }
     std::vector<Row> m_rows;
-    std::unordered_map<std::string, size_t> m_index;
+    std::unordered_map<uint32_t, size_t> m_index;
 };
 
 // Our refresh alone: 100k and 1M distinct tags, 1 000 or every row changed per tick.

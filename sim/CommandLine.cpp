@@ -69,7 +69,7 @@ std::string usageText() {
            "19200)\n"
            "  --bind ADDRESS       IPv4 address to listen on (default 127.0.0.1)\n"
            "  --bus-address N      serial bus address 0..255 (default 0)\n"
-           "  --tags N             number of simulated tags 0..100000 (default 50)\n"
+           "  --tags N             number of simulated tags 0..2000000 (default 50)\n"
            "  --report-rate N      tag reports a second while reading, 0 = unlimited (default "
            "200)\n"
            "  --seed N             seed of the simulated tags (default 1)\n"

@@ -886,10 +886,11 @@ std::optional<TagSnapshot> Emulator::tag(uint32_t bid) const {
     s.easFlags = t->easFlags;
     s.reportType = t->reportType;
     s.signal = t->signal;
-    s.userData.assign(t->userData.begin(), t->userData.end());
+    const UserArea area = t->userArea();
+    s.userData.assign(area.data.begin(), area.data.end());
     s.locked.resize(kUserArea);
     for (int i = 0; i < kUserArea; ++i) {
-        s.locked[static_cast<size_t>(i)] = t->locked[static_cast<size_t>(i)];
+        s.locked[static_cast<size_t>(i)] = area.locked[static_cast<size_t>(i)];
     }
     return s;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
-#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 namespace orvel::sim {
 
@@ -118,9 +120,14 @@ ReaderState::ReaderState(const EmulatorOptions& options) : m_options(options) {
     m_rng = options.seed == 0 ? 0x9E3779B9u : options.seed;
 
     // Distinct BIDs and EIDs, reproducible from the seed.
+    if (options.tags < 0 || options.tags > kMaxTags) {
+        throw std::invalid_argument("the emulator takes 0 to " + std::to_string(kMaxTags) +
+                                    " tags, not " + std::to_string(options.tags));
+    }
     std::mt19937 gen(options.seed);
     std::uniform_int_distribution<uint32_t> number(1, 99999999);
-    std::set<uint32_t> used;
+    std::unordered_set<uint32_t> used;
+    used.reserve(2 * static_cast<size_t>(options.tags));
     auto fresh = [&] {
         for (;;) {
             const uint32_t n = number(gen);
@@ -129,7 +136,7 @@ ReaderState::ReaderState(const EmulatorOptions& options) : m_options(options) {
             }
         }
     };
-    const int count = std::clamp(options.tags, 0, kMaxTags);
+    const int count = options.tags;
     m_tags.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         SimTag& t = m_tags[static_cast<size_t>(i)];
@@ -140,9 +147,7 @@ ReaderState::ReaderState(const EmulatorOptions& options) : m_options(options) {
         t.baseValueA = t.reportType == 1 ? static_cast<uint8_t>(18 + gen() % 12)
                                          : static_cast<uint8_t>(1 + gen() % 8);
         t.baseValueB = static_cast<uint8_t>(80 + gen() % 120);
-        for (int b = 0; b < kUserArea; ++b) {
-            t.userData[static_cast<size_t>(b)] = static_cast<uint8_t>(gen());
-        }
+        t.userSeed = static_cast<uint32_t>(gen());
     }
     m_reportFrame.command = static_cast<uint8_t>(Command::TagReport);
     m_reportFrame.payload.resize(8);
@@ -191,6 +196,45 @@ void ReaderState::setServedPorts(int tcpPort, int udpPort) {
     if (udpPort > 0 && udpPort <= 0xFFFF) {
         m_netUdpPort = static_cast<uint16_t>(udpPort);
     }
+}
+
+UserArea UserArea::fromSeed(uint32_t seed) {
+    UserArea area;
+    std::mt19937 gen(seed);
+    for (uint8_t& b : area.data) {
+        b = static_cast<uint8_t>(gen());
+    }
+    return area;
+}
+
+SimTag& SimTag::operator=(const SimTag& other) {
+    if (this != &other) {
+        std::unique_ptr<UserArea> user =
+            other.m_user ? std::make_unique<UserArea>(*other.m_user) : nullptr;
+        bid = other.bid;
+        eid = other.eid;
+        present = other.present;
+        accessPassword = other.accessPassword;
+        configPassword = other.configPassword;
+        easFlags = other.easFlags;
+        reportType = other.reportType;
+        status = other.status;
+        baseValueA = other.baseValueA;
+        baseValueB = other.baseValueB;
+        signal = other.signal;
+        lastReport[0] = other.lastReport[0];
+        lastReport[1] = other.lastReport[1];
+        userSeed = other.userSeed;
+        m_user = std::move(user);
+    }
+    return *this;
+}
+
+UserArea& SimTag::changeUserArea() {
+    if (!m_user) {
+        m_user = std::make_unique<UserArea>(UserArea::fromSeed(userSeed));
+    }
+    return *m_user;
 }
 
 SimTag* ReaderState::findByBid(uint32_t bid) {
@@ -860,8 +904,9 @@ ReaderState::Reply ReaderState::tagCommand(Command command, Reader& in) {
             if (start < 0 || len < 1 || static_cast<int64_t>(start) + len > kUserArea) {
                 return {Status::OutOfRange, {}};
             }
+            UserArea& area = tag->changeUserArea();
             for (int32_t i = start; i < start + len; ++i) {
-                tag->locked[static_cast<size_t>(i)] = op == 0;
+                area.locked[static_cast<size_t>(i)] = op == 0;
             }
             return {Status::Ok, {}};
         }
@@ -889,15 +934,18 @@ ReaderState::Reply ReaderState::tagCommand(Command command, Reader& in) {
             const size_t base =
                 static_cast<size_t>(block) * kBlockSize + static_cast<size_t>(start);
             if (!write) {
-                return {Status::Ok, std::vector<uint8_t>(tag->userData.begin() + base,
-                                                         tag->userData.begin() + base + len)};
+                const UserArea area = tag->userArea();
+                return {Status::Ok, std::vector<uint8_t>(area.data.begin() + base,
+                                                         area.data.begin() + base + len)};
             }
+            const UserArea now = tag->userArea();
             for (size_t i = 0; i < data.size(); ++i) {
-                if (tag->locked[base + i]) {
+                if (now.locked[base + i]) {
                     return {Status::Locked, {}};
                 }
             }
-            std::copy(data.begin(), data.end(), tag->userData.begin() + base);
+            UserArea& area = tag->changeUserArea();
+            std::copy(data.begin(), data.end(), area.data.begin() + base);
             return {Status::Ok, {}};
         }
         case Command::EASRegQuery: {

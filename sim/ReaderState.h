@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,8 @@ inline constexpr int kUserBlocks = 8;
 inline constexpr int kBlockSize = 64;
 inline constexpr int kUserArea = kUserBlocks * kBlockSize;
 inline constexpr size_t kMaxStoredRecords = 100000;
-inline constexpr int kMaxTags = 100000;
+// The most simulated tags: a tag costs some 60 bytes until its user area is first changed.
+inline constexpr int kMaxTags = 2000000;
 
 // The model table: the index is the model code, 12 = unknown.
 int modelCode(const std::string& model);
@@ -40,6 +42,15 @@ bool isAFamily(int modelCode);         // codes 0, 3, 4, 5
 
 int baudOfRateIndex(int index);  // -1 when the index is not 0..5
 int rateIndexOfBaud(int baud);   // -1 when the rate is not in the list
+
+// A tag's user data and its lock flags.
+struct UserArea {
+    std::array<uint8_t, kUserArea> data{};
+    std::bitset<kUserArea> locked;
+
+    // The content a tag starts with, made from its seed.
+    static UserArea fromSeed(uint32_t seed);
+};
 
 struct SimTag {
     uint32_t bid = 0;
@@ -53,9 +64,23 @@ struct SimTag {
     uint8_t baseValueA = 0;  // temperature degrees or address
     uint8_t baseValueB = 0;  // field strength
     uint8_t signal = 0;
-    std::array<uint8_t, kUserArea> userData{};
-    std::bitset<kUserArea> locked;
     SteadyClock::time_point lastReport[2] = {};  // BID, EID (tag filter)
+    uint32_t userSeed = 0;  // the user area's start content, kept until the first change
+
+    SimTag() = default;
+    SimTag(const SimTag& other) { *this = other; }
+    SimTag& operator=(const SimTag& other);
+    SimTag(SimTag&&) noexcept = default;
+    SimTag& operator=(SimTag&&) noexcept = default;
+
+    // The user area as it is now.
+    UserArea userArea() const { return m_user ? *m_user : UserArea::fromSeed(userSeed); }
+    // The user area to change: made from the seed at the first change, so that a million tags
+    // do not hold half a kilobyte each that nothing ever reads.
+    UserArea& changeUserArea();
+
+private:
+    std::unique_ptr<UserArea> m_user;
 };
 
 using StoredRecord = StoredRead;

@@ -22,10 +22,10 @@ TEST(SimCommandLine, DefaultsMatchTheShippedSettings) {
 
 TEST(SimCommandLine, TakesEveryOption) {
     const auto cmd = parseCommandLine(
-        {"--model", "Q730A",  "--tcp-port",       "0",       "--udp-port",      "-1",
-         "--pty",   "/tmp/x", "--bind",           "0.0.0.0", "--bus-address",   "255",
-         "--tags",  "100000", "--report-rate",    "0",       "--seed",          "4294967295",
-         "--baud",  "115200", "--stored-records", "100000",  "--wifi-networks", "50"});
+        {"--model", "Q730A",   "--tcp-port",       "0",       "--udp-port",      "-1",
+         "--pty",   "/tmp/x",  "--bind",           "0.0.0.0", "--bus-address",   "255",
+         "--tags",  "2000000", "--report-rate",    "0",       "--seed",          "4294967295",
+         "--baud",  "115200",  "--stored-records", "100000",  "--wifi-networks", "50"});
     ASSERT_TRUE(cmd.error.empty()) << cmd.error;
     EXPECT_EQ(cmd.options.model, "Q730A ");  // the family name gets its trailing blank
     EXPECT_EQ(cmd.options.tcpPort, 0);
@@ -34,7 +34,7 @@ TEST(SimCommandLine, TakesEveryOption) {
     EXPECT_EQ(cmd.options.ptyLink, "/tmp/x");
     EXPECT_EQ(cmd.options.bind, "0.0.0.0");
     EXPECT_EQ(cmd.options.busAddress, 255);
-    EXPECT_EQ(cmd.options.tags, 100000);
+    EXPECT_EQ(cmd.options.tags, 2000000);
     EXPECT_EQ(cmd.options.reportRate, 0);
     EXPECT_EQ(cmd.options.seed, 4294967295u);
     EXPECT_EQ(cmd.options.baud, 115200);
@@ -52,7 +52,7 @@ TEST(SimCommandLine, RefusesBadArgumentsWithAReason) {
         {{"--udp-port", "12x"}, "--udp-port"},
         {{"--bus-address", "256"}, "--bus-address"},
         {{"--tags", "-1"}, "--tags"},
-        {{"--tags", "100001"}, "--tags"},
+        {{"--tags", "2000001"}, "--tags"},
         {{"--bind", "localhost"}, "--bind"},
         {{"--bind", "1.2.3"}, "--bind"},
         {{"--seed"}, "missing value"},

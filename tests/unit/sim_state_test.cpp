@@ -2,6 +2,9 @@
 // with explicit time points.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <unordered_set>
+
 #include "protocol/Frame.h"
 #include "sim/ReaderState.h"
 
@@ -94,6 +97,71 @@ TEST(SimState, ReportsRespectTheAllowanceAndTheSink) {
     state.linkClosed(4);
     EXPECT_EQ(state.sink(), -1);
     EXPECT_EQ(state.produceReports(10, now, out, nullptr), 0u);
+}
+
+// A million tags and more are made (with distinct numbers) and each is read; what the emulator
+// cannot make it refuses aloud instead of making fewer.
+TEST(SimState, AMillionTagsAreEachReadAndMoreThanTheMostAreRefused) {
+    orvel::sim::EmulatorOptions o;
+    o.tags = 1000000;
+    ReaderState state(o);
+    ASSERT_EQ(state.tags().size(), 1000000u);
+    ASSERT_EQ(answer(state, Command::ReadIDCode, {0, 1, 0, 0, 0, 1}, 4), Status::Ok);  // single
+    std::vector<uint8_t> out;
+    const auto now = SteadyClock::now();
+    while (state.produceReports(100000, now, out, nullptr) > 0) {
+    }
+    orvel::protocol::Decoder decoder;
+    decoder.feed(out);
+    Frame f;
+    std::unordered_set<uint32_t> seen;
+    size_t reports = 0;
+    while (decoder.next(f)) {
+        if (f.command == static_cast<uint8_t>(Command::TagReport)) {
+            ASSERT_EQ(f.payload.size(), 8u);
+            seen.insert(uint32_t(f.payload[1]) << 24 | uint32_t(f.payload[2]) << 16 |
+                        uint32_t(f.payload[3]) << 8 | f.payload[4]);
+            ++reports;
+        }
+    }
+    EXPECT_EQ(reports, 1000000u);
+    EXPECT_EQ(seen.size(), 1000000u);
+
+    for (const int tags : {-1, orvel::sim::kMaxTags + 1}) {
+        SCOPED_TRACE(tags);
+        o.tags = tags;
+        EXPECT_THROW(ReaderState{o}, std::invalid_argument);
+    }
+}
+
+// A tag's user area starts as its seed makes it, the same for the same emulator seed, and keeps
+// what is written from then on.
+TEST(SimState, UserAreaStartsFromTheSeedAndKeepsChanges) {
+    orvel::sim::EmulatorOptions o;
+    o.tags = 20;
+    o.seed = 7;
+    ReaderState a(o);
+    ReaderState b(o);
+    o.seed = 8;
+    ReaderState other(o);
+    int differing = 0;
+    for (size_t i = 0; i < a.tags().size(); ++i) {
+        EXPECT_EQ(a.tags()[i].userArea().data, b.tags()[i].userArea().data) << i;
+        differing += a.tags()[i].userArea().data != other.tags()[i].userArea().data ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 20);
+    orvel::sim::SimTag tag = a.tags()[3];
+    const auto before = tag.userArea();
+    tag.changeUserArea().data[5] = uint8_t(before.data[5] ^ 0xFF);
+    tag.changeUserArea().locked[6] = true;
+    const orvel::sim::SimTag copy = tag;
+    for (const orvel::sim::SimTag* t : {static_cast<const orvel::sim::SimTag*>(&tag), &copy}) {
+        EXPECT_EQ(t->userArea().data[5], uint8_t(before.data[5] ^ 0xFF));
+        EXPECT_EQ(t->userArea().data[4], before.data[4]);
+        EXPECT_TRUE(t->userArea().locked[6]);
+        EXPECT_FALSE(t->userArea().locked[5]);
+    }
+    EXPECT_EQ(a.tags()[3].userArea().data, before.data);  // the copy was changed, not the reader
 }
 
 TEST(SimState, ScanningForARareTagIsSpreadOverCalls) {
