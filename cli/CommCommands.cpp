@@ -3,23 +3,44 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <array>
-#include <tuple>
-#include <vector>
+#include <optional>
+#include <utility>
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
-#include "connection/ReaderLibrary.h"
-#include "readerconfig/CommSettings.h"
+#include "readerconfig/CommSession.h"
 
 namespace orvel::cli {
 
 namespace {
 
-constexpr int kBufferSize = 255;
+// The session's outcomes as the command reports them: the success texts, the failure lines.
+struct Outcomes {
+    QStringList done;
+    QStringList failures;
+    std::optional<comm::Outcome> firstFailure;
 
-struct Reply {
-    std::array<uint8_t, kBufferSize> bytes{};
-    uint8_t length = kBufferSize;
+    comm::CommSession::Sink sink() {
+        return comm::CommSession::Sink{[this](const comm::Outcome& o) {
+            if (o.ok) {
+                done << o.text;
+                return;
+            }
+            failures << o.line();
+            if (!firstFailure) {
+                firstFailure = o;
+            }
+        }};
+    }
+
+    // A failure: every failure line, with what was done before it (withDone); exit 1.
+    int fail(Context& context, bool withDone = true) const {
+        const QStringList lines = withDone ? done + failures : failures;
+        return context.output().failure(ExitRefused, lines.join(QStringLiteral("; ")),
+                                        firstFailure->why.code != 0
+                                            ? std::optional<uint32_t>(firstFailure->why.code)
+                                            : std::nullopt);
+    }
 };
 
 int runCommGet(ArgList& args, Context& context) {
@@ -27,88 +48,42 @@ int runCommGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
-    const ReaderHandle h = link.handle();
-    const uint8_t raw = 0x03;
-    lib.rawSendData(h, &raw, 1);
-
+    comm::CommSession session(link.library());
+    const bool dataCentre = comm::modelHasDataCentre(link.modelCode());
+    Outcomes outcomes;
+    comm::QueryValues r;
+    if (!session.queryAll(link.handle(), dataCentre, outcomes.sink(), &r)) {
+        return outcomes.fail(context, false);
+    }
     QJsonObject fields;
     QStringList lines;
     const auto add = [&](const QString& key, const QJsonValue& value, const QString& text) {
         fields.insert(key, value);
         lines << key + QStringLiteral(": ") + text;
     };
-    Reply r;
-    if (!lib.communicatParaQuery(h, comm::kSerialRateQueryCode, r.bytes.data(), &r.length)) {
-        return context.refused(Text(IDS_QUERY_SERIAL_RATE_FAILED));
-    }
-    const int baud = comm::baudOfRateIndex(r.bytes[0]);
+    const int baud = comm::baudOfRateIndex(r.rateIndex);
     add(QStringLiteral("serial_rate"), baud, QString::number(baud));
-    r = {};
-    if (!lib.communicatParaQuery(h, comm::kBusAddressCode, r.bytes.data(), &r.length)) {
-        return context.refused(Text(IDS_QUERY_BUS_ADDRESS_FAILED));
+    add(QStringLiteral("bus_address"), r.busAddress, QString::number(r.busAddress));
+    for (const auto& [key, offset] :
+         {std::pair{"ip", 0}, std::pair{"mask", 4}, std::pair{"gateway", 8}}) {
+        const QString text = comm::addressText(r.ip.data() + offset);
+        add(QLatin1String(key), text, text);
     }
-    add(QStringLiteral("bus_address"), r.bytes[0], QString::number(r.bytes[0]));
-    r = {};
-    if (!lib.netParaQuery(h, comm::kIpConfigCode, r.bytes.data(), &r.length)) {
-        return context.refused(Text(IDS_QUERY_IP_FAILED));
-    }
-    add(QStringLiteral("ip"), comm::addressText(r.bytes.data()), comm::addressText(r.bytes.data()));
-    add(QStringLiteral("mask"), comm::addressText(r.bytes.data() + 4),
-        comm::addressText(r.bytes.data() + 4));
-    add(QStringLiteral("gateway"), comm::addressText(r.bytes.data() + 8),
-        comm::addressText(r.bytes.data() + 8));
-    r = {};
-    if (!lib.netParaQuery(h, comm::kMacCode, r.bytes.data(), &r.length)) {
-        return context.refused(Text(IDS_QUERY_MAC_FAILED));
-    }
-    const auto mac = comm::macTexts(r.bytes.data());
+    const auto mac = comm::macTexts(r.mac.data());
     const QString macText = QStringList(mac.begin(), mac.end()).join(QLatin1Char(':'));
     add(QStringLiteral("mac"), macText, macText);
-    for (const auto& [code, key, failed] :
-         {std::tuple{comm::kTcpPortCode, "tcp_port", IDS_QUERY_TCP_PORT_FAILED},
-          std::tuple{comm::kUdpPortCode, "udp_port", IDS_QUERY_UDP_PORT_FAILED}}) {
-        r = {};
-        if (!lib.netParaQuery(h, code, r.bytes.data(), &r.length)) {
-            return context.refused(Text(failed));
-        }
-        // Only a two-byte reply is a port.
-        if (r.length == 2) {
-            const int port = r.bytes[0] * 256 + r.bytes[1];
-            add(QLatin1String(key), port, QString::number(port));
-        }
-    }
-    if (comm::modelHasDataCentre(link.modelCode())) {
-        // The data-centre block of the parameter table; the page stops silently at a failure.
-        const auto item = [&](comm::TableItem it, std::array<uint8_t, 20>& out) {
-            out = {};
-            uint8_t length = 20;
-            return lib.parmOp(h, 2, it.start, it.length, out.data(), &length) != 0;
-        };
-        std::array<uint8_t, 20> block{};
-        if (item(comm::kServerIpItem, block)) {
-            add(QStringLiteral("server_ip"), comm::addressText(block.data()),
-                comm::addressText(block.data()));
-            if (item(comm::kServerPortItem, block)) {
-                const int port = block[0] * 256 + block[1];
-                add(QStringLiteral("server_port"), port, QString::number(port));
-                if (item(comm::kApnItem, block)) {
-                    const QString apn = comm::blockText(block.data(), comm::kApnItem.length);
-                    add(QStringLiteral("apn"), apn, apn);
-                    if (item(comm::kApnUserItem, block)) {
-                        const QString user =
-                            comm::blockText(block.data(), comm::kApnUserItem.length);
-                        add(QStringLiteral("apn_user"), user, user);
-                        // The APN password is a secret: whether there is one, never its text.
-                        if (item(comm::kApnPasswordItem, block)) {
-                            const bool set = block[0] != 0;
-                            add(QStringLiteral("apn_password_set"), set,
-                                set ? QStringLiteral("yes") : QStringLiteral("no"));
-                        }
-                    }
-                }
-            }
-        }
+    add(QStringLiteral("tcp_port"), r.tcpPort, QString::number(r.tcpPort));
+    add(QStringLiteral("udp_port"), r.udpPort, QString::number(r.udpPort));
+    if (dataCentre) {
+        const QString serverIp = comm::addressText(r.serverIp.data());
+        add(QStringLiteral("server_ip"), serverIp, serverIp);
+        add(QStringLiteral("server_port"), r.serverPort, QString::number(r.serverPort));
+        add(QStringLiteral("apn"), r.apn, r.apn);
+        add(QStringLiteral("apn_user"), r.apnUser, r.apnUser);
+        // The APN password is a secret: whether there is one, never its text.
+        const bool set = !r.apnPassword.isEmpty();
+        add(QStringLiteral("apn_password_set"), set,
+            set ? QStringLiteral("yes") : QStringLiteral("no"));
     }
     return context.output().success(QString(), fields, lines);
 }
@@ -127,6 +102,8 @@ int runCommSet(ArgList& args, Context& context) {
     const auto apn = args.value(QStringLiteral("--apn"));
     const auto apnUser = args.value(QStringLiteral("--apn-user"));
     const auto apnPasswordFile = args.value(QStringLiteral("--apn-password-file"));
+    // A mistyped option is named before any value is judged.
+    args.finish(QStringLiteral("comm set"));
 
     const auto refuse = [&](const comm::Refusal& refusal) {
         if (refusal && !args.failed()) {
@@ -135,8 +112,8 @@ int runCommSet(ArgList& args, Context& context) {
     };
     int rateIndex = -1;
     if (rate) {
-        const auto at =
-            std::find(comm::kSerialRates.begin(), comm::kSerialRates.end(), rate->toInt());
+        const auto at = std::find(comm::kSerialRates.begin(), comm::kSerialRates.end(),
+                                  comm::parseDecimal(*rate, 6, 0, 999999).value_or(-1));
         if (at == comm::kSerialRates.end()) {
             args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--rate"), *rate));
         }
@@ -151,32 +128,24 @@ int runCommSet(ArgList& args, Context& context) {
     if (ipGiven) {
         refuse(comm::checkIpConfig(ipConfig));
     }
-    std::array<QString, 6> macBoxes;
+    const std::array<QString, 6> macBoxes = comm::macBoxesOf(mac.value_or(QString()));
     if (mac) {
-        QString digits = *mac;
-        digits.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
-        if (digits.size() != 12) {
-            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--mac"), *mac));
-        }
-        for (int i = 0; i < 6; ++i) {
-            macBoxes[static_cast<size_t>(i)] = digits.mid(2 * i, 2);
-        }
+        refuse(comm::checkMac(macBoxes));
     }
     if (tcpPort) {
-        refuse(comm::checkPortText(*tcpPort, false));
+        refuse(comm::checkPortText(*tcpPort));
     }
     if (udpPort) {
-        refuse(comm::checkPortText(*udpPort, true));
+        refuse(comm::checkPortText(*udpPort));
     }
     const bool centreGiven = serverIp || serverPort;
+    const QString serverPortText = serverPort.value_or(QString::number(comm::kDefaultServerPort));
     if (centreGiven) {
-        refuse(
-            comm::checkDataCentre(serverIp.value_or(QString()),
-                                  serverPort.value_or(QString::number(comm::kDefaultServerPort))));
+        refuse(comm::checkDataCentre(serverIp.value_or(QString()), serverPortText));
     }
     comm::Apn apnValues{apn.value_or(QString()), apnUser.value_or(QString()), QString()};
     const bool apnGiven = apn || apnUser || apnPasswordFile;
-    if (apnPasswordFile) {
+    if (apnPasswordFile && !args.failed()) {
         const auto password = firstLineOf(*apnPasswordFile);
         if (!password) {
             args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + *apnPasswordFile);
@@ -198,84 +167,42 @@ int runCommSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
+    comm::CommSession session(link.library());
     const ReaderHandle h = link.handle();
-    QStringList done;
+    Outcomes outcomes;
+    const comm::CommSession::Sink sink = outcomes.sink();
 
-    if (bus) {
-        const uint8_t value = comm::busAddressByte(*bus);
-        if (!lib.communicatParaSet(h, comm::kBusAddressCode, &value, 1)) {
-            return context.refused(Text(IDS_SET_DEVICE_ADDRESS_FAILED));
-        }
-        done << Text(IDS_SET_DEVICE_ADDRESS_DONE);
+    // What leaves the link as it is first; the bus address and the rate, which the reader takes
+    // at once, last, so that every step before them is still answered.
+    if (centreGiven &&
+        !session.setDataCentre(h, serverIp.value_or(QString()), serverPortText, sink)) {
+        return outcomes.fail(context);
     }
-    if (ipGiven) {
-        const auto bytes = comm::ipConfigBytes(ipConfig);
-        if (!lib.netParaSet(h, comm::kIpConfigCode, bytes.data(), 12)) {
-            return context.refused(Text(IDS_SET_IP_FAILED));
-        }
-        done << Text(IDS_SET_IP_DONE);
+    if (apnGiven && !session.setApn(h, apnValues, sink)) {
+        return outcomes.fail(context);
     }
-    if (mac) {
-        const auto bytes = comm::macBytes(macBoxes);
-        if (!lib.netParaSet(h, comm::kMacCode, bytes.data(), 6)) {
-            return context.refused(Text(IDS_SET_MAC_FAILED));
-        }
-        done << Text(IDS_SET_MAC_DONE);
+    if (mac && !session.setMac(h, macBoxes, sink)) {
+        return outcomes.fail(context);
     }
-    for (const auto& [text, code, failedId, doneId] :
-         {std::tuple{tcpPort, comm::kTcpPortCode, IDS_SET_TCP_PORT_FAILED, IDS_SET_TCP_PORT_DONE},
-          std::tuple{udpPort, comm::kUdpPortCode, IDS_SET_UDP_PORT_FAILED,
-                     IDS_SET_UDP_PORT_DONE}}) {
-        if (text) {
-            const auto bytes = comm::portBytes(*text);
-            if (!lib.netParaSet(h, code, bytes.data(), 2)) {
-                return context.refused(Text(failedId));
-            }
-            done << Text(doneId);
-        }
+    if (udpPort && !session.setPort(h, *udpPort, true, sink)) {
+        return outcomes.fail(context);
     }
-    if (centreGiven) {
-        auto address =
-            comm::parseAddress(serverIp.value_or(QString())).value_or(std::array<uint8_t, 4>{});
-        uint8_t length = 4;
-        const int port =
-            comm::parseServerPort(serverPort.value_or(QString::number(comm::kDefaultServerPort)))
-                .value_or(comm::kDefaultServerPort);
-        auto portBytes = comm::serverPortBytes(port);
-        if (!lib.parmOp(h, 1, comm::kServerIpItem.start, comm::kServerIpItem.length, address.data(),
-                        &length)) {
-            return context.refused(Text(IDS_SET_DATA_CENTRE_FAILED));
-        }
-        length = 2;
-        if (!lib.parmOp(h, 1, comm::kServerPortItem.start, comm::kServerPortItem.length,
-                        portBytes.data(), &length)) {
-            return context.refused(Text(IDS_SET_DATA_CENTRE_FAILED));
-        }
-        done << Text(IDS_SET_IP_DONE);
+    if (tcpPort && !session.setPort(h, *tcpPort, false, sink)) {
+        return outcomes.fail(context);
     }
-    if (apnGiven) {
-        const comm::Apn trimmed{apnValues.apn.trimmed(), apnValues.user, apnValues.password};
-        for (const auto& [text, item] :
-             {std::pair{trimmed.apn, comm::kApnItem}, std::pair{trimmed.user, comm::kApnUserItem},
-              std::pair{trimmed.password, comm::kApnPasswordItem}}) {
-            std::vector<uint8_t> block = comm::paddedBlock(text, item.length);
-            uint8_t length = item.length;
-            if (!lib.parmOp(h, 1, item.start, item.length, block.data(), &length)) {
-                return context.refused(Text(IDS_SET_APN_FAILED));
-            }
-        }
-        done << Text(IDS_SET_APN_DONE);
+    if (ipGiven && !session.setIpConfig(h, ipConfig, sink)) {
+        return outcomes.fail(context);
     }
-    // Last: after it the reader talks at the new rate only.
+    if (bus && !session.setBusAddress(h, *bus, sink)) {
+        return outcomes.fail(context);
+    }
     if (rate) {
-        const auto index = static_cast<uint8_t>(rateIndex);
-        if (!lib.communicatParaSet(h, comm::kSerialRateSetCode, &index, 1)) {
-            return context.refused(Text(IDS_SET_SERIAL_RATE_FAILED));
+        if (!session.setSerialRate(h, rateIndex, false, sink)) {
+            return outcomes.fail(context);
         }
-        done << cliText(CliText::SerialRateSet).arg(*rate);
+        outcomes.done << cliText(CliText::SerialRateSet).arg(*rate);
     }
-    return context.output().success(done.join(QStringLiteral("; ")));
+    return context.output().success(outcomes.done.join(QStringLiteral("; ")));
 }
 
 const Command kCommCommands[] = {
@@ -287,8 +214,8 @@ const Command kCommCommands[] = {
      runCommGet,
      {}},
     {"set",
-     "[--rate BAUD] [--bus N] [--ip A --mask M --gateway G] [--mac MAC] [--tcp-port NNNN] "
-     "[--udp-port NNNN] [--server-ip A [--server-port N]] [--apn APN [--apn-user U] "
+     "[--rate BAUD] [--bus N] [--ip A --mask M --gateway G] [--mac MAC] [--tcp-port N] "
+     "[--udp-port N] [--server-ip A [--server-port N]] [--apn APN [--apn-user U] "
      "[--apn-password-file FILE]]",
      "change the reader's communication settings",
      "  --rate BAUD     serial rate: 4800, 9600, 19200, 38400, 57600 or 115200; the reader\n"
@@ -296,12 +223,15 @@ const Command kCommCommands[] = {
      "  --bus N         bus address, 0 to 255\n"
      "  --ip, --mask, --gateway  the IP configuration, all three dotted\n"
      "  --mac MAC       six hexadecimal bytes, aa:bb:cc:dd:ee:ff\n"
-     "  --tcp-port NNNN, --udp-port NNNN  four digits\n"
+     "  --tcp-port N, --udp-port N  1 to 65535\n"
      "  --server-ip A, --server-port N  the data centre (port 1 to 65535, default 7089)\n"
      "  --apn APN, --apn-user U  the APN (at most 19 bytes) and its account name (17)\n"
      "  --apn-password-file FILE  the APN password (15), the first line of FILE, so that it\n"
      "                  stays off the command line\n"
-     "A change of address, port or rate takes effect for the next connection.\n",
+     "Every value is checked before anything is sent; then the data centre, the APN, the MAC,\n"
+     "the ports and the IP configuration are set, and last the bus address and the rate, which\n"
+     "the reader takes at once. A failure ends the command and names what was set before it.\n"
+     "A change of address or port takes effect for the next connection.\n",
      runCommSet,
      {}},
 };

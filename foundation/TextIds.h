@@ -402,6 +402,9 @@ enum TextId : int {
     IDS_SET_APN_FAILED = 4255,
     IDS_QUERY_DATA_CENTRE_FAILED = 4256,
     IDS_SET_SERIAL_RATE_DONE = 4257,  // over a network link: the reader's rate changed
+    IDS_SUBNET_MASK_INVALID = 4258,
+    IDS_GATEWAY_INVALID = 4259,
+    IDS_MAC_ADDRESS_INVALID = 4260,
     IDS_IO_PORT0 = 4300,
     IDS_IO_INPUT_QUERY = 4301,
     IDS_IO_PORT1 = 4302,
@@ -516,7 +519,10 @@ enum TextId : int {
     IDS_WIFI_SCAN = 4488,
     IDS_WIFI_SELECT = 4489,
     IDS_WIFI_SCAN_SKIPPED = 4490,  // %d: scan records not of six fields
-    IDS_PT_START_ADDRESS = 4600,   // parameter-table dialog (IDS_PT_*)
+    IDS_WIFI_KEY_NOT_HEX = 4491,
+    IDS_WIFI_KEY_FORMAT_NONE = 4492,
+    IDS_WIFI_DNS_INVALID = 4493,
+    IDS_PT_START_ADDRESS = 4600,  // parameter-table dialog (IDS_PT_*)
     IDS_PT_START_ADDRESS_HINT = 4601,
     IDS_PT_EXPORT_LENGTH = 4602,
     IDS_PT_EXPORT_LENGTH_HINT = 4603,

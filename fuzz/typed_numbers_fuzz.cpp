@@ -64,11 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)HexPiece(text.left(2));
 
     if (!comm::checkBusAddress(text)) {
-        expect(comm::busAddressByte(text) == Settings::toNumber(text));
+        expect(comm::busAddressByte(text) == Settings::toNumber(text) && text.size() <= 3 &&
+               !text.contains(QLatin1Char('-')));
     }
-    if (!comm::checkPortText(text, size % 2 == 0)) {
+    if (!comm::checkPortText(text)) {
+        // Only a text of decimal digits 1-65535 passes, and it is sent as that number.
         const auto port = comm::portBytes(text);
-        expect((port[0] << 8 | port[1]) == (Settings::toNumber(text) & 0xFFFF));
+        expect((port[0] << 8 | port[1]) == Settings::toNumber(text) && text.size() <= 5 &&
+               Settings::toNumber(text) >= 1);
     }
     if (const auto address = comm::parseAddress(text)) {
         expect(comm::parseAddress(comm::addressText(address->data())) == address);
@@ -79,9 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expect(comm::parseAddress(ip.ip) ==
                (std::array<uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]}));
     }
-    (void)comm::macBytes({boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5]});
+    const std::array<QString, 6> mac = {boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5]};
+    if (!comm::checkMac(mac)) {
+        // Six pairs of hexadecimal digits, each read as its byte.
+        const auto bytes = comm::macBytes(mac);
+        for (size_t i = 0; i < 6; ++i) {
+            expect(mac[i].size() == 2 && mac[i].toUInt(nullptr, 16) == bytes[i]);
+        }
+    }
+    (void)comm::checkMac(comm::macBoxesOf(text));
     if (const auto port = comm::parseServerPort(text)) {
-        expect(*port >= 0 && *port <= 9999);
+        expect(*port >= 0 && *port <= 99999);
     }
     if (!comm::checkDataCentre(boxes[0], boxes[1])) {
         const int port = *comm::parseServerPort(boxes[1]);

@@ -1,7 +1,8 @@
 #include "readerconfig/CommSettings.h"
 
 #include <QStringList>
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 
 #include "foundation/Settings.h"
 #include "foundation/TextFile.h"
@@ -29,78 +30,82 @@ bool modelHasDataCentre(int modelCode) {
     }
 }
 
+std::optional<int> parseDecimal(const QString& text, int maxDigits, int low, int high) {
+    if (text.isEmpty() || text.size() > maxDigits) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
 Refusal checkBusAddress(const QString& text) {
     if (text.isEmpty()) {
         return IDS_DEVICE_ADDRESS_EMPTY;
     }
-    const int32_t value = Settings::toNumber(text);
-    if (value < 0 || value > 255) {
+    if (!parseDecimal(text, 3, 0, 255)) {
         return IDS_BUS_ADDRESS_RANGE;
     }
     return std::nullopt;
 }
 
 uint8_t busAddressByte(const QString& text) {
-    return static_cast<uint8_t>(Settings::toNumber(text) & 0xFF);
+    return static_cast<uint8_t>(parseDecimal(text, 3, 0, 255).value_or(0));
 }
 
-Refusal checkPortText(const QString& text, bool udp) {
-    if (text.size() != 4) {
-        return udp ? IDS_UDP_PORT_4_DIGITS : IDS_TCP_PORT_4_DIGITS;
+Refusal checkPortText(const QString& text) {
+    if (!parseDecimal(text, kPortMaxDigits, 1, 65535)) {
+        return IDS_PORT_RANGE;
     }
     return std::nullopt;
 }
 
 std::array<uint8_t, 2> portBytes(const QString& text) {
-    const int32_t value = Settings::toNumber(text);
+    const int value = parseDecimal(text, kPortMaxDigits, 1, 65535).value_or(0);
     return {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
 }
 
 std::optional<std::array<uint8_t, 4>> parseAddress(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    const std::optional<uint32_t> address = Settings::parseIpv4(text);
+    if (!address) {
         return std::nullopt;
     }
-    const QStringList fields = trimmed.split(QLatin1Char('.'));
-    if (fields.size() > 4) {
-        return std::nullopt;
-    }
-    std::array<uint8_t, 4> bytes{};
-    bool anyDigit = false;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QString field = fields[i].trimmed();
-        if (field.isEmpty()) {
-            continue;  // an empty field of the address box reads 0
-        }
-        bool ok = false;
-        const int value = field.toInt(&ok, 10);
-        if (!ok || value < 0 || value > 255 || field.size() > 3) {
-            return std::nullopt;
-        }
-        anyDigit = true;
-        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
-    }
-    if (!anyDigit) {
-        return std::nullopt;
-    }
-    return bytes;
+    return std::array<uint8_t, 4>{
+        static_cast<uint8_t>(*address >> 24), static_cast<uint8_t>((*address >> 16) & 0xFF),
+        static_cast<uint8_t>((*address >> 8) & 0xFF), static_cast<uint8_t>(*address & 0xFF)};
 }
 
 QString addressText(const uint8_t* bytes) {
     return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
 }
 
-Refusal checkIpConfig(const IpConfig& config) {
-    if (!parseAddress(config.ip)) {
-        return IDS_IP_ADDRESS_EMPTY;
+Refusal checkAddress(const QString& text, int emptyId, int invalidId) {
+    if (text.trimmed().isEmpty()) {
+        return emptyId;
     }
-    if (!parseAddress(config.mask)) {
-        return IDS_SUBNET_MASK_EMPTY;
-    }
-    if (!parseAddress(config.gateway)) {
-        return IDS_GATEWAY_EMPTY;
+    if (!parseAddress(text)) {
+        return invalidId;
     }
     return std::nullopt;
+}
+
+Refusal checkIpConfig(const IpConfig& config) {
+    if (const Refusal r = checkAddress(config.ip, IDS_IP_ADDRESS_EMPTY, IDS_IP_ADDRESS_INVALID)) {
+        return r;
+    }
+    if (const Refusal r =
+            checkAddress(config.mask, IDS_SUBNET_MASK_EMPTY, IDS_SUBNET_MASK_INVALID)) {
+        return r;
+    }
+    return checkAddress(config.gateway, IDS_GATEWAY_EMPTY, IDS_GATEWAY_INVALID);
 }
 
 std::array<uint8_t, 12> ipConfigBytes(const IpConfig& config) {
@@ -115,20 +120,61 @@ std::array<uint8_t, 12> ipConfigBytes(const IpConfig& config) {
     return bytes;
 }
 
-std::array<uint8_t, 6> macBytes(const std::array<QString, 6>& boxes) {
-    QString joined;
-    for (const QString& box : boxes) {
-        joined += box;
+namespace {
+
+std::optional<uint8_t> hexPair(const QString& text) {
+    if (text.size() != 2) {
+        return std::nullopt;
     }
-    std::array<uint8_t, 6> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const QByteArray pair = joined.mid(static_cast<int>(i) * 2, 2).toLatin1();
-        unsigned value = 0;
-        if (!pair.isEmpty() && std::sscanf(pair.constData(), "%2x", &value) == 1) {
-            bytes[i] = static_cast<uint8_t>(value & 0xFF);
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && std::isxdigit(static_cast<unsigned char>(c.unicode()));
+    });
+    if (!ok || !digits) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+Refusal checkMac(const std::array<QString, 6>& boxes) {
+    for (const QString& box : boxes) {
+        if (!hexPair(box)) {
+            return IDS_MAC_ADDRESS_INVALID;
         }
     }
+    return std::nullopt;
+}
+
+std::array<uint8_t, 6> macBytes(const std::array<QString, 6>& boxes) {
+    std::array<uint8_t, 6> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = hexPair(boxes[i]).value_or(0);
+    }
     return bytes;
+}
+
+std::array<QString, 6> macBoxesOf(const QString& text) {
+    std::array<QString, 6> boxes;
+    QStringList parts;
+    if (text.contains(QLatin1Char(':'))) {
+        parts = text.split(QLatin1Char(':'));
+    } else if (text.contains(QLatin1Char('-'))) {
+        parts = text.split(QLatin1Char('-'));
+    } else if (text.size() == 12) {
+        for (int i = 0; i < 6; ++i) {
+            parts << text.mid(2 * i, 2);
+        }
+    }
+    if (parts.size() != 6) {
+        return boxes;  // six empty boxes: refused
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i] = parts[static_cast<qsizetype>(i)];
+    }
+    return boxes;
 }
 
 std::array<QString, 6> macTexts(const uint8_t* bytes) {
@@ -140,16 +186,7 @@ std::array<QString, 6> macTexts(const uint8_t* bytes) {
 }
 
 std::optional<int> parseServerPort(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 4) {
-        return std::nullopt;
-    }
-    for (const QChar c : trimmed) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-    }
-    return trimmed.toInt();
+    return parseDecimal(text, kServerPortMaxDigits, 0, 99999);
 }
 
 Refusal checkDataCentre(const QString& serverIp, const QString& portText) {
@@ -157,8 +194,8 @@ Refusal checkDataCentre(const QString& serverIp, const QString& portText) {
     if (!port) {
         return IDS_ENTER_POSITIVE_INTEGER;
     }
-    if (!parseAddress(serverIp)) {
-        return IDS_IP_ADDRESS_EMPTY;
+    if (const Refusal r = checkAddress(serverIp, IDS_IP_ADDRESS_EMPTY, IDS_IP_ADDRESS_INVALID)) {
+        return r;
     }
     if (*port < 1 || *port > 65535) {
         return IDS_PORT_RANGE;

@@ -49,38 +49,48 @@ bool modelHasDataCentre(int modelCode);
 // A check's outcome: nothing to say, or the text number of the message box refusing the input.
 using Refusal = std::optional<int>;
 
-// Bus address: empty text, or a value (the decimal number it begins with) outside 0-255.
+// A number box's value: its whole text as a decimal number of at most maxDigits ASCII digits,
+// within [low, high]; nothing for any other text (signs, spaces, letters, decimals).
+std::optional<int> parseDecimal(const QString& text, int maxDigits, int low, int high);
+
+// Bus address: empty text, or anything but a decimal number 0-255.
 Refusal checkBusAddress(const QString& text);
-uint8_t busAddressByte(const QString& text);
+uint8_t busAddressByte(const QString& text);  // of a text checkBusAddress takes
 
-// UDP or TCP port: exactly 4 characters; the value is the decimal number the text begins with,
-// sent most significant byte first.
-Refusal checkPortText(const QString& text, bool udp);
-std::array<uint8_t, 2> portBytes(const QString& text);
+// UDP or TCP port: a decimal number 1-65535 of at most 5 digits ("0808" is 808), sent most
+// significant byte first.
+inline constexpr int kPortMaxDigits = 5;
+Refusal checkPortText(const QString& text);
+std::array<uint8_t, 2> portBytes(const QString& text);  // of a text checkPortText takes
 
-// A dotted IPv4 text as the address boxes take it: up to four fields of 0-255, missing ones 0.
-// nullopt for a blank box (no digits typed) or a text that is no address.
+// A dotted IPv4 text as the connection panel takes it: exactly four decimal fields 0-255.
 std::optional<std::array<uint8_t, 4>> parseAddress(const QString& text);
 QString addressText(const uint8_t* bytes);
+// A blank box (nothing but spaces) gives emptyId, any other text that is no address invalidId.
+Refusal checkAddress(const QString& text, int emptyId, int invalidId);
 
-// IP configuration: the first blank (or unreadable) box refuses with its message; otherwise the
-// 12 bytes IP, mask, gateway in network byte order.
+// IP configuration: each box in order, blank or no address refuses with its message; otherwise
+// the 12 bytes IP, mask, gateway in network byte order.
 struct IpConfig {
     QString ip;
     QString mask;
     QString gateway;
 };
 Refusal checkIpConfig(const IpConfig& config);
-std::array<uint8_t, 12> ipConfigBytes(const IpConfig& config);
+std::array<uint8_t, 12> ipConfigBytes(const IpConfig& config);  // of a checked configuration
 
-// MAC address: the six boxes joined and read two characters at a time, each pair a hexadecimal
-// byte (as "%2x" reads it; nothing readable: 0); missing pairs are 0.
-std::array<uint8_t, 6> macBytes(const std::array<QString, 6>& boxes);
+// MAC address: six boxes of exactly two hexadecimal digits each.
+Refusal checkMac(const std::array<QString, 6>& boxes);
+std::array<uint8_t, 6> macBytes(const std::array<QString, 6>& boxes);  // of checked boxes
+// The six boxes of an address typed as one text: six pairs separated by ":" or "-", or twelve
+// digits; what does not split so gives boxes that checkMac refuses.
+std::array<QString, 6> macBoxesOf(const QString& text);
 // The six boxes of a queried address, two lower-case hexadecimal digits each.
 std::array<QString, 6> macTexts(const uint8_t* bytes);
 
-// Data-centre listening port: a whole positive number of at most 4 characters, else
+// Data-centre listening port: a whole positive number of at most 5 digits, else
 // "请输入一个正整数。"; 0 or above 65535: "端口号必须在1~65535之间".
+inline constexpr int kServerPortMaxDigits = 5;
 std::optional<int> parseServerPort(const QString& text);
 Refusal checkDataCentre(const QString& serverIp, const QString& portText);
 std::array<uint8_t, 2> serverPortBytes(int port);

@@ -66,10 +66,6 @@ bool reportCall(const WifiSession::Sink& sink, ReaderHandle handle, bool ok, int
 
 }  // namespace
 
-QString Outcome::line() const {
-    return ok ? text : ReaderError::format(text, why.code, why.text);
-}
-
 Reason wifiReason(ReaderHandle handle) {
     Reason why;
     Wifi_GetErrorCode(handle, &why.code);
@@ -92,6 +88,10 @@ std::optional<ScanList> search(ReaderHandle handle, Reason* why) {
     return parseScanList(QString::fromUtf8(buffer.data()));
 }
 
+ReaderLibrary& WifiSession::lib() const {
+    return m_fixed != nullptr ? *m_fixed : ReaderLibrary::instance();
+}
+
 void WifiSession::setPause(Pause pause) {
     g_pause.store(pause != nullptr ? pause : sleepPause);
 }
@@ -99,9 +99,9 @@ void WifiSession::setPause(Pause pause) {
 Reason WifiSession::readerReason(ReaderHandle handle) const {
     Reason why;
     char text[ReaderError::kMessageBufferSize] = {};
-    m_lib.getErrorMessage(handle, text, sizeof text);
+    lib().getErrorMessage(handle, text, sizeof text);
     text[sizeof text - 1] = '\0';
-    m_lib.getErrorCode(handle, &why.code);
+    lib().getErrorCode(handle, &why.code);
     why.text = fromText(text);
     return why;
 }
@@ -115,7 +115,7 @@ bool WifiSession::enterTransparent(ReaderHandle handle, Reason* why) {
         reason = wifiReason(handle);
     }
     if (ok) {
-        ok = m_lib.enterTrans(handle, 0) != 0;
+        ok = lib().enterTrans(handle, 0) != 0;
         if (!ok) {
             reason = readerReason(handle);
         }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "readerconfig/SessionOutcome.h"
 #include "readerconfig/WifiRules.h"
 #include "rfidapi/rfidapi.h"
 
@@ -18,22 +19,9 @@ class ReaderLibrary;
 
 namespace wifi {
 
-// Why a call failed: the library's error code and text, read right after it.
-struct Reason {
-    uint32_t code = 0;
-    QString text;
-};
-
-// One outcome line: a normal line (ok) or a failure line (its text with the reason; an input
-// error has code 0 and no library text).
-struct Outcome {
-    bool ok = true;
-    int textId = 0;
-    QString text;  // the line without the reason
-    Reason why;
-    // The whole line: text, or for a failure text with the library's code and text.
-    QString line() const;
-};
+using Reason = config::Reason;
+// An input error has code 0 and no library text.
+using Outcome = config::Outcome;
 
 struct KeySettings {
     int format = Hex;
@@ -91,7 +79,9 @@ public:
         std::function<void(Query, const ModuleSettings&)> shown;
     };
 
-    explicit WifiSession(ReaderLibrary& lib) : m_lib(lib) {}
+    // The process's library (ReaderLibrary::instance() at each call), or lib.
+    WifiSession() = default;
+    explicit WifiSession(ReaderLibrary& lib) : m_fixed(&lib) {}
 
     // The module's command mode was entered since the last reset (or failed entry).
     bool entered() const { return m_entered.load(); }
@@ -129,7 +119,8 @@ private:
     Reason readerReason(ReaderHandle handle) const;
     bool runQuery(ReaderHandle handle, Query query, ModuleSettings& settings);
 
-    ReaderLibrary& m_lib;
+    ReaderLibrary& lib() const;
+    ReaderLibrary* m_fixed = nullptr;
     std::atomic<bool> m_entered{false};
 };
 

@@ -857,6 +857,12 @@ void Emulator::answerNextCommand(protocol::Command command, std::vector<uint8_t>
     m_impl->state.answerNext(command, std::move(payload));
 }
 
+void Emulator::answerNextCommandFor(protocol::Command command, uint8_t firstByte,
+                                    std::vector<uint8_t> payload) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.answerNextFor(command, firstByte, std::move(payload));
+}
+
 void Emulator::setInputs(uint8_t in0, uint8_t in1) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->state.setInputs(static_cast<uint8_t>((in0 ? 1 : 0) | (in1 ? 2 : 0)));

@@ -119,6 +119,10 @@ public:
     // The next request of the command is answered Ok with exactly this payload (malformed or
     // unusual replies a real reader might give) and changes nothing.
     void answerNextCommand(orvel::protocol::Command command, std::vector<uint8_t> payload);
+    // As answerNextCommand, for the next request of the command whose payload starts with
+    // firstByte.
+    void answerNextCommandFor(orvel::protocol::Command command, uint8_t firstByte,
+                              std::vector<uint8_t> payload);
     void setInputs(uint8_t in0, uint8_t in1);
 
     // Tags (thread-safe).

@@ -258,6 +258,11 @@ void ReaderState::answerNext(Command command, std::vector<uint8_t> payload) {
     m_scripted[static_cast<uint8_t>(command)] = Reply{Status::Ok, std::move(payload)};
 }
 
+void ReaderState::answerNextFor(Command command, uint8_t firstByte, std::vector<uint8_t> payload) {
+    m_scriptedFor[{static_cast<uint8_t>(command), firstByte}] =
+        Reply{Status::Ok, std::move(payload)};
+}
+
 void ReaderState::linkClosed(int link) {
     if (m_sink == link) {
         m_sink = -1;

@@ -124,6 +124,7 @@ public:
     // As failNext, for the next request of the command whose payload starts with firstByte.
     void failNextFor(protocol::Command command, uint8_t firstByte, protocol::Status status);
     void answerNext(protocol::Command command, std::vector<uint8_t> payload);
+    void answerNextFor(protocol::Command command, uint8_t firstByte, std::vector<uint8_t> payload);
     void corruptNext(int count) { m_corrupt = count < 0 ? 0 : count; }
 
     // Tags and state.

@@ -2316,6 +2316,24 @@ Create the file?</translation>
             <translation>Baud rate set</translation>
         </message>
         <message>
+            <source>4258</source>
+            <extracomment>子网掩码无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_SUBNET_MASK_INVALID</translatorcomment>
+            <translation>Invalid subnet mask: enter four decimal numbers from 0 to 255 separated by dots</translation>
+        </message>
+        <message>
+            <source>4259</source>
+            <extracomment>网关无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_GATEWAY_INVALID</translatorcomment>
+            <translation>Invalid gateway: enter four decimal numbers from 0 to 255 separated by dots</translation>
+        </message>
+        <message>
+            <source>4260</source>
+            <extracomment>MAC地址无效:每格须为两位十六进制数字</extracomment>
+            <translatorcomment>IDS_MAC_ADDRESS_INVALID</translatorcomment>
+            <translation>Invalid MAC address: each box takes two hexadecimal digits</translation>
+        </message>
+        <message>
             <source>4300</source>
             <extracomment>端口0</extracomment>
             <translatorcomment>IDS_IO_PORT0</translatorcomment>
@@ -2998,6 +3016,24 @@ Create the file?</translation>
             <extracomment>扫描结果中有%d条记录格式不符,已跳过</extracomment>
             <translatorcomment>IDS_WIFI_SCAN_SKIPPED</translatorcomment>
             <translation>%d entries of the scan result were malformed and skipped</translation>
+        </message>
+        <message>
+            <source>4491</source>
+            <extracomment>HEX格式的密钥只能包含十六进制数字</extracomment>
+            <translatorcomment>IDS_WIFI_KEY_NOT_HEX</translatorcomment>
+            <translation>A HEX key may contain hexadecimal digits only</translation>
+        </message>
+        <message>
+            <source>4492</source>
+            <extracomment>请选择密钥格式</extracomment>
+            <translatorcomment>IDS_WIFI_KEY_FORMAT_NONE</translatorcomment>
+            <translation>Choose a key format</translation>
+        </message>
+        <message>
+            <source>4493</source>
+            <extracomment>DNS无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_WIFI_DNS_INVALID</translatorcomment>
+            <translation>Invalid DNS server: enter four decimal numbers from 0 to 255 separated by dots</translation>
         </message>
         <message>
             <source>4600</source>

@@ -2316,6 +2316,24 @@
             <translation>設定串列埠速率操作成功</translation>
         </message>
         <message>
+            <source>4258</source>
+            <extracomment>子网掩码无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_SUBNET_MASK_INVALID</translatorcomment>
+            <translation>子網路遮罩無效:請填寫以點分隔的四段十進位數,每段0到255</translation>
+        </message>
+        <message>
+            <source>4259</source>
+            <extracomment>网关无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_GATEWAY_INVALID</translatorcomment>
+            <translation>閘道器無效:請填寫以點分隔的四段十進位數,每段0到255</translation>
+        </message>
+        <message>
+            <source>4260</source>
+            <extracomment>MAC地址无效:每格须为两位十六进制数字</extracomment>
+            <translatorcomment>IDS_MAC_ADDRESS_INVALID</translatorcomment>
+            <translation>MAC地址無效:每格須為兩位十六進位數字</translation>
+        </message>
+        <message>
             <source>4300</source>
             <extracomment>端口0</extracomment>
             <translatorcomment>IDS_IO_PORT0</translatorcomment>
@@ -2998,6 +3016,24 @@
             <extracomment>扫描结果中有%d条记录格式不符,已跳过</extracomment>
             <translatorcomment>IDS_WIFI_SCAN_SKIPPED</translatorcomment>
             <translation>掃描結果中有%d條記錄格式不符,已跳過</translation>
+        </message>
+        <message>
+            <source>4491</source>
+            <extracomment>HEX格式的密钥只能包含十六进制数字</extracomment>
+            <translatorcomment>IDS_WIFI_KEY_NOT_HEX</translatorcomment>
+            <translation>HEX格式的金鑰只能包含十六進位數字</translation>
+        </message>
+        <message>
+            <source>4492</source>
+            <extracomment>请选择密钥格式</extracomment>
+            <translatorcomment>IDS_WIFI_KEY_FORMAT_NONE</translatorcomment>
+            <translation>請選擇金鑰格式</translation>
+        </message>
+        <message>
+            <source>4493</source>
+            <extracomment>DNS无效:请填写以点分隔的四段十进制数,每段0到255</extracomment>
+            <translatorcomment>IDS_WIFI_DNS_INVALID</translatorcomment>
+            <translation>DNS無效:請填寫以點分隔的四段十進位數,每段0到255</translation>
         </message>
         <message>
             <source>4600</source>

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "readerconfig/CommSession.h"
 #include "widgets/PageBase.h"
 
 class QLineEdit;
@@ -40,5 +41,6 @@ private:
     std::array<QLineEdit*, 6> macEdits() const;
 
     std::unique_ptr<Ui::CPara3> m_ui;
+    comm::CommSession m_session;
     int m_modelCode = 12;
 };

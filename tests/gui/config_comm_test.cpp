@@ -141,18 +141,41 @@ private Q_SLOTS:
         QCOMPARE(h->lib->calls("parmOp").size(), shown ? size_t(5) : size_t(0));
     }
 
+    // A port box takes its whole text as a decimal number 1-65535: anything else is refused
+    // with the range message and nothing is sent; the reader's own five-digit ports are taken.
     void portTextsAreChecked() {
         QVERIFY(start("Q730B "));
-        QVERIFY(h->open(kTcp));
+        QVERIFY(h->open(kUdp));
         h->clickTab(COrvelDlg::TabCommunication);
         h->lib->clear();
-        typeInto(edit("udpPortEdit"), QStringLiteral("808"));
-        press(button("udpPortButton"));
-        typeInto(edit("tcpPortEdit"), QStringLiteral("20058"));
-        press(button("tcpPortButton"));
-        QCOMPARE(h->env.prompts.messages(), QStringList({"UDP端口号应为4位", "TCP端口号应为4位"}));
+        const QStringList refused = {"12ab", "abcd", "-123", "12.5", "65536", "0", "", " 80"};
+        for (const QString& text : refused) {
+            typeInto(edit("tcpPortEdit"), text);
+            press(button("tcpPortButton"));
+        }
+        QCOMPARE(h->env.prompts.messages(),
+                 QStringList(refused.size(), QStringLiteral("端口号必须在1~65535之间")));
         QVERIFY(h->lib->calls("netParaSet").empty());
         QVERIFY(ReaderConnection::instance().isConnected());
+        typeInto(edit("tcpPortEdit"), QStringLiteral("20058"));
+        press(button("tcpPortButton"));
+        QCOMPARE(lastSet("netParaSet", 3), (Bytes{0x4E, 0x5A}));
+        QCOMPARE(h->env.emulator->netSettings().tcpPort, uint16_t(20058));
+        QCOMPARE(h->env.read(Settings::kTcpPort), QStringLiteral("20058"));
+    }
+
+    // What the reader reports is written back as it was queried.
+    void queriedFiveDigitPortsRoundTrip() {
+        QVERIFY(start("Q730B "));
+        QVERIFY(h->open(kCom));
+        h->env.emulator->answerNextCommandFor(orvel::protocol::Command::NetParaQuery, 4,
+                                              {0x4E, 0x5B});
+        h->clickTab(COrvelDlg::TabCommunication);
+        QCOMPARE(edit("udpPortEdit")->text(), QStringLiteral("20059"));
+        OperationLog::instance().clear();
+        press(button("udpPortButton"));
+        QCOMPARE(logTexts(), QStringList({"UDP端口设置成功"}));
+        QCOMPARE(h->env.emulator->netSettings().udpPort, uint16_t(20059));
     }
 
     void udpPortSetOverTcpClosesTheConnection() {
@@ -187,16 +210,19 @@ private Q_SLOTS:
         h->clickTab(COrvelDlg::TabCommunication);
         OperationLog::instance().clear();
         h->lib->clear();
-        for (const char* refused : {"256", "-1"}) {
-            typeInto(edit("busAddressEdit"), QString::fromLatin1(refused));
+        const QStringList refused = {"256", "-1", "abc", "12x", "1.5", "2555", "+1"};
+        for (const QString& text : refused) {
+            typeInto(edit("busAddressEdit"), text);
             press(button("busAddressButton"));
         }
         typeInto(edit("busAddressEdit"), QString());
         edit("busAddressEdit")->clear();
         press(button("busAddressButton"));
         QCOMPARE(h->env.prompts.messages(),
-                 QStringList({"总线地址范围是0-255", "总线地址范围是0-255", "设备地址不能为空"}));
+                 QStringList(refused.size(), QStringLiteral("总线地址范围是0-255"))
+                     << QStringLiteral("设备地址不能为空"));
         QVERIFY(h->lib->calls("communicatParaSet").empty());
+        QCOMPARE(h->env.read(Settings::kComAddr), QStringLiteral("0"));  // nothing refused stored
         typeInto(edit("busAddressEdit"), QStringLiteral("255"));
         press(button("busAddressButton"));
         QCOMPARE(lastSet("communicatParaSet", 0), Bytes{0xFF});
@@ -226,6 +252,31 @@ private Q_SLOTS:
         edit("readerIpEdit")->clear();
         press(button("readerIpButton"));
         QCOMPARE(h->env.prompts.messages(), QStringList({"IP地址为空"}));
+        // Four decimal fields 0-255, as the connection panel takes an address; nothing else.
+        const struct {
+            const char* ip;
+            const char* mask;
+            const char* gateway;
+            const char* message;
+        } refused[] = {
+            {"999.1.2.3", "255.255.255.0", "10.0.0.1",
+             "IP地址无效:请填写以点分隔的四段十进制数,每段0到255,例如192.168.1.100"},
+            {"192.168.1", "255.255.255.0", "10.0.0.1",
+             "IP地址无效:请填写以点分隔的四段十进制数,每段0到255,例如192.168.1.100"},
+            {"10.0.0.2", "255.255.0", "10.0.0.1",
+             "子网掩码无效:请填写以点分隔的四段十进制数,每段0到255"},
+            {"10.0.0.2", "255.255.255.0", "10.0.0.a",
+             "网关无效:请填写以点分隔的四段十进制数,每段0到255"},
+        };
+        for (const auto& r : refused) {
+            h->env.prompts.clear();
+            typeInto(edit("readerIpEdit"), QString::fromUtf8(r.ip));
+            typeInto(edit("maskEdit"), QString::fromUtf8(r.mask));
+            typeInto(edit("gatewayEdit"), QString::fromUtf8(r.gateway));
+            press(button("readerIpButton"));
+            QCOMPARE(h->env.prompts.messages(), QStringList({QString::fromUtf8(r.message)}));
+        }
+        QVERIFY(h->lib->calls("netParaSet").empty());
         typeInto(edit("readerIpEdit"), QStringLiteral("192.168.1.100"));
         typeInto(edit("maskEdit"), QStringLiteral("255.255.255.0"));
         typeInto(edit("gatewayEdit"), QStringLiteral("192.168.1.1"));
@@ -251,6 +302,15 @@ private Q_SLOTS:
             const std::string name = "macEdit" + std::to_string(i + 1);
             typeInto(edit(name.c_str()), QString::fromLatin1(boxes[i]));
         }
+        // One digit short in a box: refused, never shifted into the next bytes.
+        typeInto(edit("macEdit1"), QStringLiteral("5"));
+        press(button("macButton"));
+        typeInto(edit("macEdit1"), QStringLiteral("zz"));
+        press(button("macButton"));
+        QCOMPARE(h->env.prompts.messages(),
+                 QStringList(2, QStringLiteral("MAC地址无效:每格须为两位十六进制数字")));
+        QVERIFY(h->lib->calls("netParaSet").empty());
+        typeInto(edit("macEdit1"), QStringLiteral("00"));
         press(button("macButton"));
         QCOMPARE(lastSet("netParaSet", 1), (Bytes{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
         QCOMPARE(logTexts(), QStringList({"设置MAC地址操作成功"}));
@@ -315,6 +375,41 @@ private Q_SLOTS:
         QCOMPARE(h->env.emulator->serialRateIndex(), uint8_t(1));
         QCOMPARE(logTexts(), QStringList({"设置串口速率操作成功"}));
         QVERIFY(ReaderConnection::instance().isConnected());
+        // The next serial connection is made at the rate the reader now has.
+        QCOMPARE(h->env.read(Settings::kComBaud), QStringLiteral("9600"));
+    }
+
+    // A reopen that fails leaves the program disconnected, and the setting at the reader's rate.
+    void serialRateWithAFailedReopenStillFollowsTheReader() {
+        QVERIFY(start("Q730B "));
+        QVERIFY(h->open(kCom));
+        h->clickTab(COrvelDlg::TabCommunication);
+        OperationLog::instance().clear();
+        // The port the reopen asks for is gone.
+        Settings::writeSetting(QString::fromLatin1(Settings::kComNumber),
+                               QStringLiteral("/nonexistent/tty"));
+        choose(combo("serialRateCombo"), 3);  // 38400
+        press(button("serialRateButton"));
+        QCOMPARE(h->env.emulator->serialRateIndex(), uint8_t(3));
+        QVERIFY(!ReaderConnection::instance().isConnected());
+        QCOMPARE(logTexts().size(), 2);
+        QVERIFY(logTexts()[1].startsWith(QStringLiteral("重新连接串口时:")));
+        QCOMPARE(h->env.read(Settings::kComBaud), QStringLiteral("38400"));
+    }
+
+    // A bus address in the settings file that is no number is not taken for 0.
+    void aStoredBusAddressOfLettersIsNotGuessedAt() {
+        QVERIFY(start("Q730B "));
+        QVERIFY(h->open(kCom));
+        h->clickTab(COrvelDlg::TabCommunication);
+        OperationLog::instance().clear();
+        Settings::writeSetting(QString::fromLatin1(Settings::kComAddr), QStringLiteral("abc"));
+        choose(combo("serialRateCombo"), 5);
+        h->lib->clear();
+        press(button("serialRateButton"));
+        QVERIFY(!ReaderConnection::instance().isConnected());
+        QCOMPARE(logTexts(),
+                 QStringList({"关闭连接成功", "重新连接串口时:初始串口操作失败,请手动重连"}));
     }
 
     void serialRateOverTheSerialLinkReconnects() {

@@ -543,7 +543,8 @@ TEST_F(CliCommands, CommunicationCommands) {
           "--apn-password-file",
           secret},
          0,
-         "^device address set; IP set; MAC address set; UDP port set; IP set; APN set\n$",
+         // The bus address, which the reader takes at once, last.
+         "^IP set; APN set; MAC address set; UDP port set; IP set; device address set\n$",
          ""},
         {"read back",
          {"--json", "comm", "get"},
@@ -553,11 +554,21 @@ TEST_F(CliCommands, CommunicationCommands) {
          R"("ok":true,"serial_rate":\d+,"server_ip":"1.2.3.4","server_port":9000,)"
          R"("tcp_port":\d+,"udp_port":4002\}$)",
          ""},
-        {"a port of three digits",
-         {"comm", "set", "--udp-port", "402"},
+        {"a port the reader itself holds",
+         {"comm", "set", "--tcp-port", "20058"},
+         0,
+         "^TCP port set\n$",
+         ""},
+        {"a port with leading zeros is decimal",
+         {"comm", "set", "--udp-port", "0808"},
+         0,
+         "^UDP port set\n$",
+         ""},
+        {"a port of letters",
+         {"comm", "set", "--udp-port", "12ab"},
          2,
          "",
-         "the UDP port must have 4 digits",
+         "^the port must be between 1 and 65535\n$",
          false},
         {"an IP configuration without its mask",
          {"comm", "set", "--ip", "10.0.0.1"},
@@ -565,11 +576,29 @@ TEST_F(CliCommands, CommunicationCommands) {
          "",
          "the subnet mask is empty",
          false},
+        {"an address of two fields",
+         {"comm", "set", "--ip", "10.1", "--mask", "255.0.0.0", "--gateway", "10.0.0.1"},
+         2,
+         "",
+         "^invalid IP address",
+         false},
         {"a bus address out of range",
          {"comm", "set", "--bus", "256"},
          2,
          "",
          "the bus address range is 0-255",
+         false},
+        {"a bus address that is no number, with a valid port: nothing at all is sent",
+         {"comm", "set", "--udp-port", "4003", "--bus", "12x"},
+         2,
+         "",
+         "the bus address range is 0-255",
+         false},
+        {"a MAC with letters that are no digits",
+         {"comm", "set", "--mac", "zz:11:22:33:44:55"},
+         2,
+         "",
+         "^invalid MAC address",
          false},
         {"a rate the list does not have",
          {"comm", "set", "--rate", "1200"},
@@ -589,11 +618,23 @@ TEST_F(CliCommands, CommunicationCommands) {
          "",
          "the port must be between 1 and 65535",
          false},
-        {"a data-centre port of five digits",
+        {"a data-centre port above 65535",
          {"comm", "set", "--server-ip", "1.2.3.4", "--server-port", "70000"},
          2,
          "",
-         "please enter a positive integer",
+         "the port must be between 1 and 65535",
+         false},
+        {"a data-centre address out of range",
+         {"comm", "set", "--server-ip", "999.1.2.3"},
+         2,
+         "",
+         "^invalid IP address",
+         false},
+        {"a mistyped option is named before the values are judged",
+         {"comm", "set", "--bus", "abc", "--udp-prot", "4002"},
+         2,
+         "",
+         "unknown option --udp-prot",
          false},
     };
     for (const Case& c : cases) {
@@ -606,10 +647,97 @@ TEST_F(CliCommands, CommunicationCommands) {
         }
     }
     EXPECT_EQ(emu->busAddress(), 9);
+    EXPECT_EQ(emu->netSettings().tcpPort, 20058);
     // The password is in the reader's table, zero padded.
     const std::vector<uint8_t> table = emu->parameterTable();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table[212])), "s3cr3t");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&table[126])), "internet");
+}
+
+// comm get fails as the page's query does: a step refused or a reply of another length fails it
+// and every later one, and a failed data-centre read is a failure too; never a success with
+// fields missing.
+TEST_F(CliCommands, CommunicationQueryFailsAsThePageDoes) {
+    using orvel::protocol::Command;
+    using orvel::protocol::Status;
+    emu->setModel("Q730BG");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* err;
+    } cases[] = {
+        {"a TCP port of one byte",
+         [&] { emu->answerNextCommandFor(Command::NetParaQuery, 3, {0x4E}); },
+         "^TCP port query failed; UDP port query failed\n$"},
+        {"an IP configuration of four bytes",
+         [&] {
+             emu->answerNextCommandFor(Command::NetParaQuery, 2, {10, 0, 0, 1});
+         },
+         "^IP configuration query failed; MAC address query failed; TCP port query failed; UDP "
+         "port query failed\n$"},
+        {"a serial rate the list does not have",
+         [&] { emu->answerNextCommandFor(Command::CommunicatParaQuery, 32, {9}); },
+         "^serial rate query failed; bus address query failed; IP"},
+        {"a bus address refused",
+         [&] { emu->failNextCommandFor(Command::CommunicatParaQuery, 0, Status::Busy); },
+         "^bus address query failed \\[error code 0x0a, .*; IP configuration query failed \\["},
+        {"a failed data-centre read",
+         [&] { emu->failNextCommandFor(Command::ParmOp, 2, Status::Failed); },
+         "^data centre query failed \\[error code 0x10, "},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        const CliRun run =
+            runCli(via(QStringLiteral("tcp")) << QStringLiteral("comm") << QStringLiteral("get"));
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.out.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.name << "\n" << run.out.toStdString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.err)).match(run.err).hasMatch())
+            << c.name << ": " << run.err.toStdString();
+    }
+    const CliRun json =
+        runCli(via(QStringLiteral("tcp"))
+               << QStringLiteral("--json") << QStringLiteral("comm") << QStringLiteral("get"));
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"server_port\":7089")))
+        << json.out.toStdString();
+}
+
+// Over a serial line the bus address changes the link at once: it is sent after everything
+// else, and a step that fails before it leaves it unsent, saying what was done.
+TEST_F(CliCommands, CommunicationSetSendsTheBusAddressLastAndReportsEachStep) {
+    using orvel::protocol::Command;
+    using orvel::protocol::Status;
+    emu->failNextCommandFor(Command::NetParaSet, 4, Status::Failed);
+    CliRun run =
+        runCli(via(QStringLiteral("pty"))
+               << QStringLiteral("comm") << QStringLiteral("set") << QStringLiteral("--bus")
+               << QStringLiteral("9") << QStringLiteral("--tcp-port") << QStringLiteral("4001")
+               << QStringLiteral("--udp-port") << QStringLiteral("4002"));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("setting the UDP port failed [error code 0x10,")))
+        << run.err.toStdString();
+    EXPECT_EQ(emu->busAddress(), 0);
+    run = runCli(via(QStringLiteral("pty"))
+                 << QStringLiteral("comm") << QStringLiteral("set") << QStringLiteral("--bus")
+                 << QStringLiteral("9") << QStringLiteral("--udp-port") << QStringLiteral("4002"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("UDP port set; device address set\n"));
+    EXPECT_EQ(emu->busAddress(), 9);
+    EXPECT_EQ(emu->netSettings().udpPort, 4002);
+    emu->failNextCommandFor(Command::NetParaSet, 3, Status::Failed);
+    run = runCli(QStringList{QStringLiteral("--serial"),
+                             QString::fromStdString(emu->ptyPath()) + QStringLiteral("@115200"),
+                             QStringLiteral("--bus-address"), QStringLiteral("9"),
+                             QStringLiteral("comm"), QStringLiteral("set"),
+                             QStringLiteral("--udp-port"), QStringLiteral("4003"),
+                             QStringLiteral("--tcp-port"), QStringLiteral("4004"),
+                             QStringLiteral("--bus"), QStringLiteral("7")});
+    EXPECT_EQ(run.exitCode, 1);
+    // The step done before the failure is named with it.
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("UDP port set; setting the TCP port failed [error code 0x10,")))
+        << run.err.toStdString();
+    EXPECT_EQ(emu->busAddress(), 9);
 }
 
 // The reader's identity set with the system page's checks, the carrier switched, and the tag

@@ -21,46 +21,58 @@ protected:
     void TearDown() override { TextFile::setEncodingName({}); }
 };
 
-TEST_F(CoreCommSettings, PortsNeedExactlyFourCharactersAndGoMostSignificantFirst) {
+// A number box takes its whole text as a decimal number in range; anything else is refused
+// with the range message and gives no value.
+TEST_F(CoreCommSettings, NumberBoxesTakeTheirWholeTextAsADecimalNumberInRange) {
     const struct {
         const char* text;
-        bool accepted;
-        Bytes sent;
+        std::optional<int> port;  // the value sent, nothing when refused
+        std::optional<int> bus;
     } cases[] = {
-        {"0808", true, {0x03, 0x28}},  // 808
-        {"808", false, {}},
-        {"20058", false, {}},
-        {"", false, {}},
-        {"9999", true, {0x27, 0x0F}},
-        {"7089", true, {0x1B, 0xB1}},
-        {"12ab", true, {0x00, 0x0C}},  // the number the text begins with
+        {"0808", 808, std::nullopt},  // leading zeros: still decimal
+        {"808", 808, std::nullopt},
+        {"20058", 20058, std::nullopt},  // the reader's own ports round-trip
+        {"20059", 20059, std::nullopt},
+        {"65535", 65535, std::nullopt},
+        {"65536", std::nullopt, std::nullopt},
+        {"0", std::nullopt, 0},
+        {"00000", std::nullopt, std::nullopt},
+        {"255", 255, 255},
+        {"256", 256, std::nullopt},
+        {"12", 12, 12},
+        {"007", 7, 7},
+        {"", std::nullopt, std::nullopt},
+        {"12ab", std::nullopt, std::nullopt},
+        {"12x", std::nullopt, std::nullopt},
+        {"abcd", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"-123", std::nullopt, std::nullopt},
+        {"-1", std::nullopt, std::nullopt},
+        {"+12", std::nullopt, std::nullopt},
+        {"12.5", std::nullopt, std::nullopt},
+        {" 12", std::nullopt, std::nullopt},
+        {"12 ", std::nullopt, std::nullopt},
+        {"123456", std::nullopt, std::nullopt},
+        {"\u0661\u0662", std::nullopt, std::nullopt},  // digits of another script
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(!comm::checkPortText(text, true).has_value(), c.accepted) << c.text;
-        if (c.accepted) {
-            EXPECT_EQ(bytes(comm::portBytes(text)), c.sent) << c.text;
+        const comm::Refusal port = comm::checkPortText(text);
+        EXPECT_EQ(port, c.port ? std::nullopt : std::optional<int>(IDS_PORT_RANGE)) << c.text;
+        if (c.port) {
+            EXPECT_EQ(bytes(comm::portBytes(text)),
+                      (Bytes{uint8_t(*c.port >> 8), uint8_t(*c.port & 0xFF)}))
+                << c.text;
         }
-    }
-    EXPECT_EQ(comm::checkPortText(QStringLiteral("1"), true), IDS_UDP_PORT_4_DIGITS);
-    EXPECT_EQ(comm::checkPortText(QStringLiteral("1"), false), IDS_TCP_PORT_4_DIGITS);
-}
-
-TEST_F(CoreCommSettings, BusAddressRangeAndByte) {
-    const struct {
-        const char* text;
-        std::optional<int> refusal;
-        uint8_t sent;
-    } cases[] = {
-        {"", IDS_DEVICE_ADDRESS_EMPTY, 0}, {"256", IDS_BUS_ADDRESS_RANGE, 0},
-        {"-1", IDS_BUS_ADDRESS_RANGE, 0},  {"255", std::nullopt, 0xFF},
-        {"0", std::nullopt, 0x00},         {"12x", std::nullopt, 12},
-    };
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(comm::checkBusAddress(text), c.refusal) << c.text;
-        if (!c.refusal) {
-            EXPECT_EQ(comm::busAddressByte(text), c.sent) << c.text;
+        const comm::Refusal bus = comm::checkBusAddress(text);
+        if (text.isEmpty()) {
+            EXPECT_EQ(bus, IDS_DEVICE_ADDRESS_EMPTY);
+        } else {
+            EXPECT_EQ(bus, c.bus ? std::nullopt : std::optional<int>(IDS_BUS_ADDRESS_RANGE))
+                << c.text;
+        }
+        if (c.bus) {
+            EXPECT_EQ(comm::busAddressByte(text), *c.bus) << c.text;
         }
     }
 }
@@ -75,24 +87,48 @@ TEST_F(CoreCommSettings, IpConfigurationChecksEachBoxInOrderAndSendsTwelveBytes)
     EXPECT_EQ(comm::checkIpConfig({config.ip, QStringLiteral(" "), QString()}),
               IDS_SUBNET_MASK_EMPTY);
     EXPECT_EQ(comm::checkIpConfig({config.ip, config.mask, QString()}), IDS_GATEWAY_EMPTY);
-    // An address that is none is refused like a blank one; missing fields read 0.
-    EXPECT_FALSE(comm::parseAddress(QStringLiteral("1.2.3.256")));
-    EXPECT_FALSE(comm::parseAddress(QStringLiteral("1.2.3.4.5")));
-    EXPECT_FALSE(comm::parseAddress(QStringLiteral("...")));
-    EXPECT_EQ(bytes(*comm::parseAddress(QStringLiteral("10.1"))), (Bytes{10, 1, 0, 0}));
+    // Four decimal fields 0-255 and nothing else, as the connection panel takes an address.
+    for (const char* bad : {"999.1.2.3", "1.2.3.256", "1.2.3.4.5", "...", "10.1", "192.168.1", "10",
+                            "1.2.3.-4", "1.2.3.4 ", "a.b.c.d", "1..2.3", "1.2.3.0x1"}) {
+        EXPECT_FALSE(comm::parseAddress(QString::fromLatin1(bad))) << bad;
+        EXPECT_EQ(comm::checkIpConfig({QString::fromLatin1(bad), config.mask, config.gateway}),
+                  IDS_IP_ADDRESS_INVALID)
+            << bad;
+        EXPECT_EQ(comm::checkIpConfig({config.ip, QString::fromLatin1(bad), config.gateway}),
+                  IDS_SUBNET_MASK_INVALID)
+            << bad;
+        EXPECT_EQ(comm::checkIpConfig({config.ip, config.mask, QString::fromLatin1(bad)}),
+                  IDS_GATEWAY_INVALID)
+            << bad;
+    }
+    EXPECT_EQ(bytes(*comm::parseAddress(QStringLiteral("010.001.0.255"))), (Bytes{10, 1, 0, 255}));
     const uint8_t shown[] = {192, 168, 1, 10};
     EXPECT_EQ(comm::addressText(shown), QStringLiteral("192.168.1.10"));
 }
 
-TEST_F(CoreCommSettings, MacBoxesBecomeBytesAndQueriesShowLowerCase) {
-    EXPECT_EQ(
-        bytes(comm::macBytes({QStringLiteral("00"), QStringLiteral("1A"), QStringLiteral("2b"),
-                              QStringLiteral("3C"), QStringLiteral("4d"), QStringLiteral("5E")})),
-        (Bytes{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
-    // The boxes are joined before the pairs are taken: a short box shifts the rest.
-    EXPECT_EQ(bytes(comm::macBytes({QStringLiteral("1"), QStringLiteral("23"), QString(), QString(),
-                                    QString(), QString()})),
-              (Bytes{0x12, 0x03, 0, 0, 0, 0}));
+TEST_F(CoreCommSettings, MacBoxesAreSixHexPairsAndQueriesShowLowerCase) {
+    const std::array<QString, 6> good = {QStringLiteral("00"), QStringLiteral("1A"),
+                                         QStringLiteral("2b"), QStringLiteral("3C"),
+                                         QStringLiteral("4d"), QStringLiteral("5E")};
+    EXPECT_FALSE(comm::checkMac(good));
+    EXPECT_EQ(bytes(comm::macBytes(good)), (Bytes{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+    // A short box, a letter that is no digit, a sign: refused, never shifted or zeroed.
+    for (const char* bad : {"5", "", "zz", "g1", "-1", "+1", " 1", "123"}) {
+        std::array<QString, 6> boxes = good;
+        boxes[0] = QString::fromLatin1(bad);
+        EXPECT_EQ(comm::checkMac(boxes), IDS_MAC_ADDRESS_INVALID) << bad;
+    }
+    // One text as a script gives it.
+    EXPECT_EQ(comm::macBoxesOf(QStringLiteral("00:1a:2B:3c:4D:5e")),
+              (std::array<QString, 6>{"00", "1a", "2B", "3c", "4D", "5e"}));
+    EXPECT_EQ(comm::macBoxesOf(QStringLiteral("00-1a-2B-3c-4D-5e"))[5], QStringLiteral("5e"));
+    EXPECT_EQ(comm::macBoxesOf(QStringLiteral("001a2B3c4D5e"))[1], QStringLiteral("1a"));
+    for (const char* bad : {"zz:11:22:33:44:55", "gg-hh-ii-jj-kk-ll", "5:4f:52:56:00:01",
+                            "00:11:22:33:44", "00:11:22:33:44:55:66", "0011223344", "", "::::::"}) {
+        EXPECT_EQ(comm::checkMac(comm::macBoxesOf(QString::fromLatin1(bad))),
+                  IDS_MAC_ADDRESS_INVALID)
+            << bad;
+    }
     const uint8_t queried[] = {0xAB, 0x0C, 0xDE, 0x00, 0xF1, 0x9A};
     const auto texts = comm::macTexts(queried);
     EXPECT_EQ(texts[0], QStringLiteral("ab"));
@@ -108,6 +144,13 @@ TEST_F(CoreCommSettings, DataCentreAddressChecks) {
     EXPECT_EQ(comm::checkDataCentre(ip, QString()), IDS_ENTER_POSITIVE_INTEGER);
     EXPECT_EQ(comm::checkDataCentre(QString(), QStringLiteral("7089")), IDS_IP_ADDRESS_EMPTY);
     EXPECT_EQ(comm::checkDataCentre(ip, QStringLiteral("0")), IDS_PORT_RANGE);
+    EXPECT_EQ(comm::checkDataCentre(ip, QStringLiteral("70000")), IDS_PORT_RANGE);
+    EXPECT_FALSE(comm::checkDataCentre(ip, QStringLiteral("20058")));
+    EXPECT_EQ(comm::checkDataCentre(ip, QStringLiteral("12ab")), IDS_ENTER_POSITIVE_INTEGER);
+    EXPECT_EQ(comm::checkDataCentre(QStringLiteral("999.1.2.3"), QStringLiteral("7089")),
+              IDS_IP_ADDRESS_INVALID);
+    EXPECT_EQ(comm::checkDataCentre(QStringLiteral("10.1"), QStringLiteral("7089")),
+              IDS_IP_ADDRESS_INVALID);
     EXPECT_EQ(bytes(comm::serverPortBytes(7089)), (Bytes{0x1B, 0xB1}));
 }
 

@@ -1,0 +1,321 @@
+#include "readerconfig/CommSession.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "connection/ReaderError.h"
+#include "connection/ReaderLibrary.h"
+#include "foundation/Texts.h"
+
+namespace comm {
+
+namespace {
+
+constexpr uint8_t kRefreshFrame[] = {0x03};
+constexpr int kQueryBufferBytes = 255;
+constexpr uint8_t kTableRead = 2;
+constexpr uint8_t kTableWrite = 1;
+
+void sleepPause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::atomic<CommSession::Pause> g_pause{sleepPause};
+
+struct StepInfo {
+    bool net;
+    uint8_t code;
+    int length;  // the reply's only length
+    int done;
+    int failed;
+};
+constexpr std::array<StepInfo, kStepCount> kSteps = {{
+    {false, kSerialRateQueryCode, 1, IDS_QUERY_SERIAL_RATE_DONE, IDS_QUERY_SERIAL_RATE_FAILED},
+    {false, kBusAddressCode, 1, IDS_QUERY_BUS_ADDRESS_DONE, IDS_QUERY_BUS_ADDRESS_FAILED},
+    {true, kIpConfigCode, 12, IDS_QUERY_IP_DONE, IDS_QUERY_IP_FAILED},
+    {true, kMacCode, 6, IDS_QUERY_MAC_DONE, IDS_QUERY_MAC_FAILED},
+    {true, kTcpPortCode, 2, IDS_QUERY_TCP_PORT_DONE, IDS_QUERY_TCP_PORT_FAILED},
+    {true, kUdpPortCode, 2, IDS_QUERY_UDP_PORT_DONE, IDS_QUERY_UDP_PORT_FAILED},
+}};
+
+Outcome done(int textId) {
+    return Outcome{true, textId, Text(textId), {}, false};
+}
+
+Outcome failed(int textId, Reason why) {
+    return Outcome{false, textId, Text(textId), std::move(why), false};
+}
+
+Outcome refusedInput(int textId) {
+    return Outcome{false, textId, Text(textId), {}, true};
+}
+
+void emit(const CommSession::Sink& sink, const Outcome& outcome) {
+    if (sink.outcome) {
+        sink.outcome(outcome);
+    }
+}
+
+}  // namespace
+
+ReaderLibrary& CommSession::lib() const {
+    return m_fixed != nullptr ? *m_fixed : ReaderLibrary::instance();
+}
+
+void CommSession::setPause(Pause pause) {
+    g_pause.store(pause != nullptr ? pause : sleepPause);
+}
+
+void CommSession::pause(int ms) {
+    g_pause.load()(ms);
+}
+
+Reason CommSession::reason(ReaderHandle handle) const {
+    Reason why;
+    char text[ReaderError::kMessageBufferSize] = {};
+    lib().getErrorMessage(handle, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    lib().getErrorCode(handle, &why.code);
+    why.text = QString::fromUtf8(text);
+    return why;
+}
+
+bool CommSession::report(const Sink& sink, ReaderHandle handle, bool ok, int doneId, int failedId) {
+    emit(sink, ok ? done(doneId) : failed(failedId, reason(handle)));
+    return ok;
+}
+
+// ---- query all ------------------------------------------------------------------------------
+
+bool CommSession::queryAll(ReaderHandle handle, bool dataCentre, const Sink& sink,
+                           QueryValues* out) {
+    QueryValues r;
+    const auto finish = [&](bool ok) {
+        if (out != nullptr) {
+            *out = r;
+        }
+        return ok;
+    };
+    lib().rawSendData(handle, kRefreshFrame, 1);  // its outcome is not looked at
+    std::array<uint8_t, kQueryBufferBytes> buf{};
+    for (int i = 0; i < kStepCount; ++i) {
+        const StepInfo& step = kSteps[static_cast<size_t>(i)];
+        buf.fill(0);
+        uint8_t len = kQueryBufferBytes;
+        const bool called =
+            (step.net ? lib().netParaQuery(handle, step.code, buf.data(), &len)
+                      : lib().communicatParaQuery(handle, step.code, buf.data(), &len)) != 0;
+        // A reply of another length is no value: the step fails (no library reason).
+        bool ok = called && len == step.length;
+        if (ok && static_cast<Step>(i) == Step::SerialRate) {
+            ok = baudOfRateIndex(buf[0]) != 0;
+        }
+        if (!ok) {
+            const Reason why = called ? Reason{} : reason(handle);
+            for (int k = i; k < kStepCount; ++k) {
+                emit(sink, failed(kSteps[static_cast<size_t>(k)].failed, why));
+            }
+            return finish(false);
+        }
+        switch (static_cast<Step>(i)) {
+            case Step::SerialRate:
+                r.rateIndex = buf[0];
+                break;
+            case Step::BusAddress:
+                r.busAddress = buf[0];
+                break;
+            case Step::IpConfig:
+                std::copy_n(buf.begin(), 12, r.ip.begin());
+                break;
+            case Step::Mac:
+                std::copy_n(buf.begin(), 6, r.mac.begin());
+                break;
+            case Step::TcpPort:
+                r.tcpPort = buf[0] * 256 + buf[1];
+                break;
+            case Step::UdpPort:
+                r.udpPort = buf[0] * 256 + buf[1];
+                break;
+        }
+        r.steps = i + 1;
+        emit(sink, done(step.done));
+    }
+    if (!dataCentre) {
+        return finish(true);
+    }
+    const TableItem items[] = {kServerIpItem, kServerPortItem, kApnItem, kApnUserItem,
+                               kApnPasswordItem};
+    for (const TableItem& item : items) {
+        std::array<uint8_t, kApnItem.length> block{};
+        uint8_t blockLen = static_cast<uint8_t>(block.size());
+        const bool called =
+            lib().parmOp(handle, kTableRead, item.start, item.length, block.data(), &blockLen) != 0;
+        if (!called || blockLen != item.length) {
+            emit(sink, failed(IDS_QUERY_DATA_CENTRE_FAILED, called ? Reason{} : reason(handle)));
+            return finish(false);
+        }
+        switch (r.dataCentreItems) {
+            case 0:
+                std::copy_n(block.begin(), 4, r.serverIp.begin());
+                break;
+            case 1:
+                r.serverPort = block[0] * 256 + block[1];
+                break;
+            case 2:
+                r.apn = blockText(block.data(), item.length);
+                break;
+            case 3:
+                r.apnUser = blockText(block.data(), item.length);
+                break;
+            default:
+                r.apnPassword = blockText(block.data(), item.length);
+                break;
+        }
+        ++r.dataCentreItems;
+    }
+    return finish(true);
+}
+
+// ---- set commands ---------------------------------------------------------------------------
+
+bool CommSession::setSerialRate(ReaderHandle handle, int rateIndex, bool reportDone,
+                                const Sink& sink) {
+    if (baudOfRateIndex(rateIndex) == 0) {
+        emit(sink, refusedInput(IDS_SET_SERIAL_RATE_FAILED));
+        return false;
+    }
+    const uint8_t data[] = {static_cast<uint8_t>(rateIndex)};
+    if (lib().communicatParaSet(handle, kSerialRateSetCode, data, 1) == 0) {
+        emit(sink, failed(IDS_SET_SERIAL_RATE_FAILED, reason(handle)));
+        return false;
+    }
+    if (reportDone) {
+        emit(sink, done(IDS_SET_SERIAL_RATE_DONE));
+    }
+    return true;
+}
+
+bool CommSession::reopenSerial(const SerialLine& line, ReaderHandle* handle, const Sink& sink) {
+    *handle = VELT_INVALID_HANDLE;
+    // A stored bus address that is no number 0-255 is not guessed at.
+    const std::optional<int> bus = line.busAddress.isEmpty()
+                                       ? std::optional<int>(0)
+                                       : parseDecimal(line.busAddress, 3, 0, 255);
+    const QByteArray name = line.portName.toLocal8Bit();
+    ReaderHandle h = VELT_INVALID_HANDLE;
+    if (!bus || lib().comInit(&h, static_cast<uint8_t>(*bus), name.constData(), line.baud) == 0) {
+        emit(sink, failed(IDS_SERIAL_REINIT_FAILED, bus ? reason(h) : Reason{}));
+        if (h != VELT_INVALID_HANDLE) {
+            lib().close(h);
+        }
+        return false;
+    }
+    if (lib().open(h) == 0) {
+        emit(sink, failed(IDS_SERIAL_RATE_SWITCH_FAILED, reason(h)));
+        lib().close(h);
+        return false;
+    }
+    *handle = h;
+    emit(sink, done(IDS_SERIAL_RATE_SWITCHED));
+    return true;
+}
+
+bool CommSession::setBusAddress(ReaderHandle handle, const QString& text, const Sink& sink) {
+    if (const Refusal refusal = checkBusAddress(text)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    const uint8_t data[] = {busAddressByte(text)};
+    return report(sink, handle, lib().communicatParaSet(handle, kBusAddressCode, data, 1) != 0,
+                  IDS_SET_DEVICE_ADDRESS_DONE, IDS_SET_DEVICE_ADDRESS_FAILED);
+}
+
+bool CommSession::setIpConfig(ReaderHandle handle, const IpConfig& config, const Sink& sink) {
+    if (const Refusal refusal = checkIpConfig(config)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    const auto bytes = ipConfigBytes(config);
+    return report(sink, handle,
+                  lib().netParaSet(handle, kIpConfigCode, bytes.data(),
+                                   static_cast<uint8_t>(bytes.size())) != 0,
+                  IDS_SET_IP_DONE, IDS_SET_IP_FAILED);
+}
+
+bool CommSession::setMac(ReaderHandle handle, const std::array<QString, 6>& boxes,
+                         const Sink& sink) {
+    if (const Refusal refusal = checkMac(boxes)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    const auto bytes = macBytes(boxes);
+    return report(
+        sink, handle,
+        lib().netParaSet(handle, kMacCode, bytes.data(), static_cast<uint8_t>(bytes.size())) != 0,
+        IDS_SET_MAC_DONE, IDS_SET_MAC_FAILED);
+}
+
+bool CommSession::setPort(ReaderHandle handle, const QString& text, bool udp, const Sink& sink) {
+    if (const Refusal refusal = checkPortText(text)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    const auto bytes = portBytes(text);
+    const bool ok =
+        lib().netParaSet(handle, udp ? kUdpPortCode : kTcpPortCode, bytes.data(), 2) != 0;
+    const Reason why = ok ? Reason{} : reason(handle);
+    pause(kPortSetWaitMs);
+    const int doneId = udp ? IDS_SET_UDP_PORT_DONE : IDS_SET_TCP_PORT_DONE;
+    const int failedId = udp ? IDS_SET_UDP_PORT_FAILED : IDS_SET_TCP_PORT_FAILED;
+    emit(sink, ok ? done(doneId) : failed(failedId, why));
+    return ok;
+}
+
+bool CommSession::setDataCentre(ReaderHandle handle, const QString& serverIp,
+                                const QString& portText, const Sink& sink) {
+    if (const Refusal refusal = checkDataCentre(serverIp, portText)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    auto ip = *parseAddress(serverIp);
+    auto port = serverPortBytes(*parseServerPort(portText));
+    uint8_t ipLen = kServerIpItem.length;
+    uint8_t portLen = kServerPortItem.length;
+    const bool ok = lib().parmOp(handle, kTableWrite, kServerIpItem.start, kServerIpItem.length,
+                                 ip.data(), &ipLen) != 0 &&
+                    lib().parmOp(handle, kTableWrite, kServerPortItem.start, kServerPortItem.length,
+                                 port.data(), &portLen) != 0;
+    return report(sink, handle, ok, IDS_SET_IP_DONE, IDS_SET_DATA_CENTRE_FAILED);
+}
+
+bool CommSession::setApn(ReaderHandle handle, const Apn& apn, const Sink& sink) {
+    if (const Refusal refusal = checkApn(apn)) {
+        emit(sink, refusedInput(*refusal));
+        return false;
+    }
+    struct Block {
+        TableItem item;
+        std::vector<uint8_t> bytes;
+    };
+    // The APN without its surrounding white space; account name and password as entered.
+    std::vector<Block> blocks = {
+        {kApnItem, paddedBlock(apn.apn.trimmed(), kApnItem.length)},
+        {kApnUserItem, paddedBlock(apn.user, kApnUserItem.length)},
+        {kApnPasswordItem, paddedBlock(apn.password, kApnPasswordItem.length)},
+    };
+    for (Block& block : blocks) {
+        uint8_t len = block.item.length;
+        if (lib().parmOp(handle, kTableWrite, block.item.start, block.item.length,
+                         block.bytes.data(), &len) == 0) {
+            emit(sink, failed(IDS_SET_APN_FAILED, reason(handle)));
+            return false;
+        }
+    }
+    emit(sink, done(IDS_SET_APN_DONE));
+    return true;
+}
+
+}  // namespace comm
