@@ -7,7 +7,7 @@
 
 #include "cli/CliTexts.h"
 #include "connection/ReaderLibrary.h"
-#include "readerconfig/SystemIdentity.h"
+#include "readerconfig/SystemSession.h"
 
 namespace orvel::cli {
 
@@ -254,20 +254,15 @@ int runInfo(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    // As the system page does before its query; the result is not checked.
-    const uint8_t raw = 0x03;
-    link.library().rawSendData(link.handle(), &raw, 1);
     ReaderIdentity identity;
-    QString failure;
-    uint32_t code = 0;
-    queryIdentity(link.library(), link.handle(), identity, [&](int textId) {
-        if (failure.isEmpty()) {
-            failure = link.failureText(Text(textId));
-            code = link.errorCode();
+    std::optional<Outcome> failure;
+    SystemSession(link.library()).queryIdentity(link.handle(), identity, [&](const Outcome& o) {
+        if (!failure) {
+            failure = o;
         }
     });
-    if (!failure.isEmpty()) {
-        return context.output().failure(ExitRefused, failure, code);
+    if (failure) {
+        return context.output().failure(ExitRefused, failure->line(), failure->why.code);
     }
     const QList<std::pair<QString, QString>> fields = {
         {QStringLiteral("model"), identity.model},
@@ -288,43 +283,34 @@ int runInfo(ArgList& args, Context& context) {
 
 namespace {
 
-// One identity item of "info set": its option, item code, check and texts.
+// One identity item of "info set": its option, item and output field.
 struct IdentityOption {
     const char* option;
     uint8_t item;
-    IdentityCheck (*check)(const QString&);
-    int doneText;
-    int failedText;
     const char* field;
 };
 
 // In the order the page's buttons stand: name, serial number, model.
 constexpr std::array<IdentityOption, 3> kIdentityOptions = {{
-    {"--name", ItemName, checkReaderName, IDS_SET_READER_NAME_DONE, IDS_SET_READER_NAME_FAILED,
-     "name"},
-    {"--serial-number", ItemSerialNumber, checkSerialNumber, IDS_SET_SERIAL_NUMBER_DONE,
-     IDS_SET_SERIAL_NUMBER_FAILED, "serial_number"},
-    {"--model", ItemModel, checkModel, IDS_SET_MODEL_DONE, IDS_SET_MODEL_FAILED, "model"},
+    {"--name", ItemName, "name"},
+    {"--serial-number", ItemSerialNumber, "serial_number"},
+    {"--model", ItemModel, "model"},
 }};
 
 int runInfoSet(ArgList& args, Context& context) {
     // Every text is checked before anything is sent: one bad value changes nothing.
-    std::vector<std::pair<const IdentityOption*, QByteArray>> sets;
+    std::vector<std::pair<const IdentityOption*, QString>> sets;
     for (const IdentityOption& o : kIdentityOptions) {
         const auto text = args.value(QLatin1String(o.option));
         if (!text || args.failed()) {
             continue;
         }
-        if (!isIdentityText(*text)) {
-            args.fail(cliText(CliText::BadValue).arg(QLatin1String(o.option), *text));
-            continue;
-        }
-        const IdentityCheck check = o.check(*text);
+        const IdentityCheck check = identitySetting(o.item).check(*text);
         if (!check.ok()) {
             args.fail(Text(check.refusal));
             continue;
         }
-        sets.emplace_back(&o, check.bytes);
+        sets.emplace_back(&o, *text);
     }
     if (sets.empty() && !args.failed()) {
         args.fail(
@@ -334,15 +320,22 @@ int runInfoSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
+    SystemSession session(link.library());
     QStringList done;
-    QJsonObject fields;
-    for (const auto& [o, bytes] : sets) {
-        if (!link.library().sysInfSet(link.handle(), o->item,
-                                      reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                      static_cast<uint8_t>(bytes.size()))) {
-            return context.refused(Text(o->failedText));
+    std::optional<Outcome> failure;
+    const OutcomeSink sink = [&](const Outcome& o) {
+        if (o.ok()) {
+            done << o.text;
+        } else if (!failure) {
+            failure = o;
         }
-        done << Text(o->doneText);
+    };
+    QJsonObject fields;
+    for (const auto& [o, text] : sets) {
+        QByteArray bytes;
+        if (!session.setIdentity(link.handle(), o->item, text, sink, &bytes)) {
+            return context.output().failure(ExitRefused, failure->line(), failure->why.code);
+        }
         fields.insert(QLatin1String(o->field), QString::fromLatin1(bytes));
         if (o->item == ItemModel) {
             fields.insert(QStringLiteral("model_code"), modelCodeFor(bytes));

@@ -12,10 +12,14 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
-#include "connection/ReaderLibrary.h"
+#include "connection/SessionOutcome.h"
 #include "readerconfig/IoPorts.h"
+#include "readerconfig/IoSession.h"
 #include "readerconfig/ParameterTable.h"
 #include "readerconfig/RfParameters.h"
+#include "readerconfig/RfSession.h"
+#include "readerconfig/SystemSession.h"
+#include "reading/ReadParamSession.h"
 #include "reading/StoredRecords.h"
 #include "reading/StoredRecordsExport.h"
 
@@ -23,10 +27,31 @@ namespace orvel::cli {
 
 namespace {
 
-// What the pages send before their queries; its result is not checked.
-void sendQueryByte(ReaderLink& link) {
-    const uint8_t raw = 0x03;
-    link.library().rawSendData(link.handle(), &raw, 1);
+// What a session reported: the success lines, and the first failure, which is the command's.
+struct Outcomes {
+    QStringList done;
+    std::optional<Outcome> failure;
+
+    OutcomeSink sink() {
+        return [this](const Outcome& o) {
+            if (o.ok()) {
+                done << o.text;
+            } else if (!failure) {
+                failure = o;
+            }
+        };
+    }
+};
+
+// A failure as the command's end: a refused input is usage (nothing was sent), anything else
+// the reader's refusal with its reason.
+int failedWith(Context& context, const Outcome& o) {
+    if (o.refused()) {
+        return context.usage(o.line());
+    }
+    return context.output().failure(
+        ExitRefused, o.line(),
+        o.why.code != 0 ? std::optional<uint32_t>(o.why.code) : std::nullopt);
 }
 
 // A word that must be one of choices (the positional argument of "buzzer set on").
@@ -58,28 +83,44 @@ int runParamsExport(ArgList& args, Context& context) {
     if (path.isEmpty() && !args.failed()) {
         args.fail(cliText(CliText::MissingArgument).arg(QStringLiteral("FILE")));
     }
+    const bool toStdout = path == QLatin1String("-");
+    // The file is made before anything is asked of the reader (and put in place only once the
+    // stretch is read): a file that cannot be created sends nothing.
+    std::optional<TableFileWriter> file;
+    if (!args.failed() && !toStdout) {
+        file.emplace(path);
+        if (!file->open()) {
+            args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + path);
+        }
+    }
     if (const auto exit = context.begin(args, "params export")) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    QByteArray bytes;
-    if (!readTable(link.library(), link.handle(), *range, &bytes)) {
-        return context.refused(Text(IDS_PT_EXPORT_FAILED));
+    Outcomes outcomes;
+    const auto text =
+        TableSession(link.library()).exportText(link.handle(), *range, outcomes.sink());
+    if (!text) {
+        return failedWith(context, *outcomes.failure);
     }
-    const QByteArray text = tableFileText(bytes);
-    if (path == QLatin1String("-")) {
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    const QJsonObject where{{QStringLiteral("start"), range->start},
+                            {QStringLiteral("length"), range->length}};
+    if (toStdout) {
+        if (context.output().json()) {
+            QJsonObject fields = where;
+            fields.insert(QStringLiteral("hex"), QString::fromLatin1(*text));
+            return context.output().success(Text(IDS_PT_EXPORT_DONE), fields);
+        }
+        std::fwrite(text->constData(), 1, static_cast<size_t>(text->size()), stdout);
         return context.output().complete();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.flush()) {
-        return context.usage(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + path);
+    if (!file->commit(*text)) {
+        return context.output().failure(ExitRefused,
+                                        Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + path);
     }
-    return context.output().success(Text(IDS_PT_EXPORT_DONE),
-                                    {{QStringLiteral("file"), path},
-                                     {QStringLiteral("start"), range->start},
-                                     {QStringLiteral("length"), range->length}});
+    QJsonObject fields = where;
+    fields.insert(QStringLiteral("file"), path);
+    return context.output().success(Text(IDS_PT_EXPORT_DONE), fields);
 }
 
 int runParamsImport(ArgList& args, Context& context) {
@@ -91,24 +132,21 @@ int runParamsImport(ArgList& args, Context& context) {
     TableImport parsed;
     if (!args.failed()) {
         // The file is read before anything is sent: a short or damaged file changes nothing.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + path);
-        } else {
-            parsed = parseTableFile(file.read(2 * range->length), range->length);
-            if (parsed.outcome == TableImport::Outcome::TooShort) {
-                args.fail(FormatText(IDS_PT_IMPORT_FILE_TOO_SHORT, {int(range->length)}));
-            } else if (parsed.outcome == TableImport::Outcome::NotHex) {
-                args.fail(Text(IDS_PT_IMPORT_NOT_HEX));
-            }
+        parsed = readTableFile(path, range->length);
+        if (parsed.outcome == TableImport::Outcome::OpenFailed) {
+            args.fail(parsed.refusal(range->length) + QStringLiteral(": ") + path);
+        } else if (parsed.outcome != TableImport::Outcome::Ok) {
+            args.fail(parsed.refusal(range->length));
         }
     }
     if (const auto exit = context.begin(args, "params import")) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    if (!writeTable(link.library(), link.handle(), *range, parsed.bytes)) {
-        return context.refused(Text(IDS_PT_IMPORT_FAILED));
+    Outcomes outcomes;
+    if (!TableSession(link.library())
+             .import(link.handle(), *range, parsed.bytes, outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_PT_IMPORT_DONE),
                                     {{QStringLiteral("file"), path},
@@ -123,8 +161,9 @@ int runReboot(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    if (!link.library().reboot(link.handle(), 0)) {
-        return context.refused(Text(IDS_REBOOT_FAILED));
+    Outcomes outcomes;
+    if (!SystemSession(link.library()).reboot(link.handle(), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     link.close();  // as the page disconnects after a reboot
     return context.output().success(Text(IDS_REBOOT_DONE));
@@ -138,29 +177,14 @@ int runFactoryReset(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    if (!restoreFactoryTable(link.library(), link.handle())) {
-        return context.refused(Text(IDS_RESTORE_FACTORY_FAILED));
+    Outcomes outcomes;
+    if (!SystemSession(link.library()).restoreFactory(link.handle(), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_RESTORE_FACTORY_DONE));
 }
 
 // ---- RF ---------------------------------------------------------------------------------------
-
-// "-6dB", "-6" and "6" all name the entry "-6dB" of items.
-std::optional<int> dbEntry(const QStringList& items, const QString& text) {
-    QString value = text.trimmed();
-    if (value.endsWith(QLatin1String("db"), Qt::CaseInsensitive)) {
-        value.chop(2);
-    }
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    const QString wanted = QStringLiteral("%1dB").arg(number == 0 ? 0 : -std::abs(number));
-    const qsizetype at = items.indexOf(wanted);
-    return at < 0 ? std::nullopt : std::optional<int>(static_cast<int>(at));
-}
 
 QString channelText(int index) {
     return QStringLiteral("%1 (%2 MHz)").arg(index).arg(kFirstChannelMHz + kChannelStepMHz * index);
@@ -171,18 +195,15 @@ int runRfGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
-    sendQueryByte(link);
-    uint8_t gain = 0;
-    uint8_t power = 0;
-    uint8_t atten = 0;
-    if (!lib.yAntennaParmQuery(link.handle(), &gain, &power, &atten)) {
-        return context.refused(Text(IDS_QUERY_RF_FAILED));
+    Outcomes outcomes;
+    RfReading reading;
+    if (!RfSession(link.library()).query(link.handle(), true, outcomes.sink(), &reading)) {
+        return failedWith(context, *outcomes.failure);
     }
-    uint8_t channel = 0;
-    if (!lib.yRFParaQuery(link.handle(), 0, &channel)) {
-        return context.refused(Text(IDS_QUERY_CARRIER_FAILED));
-    }
+    const uint8_t gain = reading.frontEnd->gainCode;
+    const uint8_t power = reading.frontEnd->sendPower;
+    const uint8_t atten = reading.frontEnd->attenuator;
+    const uint8_t channel = *reading.channel;
     const RfFamily family = rfFamilyOf(link.modelCode());
     const auto gainIndex = gainIndexOfCode(gain);
     const auto powerIndex = sendPowerIndexOf(power);
@@ -219,12 +240,17 @@ int runRfSet(ArgList& args, Context& context) {
     }
     std::optional<int> powerIndex;
     if (const auto power = args.value(QStringLiteral("--power"))) {
-        powerIndex = dbEntry(sendPowerItems(), *power);
+        powerIndex = dbEntryOf(sendPowerItems(), *power);
         if (!powerIndex) {
             args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--power"), *power));
         }
     }
     const auto attenText = args.value(QStringLiteral("--attenuator"));
+    // Whether the connected model has that attenuation is known only once connected; a text
+    // that is no model's attenuation is refused before.
+    if (attenText && !namesSomeAttenuation(*attenText) && !args.failed()) {
+        args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--attenuator"), *attenText));
+    }
     const auto channel = args.number(QStringLiteral("--channel"), 0, kCarrierChannels - 1);
     if (!gainIndex && !powerIndex && !attenText && !channel && !args.failed()) {
         args.fail(cliText(CliText::NothingToSet)
@@ -237,13 +263,14 @@ int runRfSet(ArgList& args, Context& context) {
     std::optional<int> attenIndex;
     if (attenText) {
         // The attenuator's range is the model family's.
-        attenIndex = dbEntry(attenuatorItems(rfFamilyOf(link.modelCode())), *attenText);
+        attenIndex = dbEntryOf(attenuatorItems(rfFamilyOf(link.modelCode())), *attenText);
         if (!attenIndex) {
             return context.usage(
                 cliText(CliText::BadValue).arg(QStringLiteral("--attenuator"), *attenText));
         }
     }
-    QStringList done;
+    RfSession rf(link.library());
+    Outcomes outcomes;
     if (gainIndex || powerIndex || attenIndex) {
         // One block: each part's change flag and value, the parts not given left unchanged.
         RfBlock block{};
@@ -261,18 +288,14 @@ int runRfSet(ArgList& args, Context& context) {
         if (attenIndex) {
             add(makeRfBlock(RfChangeAttenuator, 0, 0, *attenIndex));
         }
-        if (!link.library().yAntennaParmSet(link.handle(), block.data(), kRfBlockSize)) {
-            return context.refused(Text(IDS_SET_RF_FAILED));
+        if (!rf.setFrontEnd(link.handle(), block, outcomes.sink())) {
+            return failedWith(context, *outcomes.failure);
         }
-        done << Text(IDS_SET_RF_DONE);
     }
-    if (channel) {
-        if (!link.library().yRFParaSet(link.handle(), 0, static_cast<uint8_t>(*channel))) {
-            return context.refused(Text(IDS_SET_CARRIER_FAILED));
-        }
-        done << Text(IDS_SET_CARRIER_DONE);
+    if (channel && !rf.setCarrier(link.handle(), static_cast<int>(*channel), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
-    return context.output().success(done.join(QStringLiteral("; ")));
+    return context.output().success(outcomes.done.join(QStringLiteral("; ")));
 }
 
 // The carrier wave, switched for measurements; no connection check before the call, as on the
@@ -285,8 +308,9 @@ int runRfCarrier(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     const bool on = state == QLatin1String("on");
-    if (!link.library().yCarrierWaveOp(link.handle(), on ? 1 : 0)) {
-        return context.refused(Text(on ? IDS_CARRIER_ON_FAILED : IDS_CARRIER_OFF_FAILED));
+    Outcomes outcomes;
+    if (!SystemSession(link.library()).carrier(link.handle(), on, outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(on ? IDS_CARRIER_IS_ON : IDS_CARRIER_IS_OFF),
                                     {{QStringLiteral("carrier"), state}});
@@ -303,20 +327,22 @@ int runIoGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    std::array<uint8_t, 2> state{};
-    if (!link.library().ioStateQuery(link.handle(), state.data())) {
-        return context.refused(Text(IDS_QUERY_FAILED));
+    Outcomes outcomes;
+    const auto inputs = io::IoSession(link.library()).queryInputs(link.handle(), outcomes.sink());
+    if (!inputs) {
+        return failedWith(context, *outcomes.failure);
     }
+    const uint8_t state = *inputs;
     const auto level = [&](int port) {
-        return (state[0] & (1u << port)) != 0 ? QStringLiteral("high") : QStringLiteral("low");
+        return (state & (1u << port)) != 0 ? QStringLiteral("high") : QStringLiteral("low");
     };
     return context.output().success(
         Text(IDS_QUERY_DONE),
         {{QStringLiteral("input0"), level(0)}, {QStringLiteral("input1"), level(1)}},
         {QStringLiteral("input0: ") + level(0) + QStringLiteral(" (") +
-             io::inputStateText(state[0], 0) + QLatin1Char(')'),
+             io::inputStateText(state, 0) + QLatin1Char(')'),
          QStringLiteral("input1: ") + level(1) + QStringLiteral(" (") +
-             io::inputStateText(state[0], 1) + QLatin1Char(')')});
+             io::inputStateText(state, 1) + QLatin1Char(')')});
 }
 
 int runIoSet(ArgList& args, Context& context) {
@@ -332,9 +358,11 @@ int runIoSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    const auto index = static_cast<uint8_t>(kOutputActions.indexOf(*action));
-    if (!link.library().ioOperate(link.handle(), static_cast<uint8_t>(*port), index)) {
-        return context.refused(Text(IDS_SET_FAILED));
+    const auto index = static_cast<int>(kOutputActions.indexOf(*action));
+    Outcomes outcomes;
+    if (!io::IoSession(link.library())
+             .output(link.handle(), static_cast<int>(*port), index, outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(
         Text(IDS_SET_DONE),
@@ -346,12 +374,12 @@ int runBuzzerGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    sendQueryByte(link);
-    uint8_t on = 0;
-    if (!link.library().yBuzzerQuery(link.handle(), &on)) {
-        return context.refused(Text(IDS_QUERY_FAILED));
+    Outcomes outcomes;
+    const auto on = io::IoSession(link.library()).queryBuzzer(link.handle(), outcomes.sink());
+    if (!on) {
+        return failedWith(context, *outcomes.failure);
     }
-    const QString state = on ? QStringLiteral("on") : QStringLiteral("off");
+    const QString state = *on != 0 ? QStringLiteral("on") : QStringLiteral("off");
     return context.output().success(QString(), {{QStringLiteral("buzzer"), state}},
                                     {QStringLiteral("buzzer: ") + state});
 }
@@ -363,8 +391,10 @@ int runBuzzerSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    if (!link.library().yBuzzerSet(link.handle(), state == QLatin1String("on") ? 1 : 0)) {
-        return context.refused(Text(IDS_SET_BUZZER_FAILED));
+    Outcomes outcomes;
+    if (!io::IoSession(link.library())
+             .setBuzzer(link.handle(), state == QLatin1String("on"), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_SET_BUZZER_DONE), {{QStringLiteral("buzzer"), state}});
 }
@@ -376,12 +406,13 @@ int runClockGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    std::array<uint8_t, stored::kClockBufferBytes> buffer{};
-    uint8_t length = stored::kClockBufferBytes;
-    if (!link.library().readerTimeQuery(link.handle(), buffer.data(), &length)) {
-        return context.refused(Text(IDS_QUERY_READER_TIME_FAILED));
+    Outcomes outcomes;
+    const auto read =
+        stored::ReadParamSession(link.library()).queryClock(link.handle(), outcomes.sink());
+    if (!read) {
+        return failedWith(context, *outcomes.failure);
     }
-    const stored::ReaderClock clock = stored::ReaderClock::fromBytes(buffer.data());
+    const stored::ReaderClock clock = *read;
     const QString text = clock.text();
     QJsonObject fields{{QStringLiteral("time"), text},
                        {QStringLiteral("day_of_week"), clock.dayOfWeek}};
@@ -443,8 +474,9 @@ int runClockSet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     const stored::ClockBytes bytes = stored::clockBytes(input);
-    if (!link.library().setReaderTime(link.handle(), bytes.data(), 7)) {
-        return context.refused(Text(IDS_SET_READER_TIME_FAILED));
+    Outcomes outcomes;
+    if (!stored::ReadParamSession(link.library()).setClock(link.handle(), input, outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(
         Text(IDS_SET_READER_TIME_DONE),
@@ -458,30 +490,30 @@ int runFilterGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
-    sendQueryByte(link);
-    uint8_t enabled = 0;
-    uint8_t length = 1;
-    if (!lib.tagOpParaQuery(link.handle(), stored::kTagFilterParam, &enabled, &length)) {
-        return context.refused(Text(IDS_QUERY_TAG_FILTER_FAILED));
+    stored::ReadParamSession session(link.library());
+    Outcomes outcomes;
+    sendQueryByte(link.library(), link.handle());
+    const auto enabled = session.queryTagFilter(link.handle(), outcomes.sink());
+    if (!enabled) {
+        return failedWith(context, *outcomes.failure);
     }
-    uint8_t time = 0;
-    length = 1;
-    if (!lib.tagOpParaQuery(link.handle(), stored::kFilterTimeParam, &time, &length)) {
-        return context.refused(Text(IDS_QUERY_FILTER_TIME_FAILED));
+    const auto time = session.queryFilterTime(link.handle(), outcomes.sink());
+    if (!time) {
+        return failedWith(context, *outcomes.failure);
     }
-    const QString state = enabled ? QStringLiteral("on") : QStringLiteral("off");
+    const QString state = *enabled ? QStringLiteral("on") : QStringLiteral("off");
     return context.output().success(
-        QString(), {{QStringLiteral("filter"), state}, {QStringLiteral("time"), time}},
-        {QStringLiteral("filter: ") + state, QStringLiteral("time: ") + QString::number(time)});
+        QString(), {{QStringLiteral("filter"), state}, {QStringLiteral("time"), *time}},
+        {QStringLiteral("filter: ") + state, QStringLiteral("time: ") + QString::number(*time)});
 }
 
 int runFilterSet(ArgList& args, Context& context) {
     const auto enable =
         args.choice(QStringLiteral("--filter"), {QStringLiteral("on"), QStringLiteral("off")});
     std::optional<int> time;
-    if (const auto text = args.value(QStringLiteral("--time"))) {
-        time = stored::parseFilterTime(*text);
+    const auto timeText = args.value(QStringLiteral("--time"));
+    if (timeText) {
+        time = stored::parseFilterTime(*timeText);
         if (!time) {
             args.fail(Text(IDS_ENTER_INTEGER));
         } else if (const auto refusal = stored::checkFilterTime(*time)) {
@@ -495,26 +527,22 @@ int runFilterSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
-    QStringList done;
+    stored::ReadParamSession session(link.library());
+    Outcomes outcomes;
     QJsonObject fields;
     if (enable) {
-        const uint8_t on = *enable == QLatin1String("on") ? 1 : 0;
-        if (!lib.tagOpParaSet(link.handle(), stored::kTagFilterParam, &on, 1)) {
-            return context.refused(Text(IDS_SET_TAG_FILTER_FAILED));
+        if (!session.setTagFilter(link.handle(), *enable == QLatin1String("on"), outcomes.sink())) {
+            return failedWith(context, *outcomes.failure);
         }
-        done << Text(IDS_SET_TAG_FILTER_DONE);
         fields.insert(QStringLiteral("filter"), *enable);
     }
     if (time) {
-        const auto value = static_cast<uint8_t>(*time);
-        if (!lib.tagOpParaSet(link.handle(), stored::kFilterTimeParam, &value, 1)) {
-            return context.refused(Text(IDS_SET_FILTER_TIME_FAILED));
+        if (!session.setFilterTime(link.handle(), *timeText, outcomes.sink())) {
+            return failedWith(context, *outcomes.failure);
         }
-        done << Text(IDS_SET_FILTER_TIME_DONE);
         fields.insert(QStringLiteral("time"), *time);
     }
-    return context.output().success(done.join(QStringLiteral("; ")), fields);
+    return context.output().success(outcomes.done.join(QStringLiteral("; ")), fields);
 }
 
 // ---- stored reads -----------------------------------------------------------------------------
@@ -524,9 +552,11 @@ int runFlashCount(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    const auto count = stored::queryRecordCount(link.library(), link.handle());
+    Outcomes outcomes;
+    const auto count =
+        stored::ReadParamSession(link.library()).queryCount(link.handle(), outcomes.sink());
     if (!count) {
-        return context.refused(Text(IDS_QUERY_TAG_TOTAL_FAILED));
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_QUERY_TAG_TOTAL_DONE),
                                     {{QStringLiteral("count"), static_cast<qint64>(*count)}},
@@ -589,8 +619,9 @@ int runFlashClear(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    if (!link.library().clearFlash(link.handle())) {
-        return context.refused(Text(IDS_CLEAR_FAILED));
+    Outcomes outcomes;
+    if (!stored::ReadParamSession(link.library()).clear(link.handle(), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_CLEAR_DONE));
 }
@@ -605,24 +636,21 @@ int runFlashCache(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    ReaderLibrary& lib = link.library();
+    stored::ReadParamSession session(link.library());
+    Outcomes outcomes;
     if (word.isEmpty()) {
-        sendQueryByte(link);
-        uint8_t on = 0;
-        uint8_t length = 1;
-        if (!lib.parmOp(link.handle(), 2, stored::kFlashCacheAddress, 1, &on, &length)) {
-            return context.refused(Text(IDS_QUERY_FLASH_CACHE_FAILED));
+        sendQueryByte(link.library(), link.handle());
+        const auto on = session.queryFlashCache(link.handle(), outcomes.sink());
+        if (!on) {
+            return failedWith(context, *outcomes.failure);
         }
-        const QString state = on == 1 ? QStringLiteral("on") : QStringLiteral("off");
+        const QString state = *on ? QStringLiteral("on") : QStringLiteral("off");
         return context.output().success(Text(IDS_QUERY_FLASH_CACHE_DONE),
                                         {{QStringLiteral("cache"), state}},
                                         {QStringLiteral("cache: ") + state});
     }
-    std::array<uint8_t, stored::kFlashCacheSetBytes> block{};
-    block[0] = word == QLatin1String("on") ? 1 : 0;
-    uint8_t length = stored::kFlashCacheSetBytes;
-    if (!lib.parmOp(link.handle(), 1, stored::kFlashCacheAddress, 1, block.data(), &length)) {
-        return context.refused(Text(IDS_SET_FLASH_CACHE_FAILED));
+    if (!session.setFlashCache(link.handle(), word == QLatin1String("on"), outcomes.sink())) {
+        return failedWith(context, *outcomes.failure);
     }
     return context.output().success(Text(IDS_SET_FLASH_CACHE_DONE),
                                     {{QStringLiteral("cache"), word}});
@@ -632,8 +660,10 @@ const Command kParamsCommands[] = {
     {"export",
      "FILE [--start N] [--length N]",
      "copy a stretch of the parameter table into a file",
-     "  FILE            the file to write (\"-\": stdout): two lower-case hexadecimal digits a\n"
-     "                  byte, nothing else\n"
+     "  FILE            the file to write (\"-\": stdout; with --json the digits are the\n"
+     "                  object's \"hex\"): two lower-case hexadecimal digits a byte, nothing\n"
+     "                  else. The file is created before connecting and put in place only\n"
+     "                  once the stretch is read.\n"
      "  --start N       first byte, 0 to 246 (default 0)\n"
      "  --length N      number of bytes, 1 to 247 (default 247); start + length may not exceed "
      "247\n",
@@ -665,7 +695,9 @@ const Command kRfCommands[] = {
      "  --gain G        high or low receive gain\n"
      "  --power DB      send power: -18dB, -12dB, -6dB or 0dB\n"
      "  --attenuator DB attenuation: 0dB to -7dB in 1 dB steps (A models), 0dB to -30dB in 2 dB\n"
-     "                  steps (other models)\n"
+     "                  steps (other models); a text that is neither is refused before\n"
+     "                  connecting, one the connected model lacks once the model is known,\n"
+     "                  before anything is set\n"
      "  --channel N     carrier channel 0 to 23 (2405 + 5 x N MHz)\n"
      "Only the parts given change.\n",
      runRfSet,
@@ -679,11 +711,17 @@ const Command kRfCommands[] = {
 };
 
 const Command kIoCommands[] = {
-    {"get", "", "the state of the two inputs (input0, input1: high or low)", "", runIoGet, {}},
+    {"get",
+     "",
+     "the state of the two inputs (input0, input1: high or low)",
+     "The reader reports its inputs only: what the outputs were last driven to (io set) cannot\n"
+     "be read back.\n",
+     runIoGet,
+     {}},
     {"set",
      "--port 1|2 --action low|high|positive-pulse|negative-pulse",
      "drive an output",
-     "",
+     "The reader cannot report an output's state afterwards: io get shows the inputs only.\n",
      runIoSet,
      {}},
 };
@@ -704,7 +742,7 @@ const Command kClockCommands[] = {
      "(--now | \"YYYY-MM-DD HH:MM:SS\")",
      "set the reader's clock",
      "  --now           this machine's local time\n"
-     "The year must be 2000 to 2099.\n",
+     "The year must be 2000 to 2099, minutes and seconds 0 to 59.\n",
      runClockSet,
      {}},
 };

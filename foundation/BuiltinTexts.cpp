@@ -168,8 +168,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_QUERY_READER_TIME_FAILED, "查询读写器时间失败"},
     {IDS_YEAR_RANGE, "年必须设置为2000~2099之间"},
     {IDS_HOUR_RANGE, "小时必须为0~23"},
-    {IDS_MINUTE_RANGE, "分钟必须为0~60"},
-    {IDS_SECOND_RANGE, "秒数必须为0~60"},
+    {IDS_MINUTE_RANGE, "分钟必须为0~59"},
+    {IDS_SECOND_RANGE, "秒数必须为0~59"},
     {IDS_SET_READER_TIME_DONE, "设置读写器时间成功"},
     {IDS_SET_READER_TIME_FAILED, "设置读写器时间失败"},
     {IDS_QUERY_TAG_TOTAL_FAILED, "查询标签总数失败"},
@@ -542,6 +542,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_PT_IMPORT_DONE, "导入数据操作成功"},
     {IDS_PT_IMPORT_FAILED, "导入数据操作失败"},
     {IDS_PT_IMPORT_NOT_HEX, "导入的文件含有非十六进制字符,未写入任何数据"},
+    {IDS_REPLY_TOO_SHORT, "应答只有%d字节,应为%d字节"},
+    {IDS_IDENTITY_CHARS, "只能输入单字节字符"},
 };
 
 constexpr bool idsAreUnique() {

@@ -541,6 +541,8 @@ enum TextId : int {
     IDS_PT_IMPORT_DONE = 4616,
     IDS_PT_IMPORT_FAILED = 4617,
     IDS_PT_IMPORT_NOT_HEX = 4618,  // the file's characters are not all hexadecimal digits
+    IDS_REPLY_TOO_SHORT = 4619,    // %d: the bytes the reply held, %d: the bytes needed
+    IDS_IDENTITY_CHARS = 4620,     // an identity text holds a character that is not one byte
 };
 
 // One row of the built-in table.

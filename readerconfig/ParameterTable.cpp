@@ -1,5 +1,7 @@
 #include "readerconfig/ParameterTable.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "connection/ReaderLibrary.h"
@@ -110,11 +112,80 @@ TableImport parseTableFile(const QByteArray& fileStart, int length) {
     return result;
 }
 
+QString TableImport::refusal(int length) const {
+    switch (outcome) {
+        case Outcome::Ok:
+            break;
+        case Outcome::TooShort:
+            return FormatText(IDS_PT_IMPORT_FILE_TOO_SHORT, {length});
+        case Outcome::NotHex:
+            // Zero bytes in their place would corrupt the reader's configuration.
+            return Text(IDS_PT_IMPORT_NOT_HEX);
+        case Outcome::OpenFailed:
+            return Text(IDS_FILE_OPEN_FAILED);
+    }
+    return {};
+}
+
+TableImport readTableFile(const QString& path, int length) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TableImport failed;
+        failed.outcome = TableImport::Outcome::OpenFailed;
+        return failed;
+    }
+    return parseTableFile(file.read(2 * static_cast<qint64>(std::max(length, 0))), length);
+}
+
+struct TableFileWriter::File {
+    explicit File(const QString& path) : file(path) {}
+    QSaveFile file;
+};
+
+TableFileWriter::TableFileWriter(const QString& path) : m_file(std::make_unique<File>(path)) {}
+
+TableFileWriter::~TableFileWriter() = default;
+
+bool TableFileWriter::open() {
+    return m_file->file.isOpen() || m_file->file.open(QIODevice::WriteOnly);
+}
+
+bool TableFileWriter::commit(const QByteArray& text) {
+    if (!open()) {
+        return false;
+    }
+    if (m_file->file.write(text) != text.size()) {
+        m_file->file.cancelWriting();
+        m_file->file.commit();
+        return false;
+    }
+    return m_file->file.commit();
+}
+
+std::optional<QByteArray> TableSession::exportText(ReaderHandle handle, TableRange range,
+                                                   const OutcomeSink& sink) {
+    QByteArray bytes;
+    if (!readTable(m_lib, handle, range, &bytes)) {
+        report(sink, Outcome::failed(IDS_PT_EXPORT_FAILED, libraryReason(m_lib, handle)));
+        return std::nullopt;
+    }
+    return tableFileText(bytes);
+}
+
+bool TableSession::import(ReaderHandle handle, TableRange range, const QByteArray& bytes,
+                          const OutcomeSink& sink) {
+    return reportCall(sink, m_lib, handle, writeTable(m_lib, handle, range, bytes),
+                      IDS_PT_IMPORT_DONE, IDS_PT_IMPORT_FAILED);
+}
+
 bool readTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range, QByteArray* bytes) {
     uint8_t buffer[kBufferSize] = {};
     uint8_t bufferLength = kBufferSize;
     if (!lib.parmOp(handle, kRead, range.start, range.length, buffer, &bufferLength)) {
         return false;
+    }
+    if (bufferLength < range.length) {
+        return false;  // the library checks this too: a short stretch is never a file
     }
     *bytes = QByteArray(reinterpret_cast<const char*>(buffer), range.length);
     return true;
@@ -134,5 +205,7 @@ bool restoreFactoryTable(ReaderLibrary& lib, ReaderHandle handle) {
     uint8_t bufferLength = 1;
     return lib.parmOp(handle, kRestore, 0, 0, buffer, &bufferLength) != 0;
 }
+
+TableSession::TableSession() : m_lib(ReaderLibrary::instance()) {}
 
 }  // namespace orvel

@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+
+#include "connection/SessionOutcome.h"
 
 #include "rfidapi/rfidapi.h"
 
@@ -49,10 +52,53 @@ QByteArray tableFileText(const QByteArray& bytes);
 
 // The bytes of the first 2 x length characters of a file. Upper and lower case alike.
 struct TableImport {
-    enum class Outcome { Ok, TooShort, NotHex } outcome = Outcome::Ok;
+    enum class Outcome { Ok, TooShort, NotHex, OpenFailed } outcome = Outcome::Ok;
     QByteArray bytes;
+    // The message refusing the file (0 for Ok): "文件打开操作失败", "导入的文件长度不足%d" with the
+    // length, or the not-hexadecimal message.
+    QString refusal(int length) const;
 };
 TableImport parseTableFile(const QByteArray& fileStart, int length);
+// The parameter file at path, read (its first 2 x length characters) and parsed.
+TableImport readTableFile(const QString& path, int length);
+
+// A parameter file written whole or not at all: open() creates a temporary file beside path
+// (so that a file that cannot be created is known before anything is asked of the reader),
+// commit() writes the text and puts it in place; a writer dropped before commit() leaves path as
+// it was.
+class TableFileWriter {
+public:
+    explicit TableFileWriter(const QString& path);
+    ~TableFileWriter();
+    TableFileWriter(const TableFileWriter&) = delete;
+    TableFileWriter& operator=(const TableFileWriter&) = delete;
+
+    bool open();
+    bool commit(const QByteArray& text);
+
+private:
+    struct File;
+    std::unique_ptr<File> m_file;
+};
+
+// The dialog's two commands after their checks, each outcome to the sink as it happens.
+class TableSession {
+public:
+    explicit TableSession(ReaderLibrary& lib) : m_lib(lib) {}
+    // On the process's reader library.
+    TableSession();
+
+    // The stretch as file text; its failure line "导出数据操作失败" when the read fails. The
+    // success line is the caller's, once the file is written.
+    std::optional<QByteArray> exportText(ReaderHandle handle, TableRange range,
+                                         const OutcomeSink& sink);
+    // The bytes written into the stretch: "导入数据操作成功" or the failure line.
+    bool import(ReaderHandle handle, TableRange range, const QByteArray& bytes,
+                const OutcomeSink& sink);
+
+private:
+    ReaderLibrary& m_lib;
+};
 
 // The reader library's table operation (255-byte buffer, length byte 255): read the stretch into
 // bytes, or write bytes (as many as the range's length) into it.

@@ -171,4 +171,31 @@ QStringList explanationLines(const QByteArray& bytes) {
     return TextFile::decodeLines(bytes);
 }
 
+std::optional<int> dbEntryOf(const QStringList& items, const QString& text) {
+    QString value = text;
+    if (value.endsWith(QLatin1String("db"), Qt::CaseInsensitive)) {
+        value.chop(2);
+    }
+    if (value.startsWith(QLatin1Char('-'))) {
+        value.remove(0, 1);
+    }
+    if (value.isEmpty() || value.size() > 3) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (const QChar c : value) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+        number = number * 10 + (c.unicode() - '0');
+    }
+    const qsizetype at = items.indexOf(QStringLiteral("%1dB").arg(-number));
+    return at < 0 ? std::nullopt : std::optional<int>(static_cast<int>(at));
+}
+
+bool namesSomeAttenuation(const QString& text) {
+    return dbEntryOf(attenuatorItems(RfFamily::A), text) ||
+           dbEntryOf(attenuatorItems(RfFamily::B), text);
+}
+
 }  // namespace orvel

@@ -64,6 +64,14 @@ QStringList sendPowerItems();
 QStringList attenuatorItems(RfFamily family);
 QStringList carrierChannelItems();
 
+// The entry of a "%ddB" list (send power, attenuator) that a script's text names: "-6dB", "-6"
+// or "6" name "-6dB" (letter case of "dB" free); nothing else (no blank, no sign but one minus,
+// no decimals) names any entry.
+std::optional<int> dbEntryOf(const QStringList& items, const QString& text);
+// Whether text names an attenuator entry of some model family: what can be checked before the
+// connected model is known.
+bool namesSomeAttenuation(const QString& text);
+
 // Language identifiers the explanation file and the page follow.
 inline constexpr int kLangSimplifiedChinese = 2052;
 inline constexpr int kLangTraditionalChinese = 1028;

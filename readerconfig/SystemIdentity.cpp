@@ -2,7 +2,6 @@
 
 #include <QList>
 
-#include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
 
 namespace orvel {
@@ -23,8 +22,6 @@ constexpr DisplayRow kDisplayOrder[] = {
     {ItemHardwareVersion, IDS_QUERY_HARDWARE_VERSION_FAILED},
 };
 
-constexpr int kBufferSize = 255;
-
 bool unreadAt(uint8_t item, int queryIndex) {
     for (size_t i = static_cast<size_t>(queryIndex); i < kIdentityQueryOrder.size(); ++i) {
         if (kIdentityQueryOrder[i] == item) {
@@ -40,6 +37,9 @@ IdentityCheck fixedLength(const QString& text, int chars, int emptyText, int len
     }
     if (text.size() != chars) {
         return {{}, lengthText};
+    }
+    if (!isIdentityText(text)) {
+        return {{}, IDS_IDENTITY_CHARS};
     }
     return {identityBytes(text), 0};
 }
@@ -91,29 +91,6 @@ QList<int> unreadItemFailureTexts(int queryIndex) {
     return texts;
 }
 
-int queryIdentity(ReaderLibrary& lib, ReaderHandle handle, ReaderIdentity& identity,
-                  const std::function<void(int textId)>& onFailure) {
-    for (size_t i = 0; i < kIdentityQueryOrder.size(); ++i) {
-        const uint8_t item = kIdentityQueryOrder[i];
-        uint8_t buffer[kBufferSize] = {};
-        uint8_t length = kBufferSize;
-        if (lib.sysInfQuery(handle, item, buffer, &length)) {
-            identity.field(item) = identityText(buffer, length);
-            continue;
-        }
-        for (const int text : unreadItemFailureTexts(static_cast<int>(i))) {
-            if (onFailure) {
-                onFailure(text);
-            }
-        }
-        for (size_t j = i; j < kIdentityQueryOrder.size(); ++j) {
-            identity.field(kIdentityQueryOrder[j]).clear();
-        }
-        return static_cast<int>(i);
-    }
-    return static_cast<int>(kIdentityQueryOrder.size());
-}
-
 IdentityCheck checkReaderName(const QString& text) {
     return fixedLength(text, kNameChars, IDS_READER_NAME_EMPTY, IDS_READER_NAME_LENGTH);
 }
@@ -126,13 +103,13 @@ IdentityCheck checkModel(const QString& text) {
     if (text.isEmpty()) {
         return {{}, IDS_MODEL_EMPTY};
     }
-    if (text.size() == kModelChars - 1) {
-        return {identityBytes(text + QLatin1Char(' ')), 0};
-    }
-    if (text.size() != kModelChars) {
+    if (text.size() != kModelChars - 1 && text.size() != kModelChars) {
         return {{}, IDS_MODEL_LENGTH};
     }
-    return {identityBytes(text), 0};
+    if (!isIdentityText(text)) {
+        return {{}, IDS_IDENTITY_CHARS};
+    }
+    return {identityBytes(text.size() == kModelChars ? text : text + QLatin1Char(' ')), 0};
 }
 
 }  // namespace orvel

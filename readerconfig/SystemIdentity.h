@@ -1,5 +1,5 @@
-// The reader's identity as the system page handles it: the items, the identity query with its
-// failure cascade, and the checks of the three set commands. Shared with the command-line tool.
+// The reader's identity as the system page handles it: the items, their texts and the whole-text
+// checks of the three set commands. Shared with the command-line tool.
 #pragma once
 
 #include <QByteArray>
@@ -7,11 +7,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
-
-#include "rfidapi/rfidapi.h"
-
-class ReaderLibrary;
 
 namespace orvel {
 
@@ -54,12 +49,6 @@ bool isIdentityText(const QString& text);
 // kIdentityQueryOrder) failed: that item and those after it, in display order (name, serial
 // number, model, software version, hardware version).
 QList<int> unreadItemFailureTexts(int queryIndex);
-
-// The identity query after the raw byte: each item in order into identity; at the first
-// failure, onFailure gets the failure text of every unread item (unreadItemFailureTexts), their
-// fields are cleared and the query ends. Returns the number of items read.
-int queryIdentity(ReaderLibrary& lib, ReaderHandle handle, ReaderIdentity& identity,
-                  const std::function<void(int textId)>& onFailure);
 
 // The checked form of a set command's text: the bytes to send, or the message refusing it.
 struct IdentityCheck {

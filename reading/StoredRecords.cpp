@@ -1,6 +1,8 @@
 #include "reading/StoredRecords.h"
 
-#include "foundation/Settings.h"
+#include <climits>
+
+#include "connection/SessionOutcome.h"
 #include "foundation/TextIds.h"
 
 namespace stored {
@@ -62,20 +64,24 @@ QString ReaderClock::text() const {
                              seconds);
 }
 
+std::optional<int> clockField(const QString& text, int max) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    return orvel::decimalInRange(text, 0, max);
+}
+
 std::optional<int> checkClock(const ClockInput& input) {
     if (input.year < 2000 || input.year > 2099) {
         return IDS_YEAR_RANGE;
     }
-    const int32_t hours = Settings::toNumber(input.hours);
-    if (hours < 0 || hours > 23) {
+    if (!clockField(input.hours, kMaxHours)) {
         return IDS_HOUR_RANGE;
     }
-    const int32_t minutes = Settings::toNumber(input.minutes);
-    if (minutes < 0 || minutes > 60) {
+    if (!clockField(input.minutes, kMaxMinutes)) {
         return IDS_MINUTE_RANGE;
     }
-    const int32_t seconds = Settings::toNumber(input.seconds);
-    if (seconds < 0 || seconds > 60) {
+    if (!clockField(input.seconds, kMaxSeconds)) {
         return IDS_SECOND_RANGE;
     }
     return std::nullopt;
@@ -87,9 +93,9 @@ ClockBytes clockBytes(const ClockInput& input) {
     c.month = input.month;
     c.day = input.day;
     c.dayOfWeek = dayOfWeek(input.year, input.month, input.day);
-    c.hours = Settings::toNumber(input.hours);
-    c.minutes = Settings::toNumber(input.minutes);
-    c.seconds = Settings::toNumber(input.seconds);
+    c.hours = clockField(input.hours, kMaxHours).value_or(0);
+    c.minutes = clockField(input.minutes, kMaxMinutes).value_or(0);
+    c.seconds = clockField(input.seconds, kMaxSeconds).value_or(0);
     return c.toBytes();
 }
 
@@ -132,12 +138,11 @@ uint32_t recordCount(const uint8_t* bytes) {
 }
 
 std::optional<int> parseFilterTime(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok) {
+    if (!orvel::isDecimalText(text)) {
         return std::nullopt;
     }
-    return value;
+    // Digits past any range stay past it.
+    return orvel::decimalInRange(text, 0, INT_MAX).value_or(INT_MAX);
 }
 
 std::optional<int> checkFilterTime(int value) {

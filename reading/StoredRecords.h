@@ -41,9 +41,10 @@ struct ReaderClock {
     QString text() const;
 };
 
-// A clock to set from the date picker and the three edits (decimal, empty text 0). The first
-// failing check gives its message's text number: year 2000..2099, hours 0..23, minutes and
-// seconds 0..60.
+// A clock to set from the date picker and the three edits: each edit's whole text decimal digits
+// (empty text 0; "ab", "+5" or " 5" are no number). The first failing check gives its message's
+// text number: year 2000..2099, hours 0..23, minutes and seconds 0..59 (a reader's clock keeps
+// no 60th minute or second and refuses one).
 struct ClockInput {
     int year = 2000;
     int month = 1;
@@ -52,7 +53,12 @@ struct ClockInput {
     QString minutes;
     QString seconds;
 };
+inline constexpr int kMaxHours = 23;
+inline constexpr int kMaxMinutes = 59;
+inline constexpr int kMaxSeconds = 59;
 std::optional<int> checkClock(const ClockInput& input);
+// One edit's value under those rules, nullopt when it breaks them.
+std::optional<int> clockField(const QString& text, int max);
 // The bytes of a checked input, with the day of the week of its date.
 ClockBytes clockBytes(const ClockInput& input);
 
@@ -61,6 +67,9 @@ inline constexpr int kMaxBatchRecords = 20;
 inline constexpr int kBatchBufferBytes = 255;
 inline constexpr int kCountBufferBytes = 7;
 inline constexpr int kClockBufferBytes = 200;
+// A clock reply must hold all seven clock bytes, a count reply its four.
+inline constexpr int kClockReplyBytes = 7;
+inline constexpr int kCountReplyBytes = 4;
 
 // One stored read: tag number (bytes 0..3, most significant first) and the time of the read in
 // the clock layout.
@@ -81,8 +90,8 @@ std::optional<std::vector<StoredRecord>> parseBatch(const uint8_t* bytes, int le
 // The record count: bytes 0..3, most significant first.
 uint32_t recordCount(const uint8_t* bytes);
 
-// Filter time of the tag filter: a decimal integer (else "请输入一个整数。") in 1..255 (else
-// "标签过滤时间范围为1~255").
+// Filter time of the tag filter: decimal digits only, no sign or blank (else "请输入一个整数。"),
+// in 1..255 (else "标签过滤时间范围为1~255").
 std::optional<int> parseFilterTime(const QString& text);
 std::optional<int> checkFilterTime(int value);
 

@@ -8,10 +8,21 @@
 
 namespace stored {
 
-std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle) {
+std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle,
+                                         orvel::Reason* why) {
     std::array<uint8_t, kCountBufferBytes> buffer{};
     u8 length = kCountBufferBytes;
     if (!lib.flashTotalCountQuery(handle, buffer.data(), &length)) {
+        if (why != nullptr) {
+            *why = orvel::libraryReason(lib, handle);
+        }
+        return std::nullopt;
+    }
+    // The count is four bytes: a shorter reply is no count (00 01 is not 65 536).
+    if (length < kCountReplyBytes) {
+        if (why != nullptr) {
+            *why = orvel::shortReply(length, kCountReplyBytes);
+        }
         return std::nullopt;
     }
     return recordCount(buffer.data());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "connection/SessionOutcome.h"
 #include "reading/StoredRecords.h"
 #include "rfidapi/rfidapi.h"
 
@@ -16,8 +17,10 @@ class ReaderLibrary;
 
 namespace stored {
 
-// VELT_FlashTotalCountQuery: the record count, or nullopt when the call failed.
-std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle);
+// VELT_FlashTotalCountQuery: the record count, or nullopt when the call failed or its reply
+// held fewer than the count's four bytes (why, when given, says which).
+std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle,
+                                         orvel::Reason* why = nullptr);
 
 enum class ExportEnd {
     CountFailed,    // "查询标签总数失败" logged as a failure line

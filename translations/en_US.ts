@@ -937,15 +937,15 @@ Create the file?</translation>
         </message>
         <message>
             <source>2219</source>
-            <extracomment>分钟必须为0~60</extracomment>
+            <extracomment>分钟必须为0~59</extracomment>
             <translatorcomment>IDS_MINUTE_RANGE</translatorcomment>
-            <translation>The minute must be between 0 and 60</translation>
+            <translation>The minute must be between 0 and 59</translation>
         </message>
         <message>
             <source>2220</source>
-            <extracomment>秒数必须为0~60</extracomment>
+            <extracomment>秒数必须为0~59</extracomment>
             <translatorcomment>IDS_SECOND_RANGE</translatorcomment>
-            <translation>The second must be between 0 and 60</translation>
+            <translation>The second must be between 0 and 59</translation>
         </message>
         <message>
             <source>2221</source>
@@ -3148,6 +3148,18 @@ Create the file?</translation>
             <extracomment>导入的文件含有非十六进制字符,未写入任何数据</extracomment>
             <translatorcomment>IDS_PT_IMPORT_NOT_HEX</translatorcomment>
             <translation>The imported file contains characters that are not hexadecimal; nothing was written</translation>
+        </message>
+        <message>
+            <source>4619</source>
+            <extracomment>应答只有%d字节,应为%d字节</extracomment>
+            <translatorcomment>IDS_REPLY_TOO_SHORT</translatorcomment>
+            <translation>The reply holds %d bytes where %d are needed</translation>
+        </message>
+        <message>
+            <source>4620</source>
+            <extracomment>只能输入单字节字符</extracomment>
+            <translatorcomment>IDS_IDENTITY_CHARS</translatorcomment>
+            <translation>Only single-byte characters can be used</translation>
         </message>
     </context>
 </TS>

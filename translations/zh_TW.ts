@@ -937,15 +937,15 @@
         </message>
         <message>
             <source>2219</source>
-            <extracomment>分钟必须为0~60</extracomment>
+            <extracomment>分钟必须为0~59</extracomment>
             <translatorcomment>IDS_MINUTE_RANGE</translatorcomment>
-            <translation>分鐘必須為0~60</translation>
+            <translation>分鐘必須為0~59</translation>
         </message>
         <message>
             <source>2220</source>
-            <extracomment>秒数必须为0~60</extracomment>
+            <extracomment>秒数必须为0~59</extracomment>
             <translatorcomment>IDS_SECOND_RANGE</translatorcomment>
-            <translation>秒數必須為0~60</translation>
+            <translation>秒數必須為0~59</translation>
         </message>
         <message>
             <source>2221</source>
@@ -3148,6 +3148,18 @@
             <extracomment>导入的文件含有非十六进制字符,未写入任何数据</extracomment>
             <translatorcomment>IDS_PT_IMPORT_NOT_HEX</translatorcomment>
             <translation>匯入的檔案含有非十六進位字元,未寫入任何資料</translation>
+        </message>
+        <message>
+            <source>4619</source>
+            <extracomment>应答只有%d字节,应为%d字节</extracomment>
+            <translatorcomment>IDS_REPLY_TOO_SHORT</translatorcomment>
+            <translation>應答只有%d位元組,應為%d位元組</translation>
+        </message>
+        <message>
+            <source>4620</source>
+            <extracomment>只能输入单字节字符</extracomment>
+            <translatorcomment>IDS_IDENTITY_CHARS</translatorcomment>
+            <translation>只能輸入單位元組字元</translation>
         </message>
     </context>
 </TS>

@@ -1,9 +1,8 @@
 #include "readerconfig/ui/COpParaDlg.h"
 
-#include <QFile>
+#include <optional>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
@@ -45,19 +44,15 @@ void COpParaDlg::exportTable() {
     }
     // No connected check: without a connection the library refuses and says why.
     const orvel::TableRange range = *check.range;
-    QByteArray bytes;
-    const bool read = orvel::runAside([&] {
-        const bool ok = orvel::readTable(ReaderLibrary::instance(),
-                                         ReaderConnection::instance().handle(), range, &bytes);
-        if (!ok) {
-            OperationLog::instance().appendLog(Text(IDS_PT_EXPORT_FAILED), true);
-        }
-        return ok;
+    std::optional<QByteArray> text;
+    orvel::runAside([&] {
+        text = orvel::TableSession().exportText(ReaderConnection::instance().handle(), range,
+                                                orvel::logOutcome);
+        return text.has_value();
     });
-    if (!read) {
+    if (!text) {
         return;
     }
-    const QByteArray text = orvel::tableFileText(bytes);
     Prompts::FileDialog dialog;
     dialog.title = Text(IDS_EXPORT);
     dialog.promptOverwrite = true;
@@ -66,13 +61,10 @@ void COpParaDlg::exportTable() {
     if (path.isEmpty()) {
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.flush()) {
+    if (!orvel::TableFileWriter(path).commit(*text)) {
         Prompts::instance().message(this, Text(IDS_FILE_OPEN_FAILED));
         return;
     }
-    file.close();
     OperationLog::instance().appendLog(Text(IDS_PT_EXPORT_DONE));
 }
 
@@ -90,33 +82,13 @@ void COpParaDlg::importTable() {
     if (path.isEmpty()) {
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Prompts::instance().message(this, Text(IDS_FILE_OPEN_FAILED));
+    const orvel::TableImport parsed = orvel::readTableFile(path, range.length);
+    if (parsed.outcome != orvel::TableImport::Outcome::Ok) {
+        Prompts::instance().message(this, parsed.refusal(range.length));
         return;
     }
-    const orvel::TableImport parsed =
-        orvel::parseTableFile(file.read(2 * range.length), range.length);
-    switch (parsed.outcome) {
-        case orvel::TableImport::Outcome::TooShort:
-            Prompts::instance().message(
-                this, FormatText(IDS_PT_IMPORT_FILE_TOO_SHORT, {int(range.length)}));
-            return;
-        case orvel::TableImport::Outcome::NotHex:
-            // Zero bytes in their place would corrupt the reader's configuration.
-            Prompts::instance().message(this, Text(IDS_PT_IMPORT_NOT_HEX));
-            return;
-        case orvel::TableImport::Outcome::Ok:
-            break;
-    }
     orvel::runAside([&] {
-        const bool ok = orvel::writeTable(
-            ReaderLibrary::instance(), ReaderConnection::instance().handle(), range, parsed.bytes);
-        if (ok) {
-            OperationLog::instance().appendLog(Text(IDS_PT_IMPORT_DONE));
-        } else {
-            OperationLog::instance().appendLog(Text(IDS_PT_IMPORT_FAILED), true);
-        }
-        return ok;
+        return orvel::TableSession().import(ReaderConnection::instance().handle(), range,
+                                            parsed.bytes, orvel::logOutcome);
     });
 }

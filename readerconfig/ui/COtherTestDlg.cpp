@@ -2,22 +2,15 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <array>
+#include <optional>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Texts.h"
-#include "readerconfig/IoPorts.h"
+#include "readerconfig/IoSession.h"
 #include "ui_COtherTestDlg.h"
 #include "widgets/AccessibleNames.h"
-
-namespace {
-
-constexpr u8 kRefreshFrame[] = {0x03};
-
-}  // namespace
 
 COtherTestDlg::COtherTestDlg(QWidget* parent)
     : PageBase(parent), m_ui(std::make_unique<Ui::COtherTestDlg>()) {
@@ -49,6 +42,7 @@ void COtherTestDlg::reloadTexts() {
     m_ui->buzzerLabel->setText(Text(IDS_BUZZER_SETTINGS));
     m_ui->buzzerSetButton->setText(Text(IDS_SET));
     fillLists();
+    showInputs();
     accessible::nameControls(this);
     m_ui->inputPort0Edit->setAccessibleName(Text(IDS_IO_INPUT_QUERY) + QLatin1Char(' ') +
                                             Text(IDS_IO_PORT0));
@@ -81,25 +75,29 @@ void COtherTestDlg::fillLists() {
     m_ui->buzzerCombo->setCurrentIndex(buzzer);
 }
 
+void COtherTestDlg::showInputs() {
+    // The texts of the last state read, in the language of the moment.
+    if (m_inputState) {
+        m_ui->inputPort0Edit->setText(io::inputStateText(*m_inputState, 0));
+        m_ui->inputPort1Edit->setText(io::inputStateText(*m_inputState, 1));
+    }
+}
+
 void COtherTestDlg::onInputQuery() {
     ReaderConnection& connection = ReaderConnection::instance();
     if (!connection.checkConnected()) {
         return;
     }
-    std::array<u8, 2> state{};
-    const bool ok = orvel::runAside([&] {
-        if (!ReaderLibrary::instance().ioStateQuery(connection.handle(), state.data())) {
-            OperationLog::instance().appendLog(Text(IDS_QUERY_FAILED), true);
-            return false;
-        }
-        return true;
+    std::optional<uint8_t> state;
+    orvel::runAside([&] {
+        state = io::IoSession().queryInputs(connection.handle(), orvel::logOutcome);
+        return state.has_value();
     });
-    if (!ok) {
+    if (!state) {
         return;  // the state texts stay as they were
     }
-    OperationLog::instance().appendLog(Text(IDS_QUERY_DONE));
-    m_ui->inputPort0Edit->setText(io::inputStateText(state[0], 0));
-    m_ui->inputPort1Edit->setText(io::inputStateText(state[0], 1));
+    m_inputState = state;
+    showInputs();
 }
 
 void COtherTestDlg::onOutput(int port) {
@@ -108,24 +106,18 @@ void COtherTestDlg::onOutput(int port) {
         return;
     }
     const QComboBox* combo = port == 1 ? m_ui->outputPort1Combo : m_ui->outputPort2Combo;
-    const u8 action = static_cast<u8>(std::max(combo->currentIndex(), 0));
+    const int action = std::max(combo->currentIndex(), 0);
     orvel::runAside([&] {
-        const bool ok = ReaderLibrary::instance().ioOperate(connection.handle(),
-                                                            static_cast<u8>(port), action) != 0;
-        OperationLog::instance().appendLog(Text(ok ? IDS_SET_DONE : IDS_SET_FAILED), !ok);
-        return ok;
+        return io::IoSession().output(connection.handle(), port, action, orvel::logOutcome);
     });
 }
 
 void COtherTestDlg::onBuzzerSet() {
     // No connected check: without a connection the library refuses and the failure is logged.
-    const u8 on = static_cast<u8>(std::max(m_ui->buzzerCombo->currentIndex(), 0));
+    const bool on = m_ui->buzzerCombo->currentIndex() == 1;
     orvel::runAside([&] {
-        const bool ok =
-            ReaderLibrary::instance().yBuzzerSet(ReaderConnection::instance().handle(), on) != 0;
-        OperationLog::instance().appendLog(Text(ok ? IDS_SET_BUZZER_DONE : IDS_SET_BUZZER_FAILED),
-                                           !ok);
-        return ok;
+        return io::IoSession().setBuzzer(ReaderConnection::instance().handle(), on,
+                                         orvel::logOutcome);
     });
 }
 
@@ -134,13 +126,12 @@ void COtherTestDlg::refreshPage() {
     if (!connection.checkConnected()) {
         return;
     }
-    u8 on = 0;
-    const bool ok = orvel::runAside([&] {
-        ReaderLibrary& lib = ReaderLibrary::instance();
-        lib.rawSendData(connection.handle(), kRefreshFrame, 1);
-        return lib.yBuzzerQuery(connection.handle(), &on) != 0;
+    std::optional<uint8_t> on;
+    orvel::runAside([&] {
+        on = io::IoSession().queryBuzzer(connection.handle());
+        return on.has_value();
     });
-    if (ok && on <= 1) {
-        m_ui->buzzerCombo->setCurrentIndex(on);
+    if (on && *on <= 1) {
+        m_ui->buzzerCombo->setCurrentIndex(*on);
     }
 }

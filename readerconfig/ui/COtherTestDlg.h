@@ -1,7 +1,9 @@
 // The application page (tab 6): the reader's two inputs, its two outputs and its buzzer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "widgets/PageBase.h"
 
@@ -24,6 +26,8 @@ private:
     void onOutput(int port);
     void onBuzzerSet();
     void fillLists();
+    void showInputs();
 
     std::unique_ptr<Ui::COtherTestDlg> m_ui;
+    std::optional<uint8_t> m_inputState;  // the inputs as last read
 };

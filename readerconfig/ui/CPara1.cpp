@@ -2,33 +2,39 @@
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "connection/ConnectProcedure.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
 #include "foundation/WindowMessenger.h"
-#include "readerconfig/ParameterTable.h"
+#include "readerconfig/SystemSession.h"
 #include "readerconfig/ui/COpParaDlg.h"
 #include "ui_CPara1.h"
 #include "widgets/PageHost.h"
 
 namespace {
 
-constexpr uint8_t kRawQueryByte = 0x03;
 constexpr int kTestMode = 1;
-
-void logOutcome(bool ok, int doneText, int failedText) {
-    OperationLog::instance().appendLog(Text(ok ? doneText : failedText), !ok);
-}
 
 ReaderHandle handle() {
     return ReaderConnection::instance().handle();
+}
+
+orvel::SystemSession session() {
+    return orvel::SystemSession();
+}
+
+// A queried value is shown whole: the box's input limit is a typing aid for what the operator
+// types, and must not cut what the reader holds (which a press on Set would then write back).
+void showWhole(QLineEdit* edit, const QString& text, int typingLimit) {
+    edit->setMaxLength(std::max<int>(typingLimit, static_cast<int>(text.size())));
+    edit->setText(text);
 }
 
 }  // namespace
@@ -107,9 +113,9 @@ orvel::ReaderIdentity CPara1::fields() const {
 
 void CPara1::showFields() {
     const orvel::ReaderIdentity f = fields();
-    m_ui->nameEdit->setText(f.name);
-    m_ui->serialEdit->setText(f.serialNumber);
-    m_ui->modelEdit->setText(f.model);
+    showWhole(m_ui->nameEdit, f.name, orvel::kNameChars);
+    showWhole(m_ui->serialEdit, f.serialNumber, orvel::kSerialNumberChars);
+    showWhole(m_ui->modelEdit, f.model, orvel::kModelChars);
     m_ui->softwareEdit->setText(f.softwareVersion);
     m_ui->hardwareEdit->setText(f.hardwareVersion);
 }
@@ -153,13 +159,8 @@ void CPara1::run() {
     if (!lock.acquire()) {
         return;
     }
-    ReaderLibrary& lib = ReaderLibrary::instance();
-    const ReaderHandle h = handle();
-    const uint8_t raw = kRawQueryByte;
-    lib.rawSendData(h, &raw, 1);
     orvel::ReaderIdentity identity = fields();
-    orvel::queryIdentity(lib, h, identity,
-                         [](int text) { OperationLog::instance().appendLog(Text(text), true); });
+    session().queryIdentity(handle(), identity, orvel::logOutcome);
     {
         std::lock_guard<std::mutex> guard(m_fieldsMutex);
         m_fields = identity;
@@ -180,20 +181,20 @@ void CPara1::onQueryFinished() {
 
 // ---- commands ----------------------------------------------------------------------------
 
-void CPara1::setItem(uint8_t item, const orvel::IdentityCheck& check, int doneText,
-                     int failedText) {
-    if (!check.ok()) {
-        Prompts::instance().message(this, Text(check.refusal));
+bool CPara1::refusedHere(uint8_t item, const QString& text) {
+    const orvel::IdentityCheck check = orvel::identitySetting(item).check(text);
+    if (check.ok()) {
+        return false;
+    }
+    Prompts::instance().message(this, Text(check.refusal));
+    return true;
+}
+
+void CPara1::setItem(uint8_t item, const QString& text) {
+    if (refusedHere(item, text)) {
         return;
     }
-    const QByteArray bytes = check.bytes;
-    orvel::runAside([&] {
-        const bool done = ReaderLibrary::instance().sysInfSet(
-                              handle(), item, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                              static_cast<uint8_t>(bytes.size())) != 0;
-        logOutcome(done, doneText, failedText);
-        return done;
-    });
+    orvel::runAside([&] { return session().setIdentity(handle(), item, text, orvel::logOutcome); });
     showFields();
 }
 
@@ -202,8 +203,7 @@ void CPara1::setReaderName() {
         return;
     }
     readFields();
-    setItem(orvel::ItemName, orvel::checkReaderName(fields().name), IDS_SET_READER_NAME_DONE,
-            IDS_SET_READER_NAME_FAILED);
+    setItem(orvel::ItemName, fields().name);
 }
 
 void CPara1::setSerialNumber() {
@@ -211,8 +211,7 @@ void CPara1::setSerialNumber() {
         return;
     }
     readFields();
-    setItem(orvel::ItemSerialNumber, orvel::checkSerialNumber(fields().serialNumber),
-            IDS_SET_SERIAL_NUMBER_DONE, IDS_SET_SERIAL_NUMBER_FAILED);
+    setItem(orvel::ItemSerialNumber, fields().serialNumber);
 }
 
 void CPara1::setModel() {
@@ -220,40 +219,26 @@ void CPara1::setModel() {
         return;
     }
     readFields();
-    const orvel::IdentityCheck check = orvel::checkModel(fields().model);
-    if (!check.ok()) {
-        Prompts::instance().message(this, Text(check.refusal));
+    const QString text = fields().model;
+    if (refusedHere(orvel::ItemModel, text)) {
         return;
     }
-    const QByteArray bytes = check.bytes;
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().sysInfSet(
-                   handle(), orvel::ItemModel, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                   static_cast<uint8_t>(bytes.size())) != 0;
-    });
+    QByteArray sent;
+    const bool ok = orvel::runAside(
+        [&] { return session().setModel(handle(), text, orvel::logOutcome, &sent); });
     if (ok) {
         if (PageHost* host = PageHost::instance()) {
-            host->setModelCode(orvel::modelCodeFor(bytes));
+            host->setModelCode(orvel::modelCodeFor(sent));
             host->applyModel();
         }
         OperationLog::instance().appendLog(Text(IDS_SET_MODEL_DONE));
-    } else {
-        OperationLog::instance().appendLog(Text(IDS_SET_MODEL_FAILED), true);
     }
     showFields();
 }
 
 void CPara1::carrier(bool on) {
     // No connected check: without a connection the library refuses and says why.
-    orvel::runAside([on] {
-        const bool ok = ReaderLibrary::instance().yCarrierWaveOp(handle(), on ? 1 : 0) != 0;
-        if (on) {
-            logOutcome(ok, IDS_CARRIER_IS_ON, IDS_CARRIER_ON_FAILED);
-        } else {
-            logOutcome(ok, IDS_CARRIER_IS_OFF, IDS_CARRIER_OFF_FAILED);
-        }
-        return ok;
-    });
+    orvel::runAside([on] { return session().carrier(handle(), on, orvel::logOutcome); });
 }
 
 void CPara1::carrierOn() {
@@ -273,22 +258,14 @@ void CPara1::restoreFactory() {
                                       Prompts::Answers::YesNoDefaultNo)) {
         return;
     }
-    orvel::runAside([] {
-        const bool ok = orvel::restoreFactoryTable(ReaderLibrary::instance(), handle());
-        logOutcome(ok, IDS_RESTORE_FACTORY_DONE, IDS_RESTORE_FACTORY_FAILED);
-        return ok;
-    });
+    orvel::runAside([] { return session().restoreFactory(handle(), orvel::logOutcome); });
 }
 
 void CPara1::reboot() {
     if (!ReaderConnection::instance().checkConnected()) {
         return;
     }
-    const bool ok = orvel::runAside([] {
-        const bool done = ReaderLibrary::instance().reboot(handle(), 0) != 0;
-        logOutcome(done, IDS_REBOOT_DONE, IDS_REBOOT_FAILED);
-        return done;
-    });
+    const bool ok = orvel::runAside([] { return session().reboot(handle(), orvel::logOutcome); });
     if (ok) {
         if (PageHost* host = PageHost::instance()) {
             host->disconnect();

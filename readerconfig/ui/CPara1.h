@@ -54,7 +54,9 @@ private:
     void showFields();
     void readFields();
     void applyTestLevel();
-    void setItem(uint8_t item, const orvel::IdentityCheck& check, int doneText, int failedText);
+    // The core's whole-text check of a set command's text; a refusal is shown and true.
+    bool refusedHere(uint8_t item, const QString& text);
+    void setItem(uint8_t item, const QString& text);
     void carrier(bool on);
 
     std::unique_ptr<Ui::CPara1> m_ui;

@@ -7,23 +7,16 @@
 
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/AppFolders.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
+#include "readerconfig/RfSession.h"
 #include "ui_CPara2.h"
 #include "widgets/PageHost.h"
 
 namespace {
-
-constexpr uint8_t kRawQueryByte = 0x03;
-constexpr uint8_t kCarrierChannelCode = 0;
-
-void logOutcome(bool ok, int doneText, int failedText) {
-    OperationLog::instance().appendLog(Text(ok ? doneText : failedText), !ok);
-}
 
 ReaderHandle handle() {
     return ReaderConnection::instance().handle();
@@ -41,17 +34,6 @@ void select(QComboBox* combo, const std::optional<int>& index) {
         combo->setCurrentIndex(*index);
     }
 }
-
-// What a query brought back.
-struct QueryResult {
-    bool locked = false;
-    bool antennaOk = false;
-    uint8_t gain = 0;
-    uint8_t power = 0;
-    uint8_t atten = 0;
-    bool carrierOk = false;
-    uint8_t channel = 0;
-};
 
 }  // namespace
 
@@ -177,7 +159,7 @@ void CPara2::query() {
         return;
     }
     const bool withCarrier = orvel::rfQueriesCarrier(m_testLevel);
-    QueryResult r;
+    orvel::RfReading r;
     // The lock wait and the calls run aside: a reader that does not answer leaves the window
     // painting, and the lock keeps any other query out meanwhile.
     orvel::runAside([&] {
@@ -185,27 +167,17 @@ void CPara2::query() {
         if (!lock.acquire()) {
             return false;
         }
-        r.locked = true;
-        ReaderLibrary& lib = ReaderLibrary::instance();
-        const ReaderHandle h = handle();
-        const uint8_t raw = kRawQueryByte;
-        lib.rawSendData(h, &raw, 1);
-        r.antennaOk = lib.yAntennaParmQuery(h, &r.gain, &r.power, &r.atten) != 0;
-        logOutcome(r.antennaOk, IDS_QUERY_RF_DONE, IDS_QUERY_RF_FAILED);
-        if (withCarrier) {
-            r.carrierOk = lib.yRFParaQuery(h, kCarrierChannelCode, &r.channel) != 0;
-            logOutcome(r.carrierOk, IDS_QUERY_CARRIER_DONE, IDS_QUERY_CARRIER_FAILED);
-        }
+        orvel::RfSession().query(handle(), withCarrier, orvel::logOutcome, &r);
         lock.release();
         return true;
     });
-    if (r.antennaOk) {
-        select(m_ui->gainCombo, orvel::gainIndexOfCode(r.gain));
-        select(m_ui->sendPowerCombo, orvel::sendPowerIndexOf(r.power));
-        select(m_ui->attenuatorCombo, orvel::attenuatorIndexOf(m_family, r.atten));
+    if (r.frontEnd) {
+        select(m_ui->gainCombo, orvel::gainIndexOfCode(r.frontEnd->gainCode));
+        select(m_ui->sendPowerCombo, orvel::sendPowerIndexOf(r.frontEnd->sendPower));
+        select(m_ui->attenuatorCombo, orvel::attenuatorIndexOf(m_family, r.frontEnd->attenuator));
     }
-    if (r.carrierOk) {
-        select(m_ui->carrierCombo, orvel::carrierIndexOf(r.channel));
+    if (r.channel) {
+        select(m_ui->carrierCombo, orvel::carrierIndexOf(*r.channel));
     }
 }
 
@@ -215,20 +187,12 @@ void CPara2::setRfParameters() {
     const orvel::RfBlock block = orvel::makeRfBlock(mode, m_ui->gainCombo->currentIndex(),
                                                     m_ui->sendPowerCombo->currentIndex(),
                                                     m_ui->attenuatorCombo->currentIndex());
-    orvel::runAside([&] {
-        const bool ok = ReaderLibrary::instance().yAntennaParmSet(handle(), block.data(),
-                                                                  orvel::kRfBlockSize) != 0;
-        logOutcome(ok, IDS_SET_RF_DONE, IDS_SET_RF_FAILED);
-        return ok;
-    });
+    orvel::runAside(
+        [&] { return orvel::RfSession().setFrontEnd(handle(), block, orvel::logOutcome); });
 }
 
 void CPara2::setCarrier() {
-    const auto channel = static_cast<uint8_t>(m_ui->carrierCombo->currentIndex());
-    orvel::runAside([&] {
-        const bool ok =
-            ReaderLibrary::instance().yRFParaSet(handle(), kCarrierChannelCode, channel) != 0;
-        logOutcome(ok, IDS_SET_CARRIER_DONE, IDS_SET_CARRIER_FAILED);
-        return ok;
-    });
+    const int channel = m_ui->carrierCombo->currentIndex();
+    orvel::runAside(
+        [&] { return orvel::RfSession().setCarrier(handle(), channel, orvel::logOutcome); });
 }

@@ -11,7 +11,6 @@
 
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "connection/ui/CWaitingDlg.h"
 #include "foundation/Clock.h"
@@ -20,8 +19,8 @@
 #include "foundation/Texts.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/WindowMessenger.h"
+#include "reading/ReadParamSession.h"
 #include "reading/StoredRecords.h"
-#include "reading/StoredRecordsExport.h"
 #include "reading/WorkerThread.h"
 #include "reading/ui/CExFlashDlg.h"
 #include "ui_CFlash.h"
@@ -29,10 +28,8 @@
 
 namespace {
 
-constexpr u8 kRefreshFrame[] = {0x03};
-
-void logLine(int textId, bool failure = false) {
-    OperationLog::instance().appendLog(Text(textId), failure);
+ReaderHandle handle() {
+    return ReaderConnection::instance().handle();
 }
 
 }  // namespace
@@ -120,8 +117,7 @@ void CFlash::message(int textId) {
     Prompts::instance().message(this, Text(textId));
 }
 
-void CFlash::showClock(const uint8_t* bytes) {
-    const stored::ReaderClock clock = stored::ReaderClock::fromBytes(bytes);
+void CFlash::showClock(const stored::ReaderClock& clock) {
     const QDate date(clock.year, clock.month, clock.day);
     if (clock.hasCalendarDate() && date.isValid()) {
         m_ui->datePicker->setDate(date);
@@ -142,18 +138,13 @@ void CFlash::onClockQuery() {
     if (!lock) {
         return;
     }
-    std::array<u8, stored::kClockBufferBytes> buffer{};
-    const bool ok = orvel::runAside([&] {
-        u8 length = stored::kClockBufferBytes;
-        if (!ReaderLibrary::instance().readerTimeQuery(connection.handle(), buffer.data(),
-                                                       &length)) {
-            logLine(IDS_QUERY_READER_TIME_FAILED, true);
-            return false;
-        }
-        return true;
+    std::optional<stored::ReaderClock> clock;
+    orvel::runAside([&] {
+        clock = stored::ReadParamSession().queryClock(connection.handle(), orvel::logOutcome);
+        return clock.has_value();
     });
-    if (ok) {
-        showClock(buffer.data());
+    if (clock) {
+        showClock(*clock);
     }
 }
 
@@ -173,13 +164,14 @@ void CFlash::onClockSet() {
         message(*refusal);
         return;
     }
-    const stored::ClockBytes bytes = stored::clockBytes(input);
     orvel::runAside([&] {
-        const bool ok =
-            ReaderLibrary::instance().setReaderTime(connection.handle(), bytes.data(), 7) != 0;
         // Both outcomes are normal lines.
-        logLine(ok ? IDS_SET_READER_TIME_DONE : IDS_SET_READER_TIME_FAILED);
-        return ok;
+        return stored::ReadParamSession().setClock(
+            connection.handle(), input, [](const orvel::Outcome& o) {
+                if (!o.refused()) {
+                    OperationLog::instance().appendLog(o.text);
+                }
+            });
     });
 }
 
@@ -211,9 +203,8 @@ void CFlash::onCountQuery() {
         };
         post(0, 0);
         const std::optional<uint32_t> count =
-            stored::queryRecordCount(ReaderLibrary::instance(), handle);
+            stored::ReadParamSession().queryCount(handle, orvel::logOutcome);
         if (!count) {
-            logLine(IDS_QUERY_TAG_TOTAL_FAILED, true);
             post(1, -1);
             return;
         }
@@ -226,7 +217,7 @@ void CFlash::onFlashCountResult(int state, int64_t count) {
         return;
     }
     m_ui->countEdit->setText(QString::number(count));
-    logLine(IDS_QUERY_TAG_TOTAL_DONE);
+    OperationLog::instance().appendLog(Text(IDS_QUERY_TAG_TOTAL_DONE));
 }
 
 void CFlash::onClearCache() {
@@ -248,8 +239,7 @@ void CFlash::onClearCache() {
             });
         };
         post(0);
-        const bool ok = ReaderLibrary::instance().clearFlash(handle) != 0;
-        logLine(ok ? IDS_CLEAR_DONE : IDS_CLEAR_FAILED, !ok);
+        stored::ReadParamSession().clear(handle, orvel::logOutcome);
         post(1);
     });
 }
@@ -282,18 +272,16 @@ void CFlash::onSetTagFilter() {
     if (!connection.checkConnected()) {
         return;
     }
-    const u8 data[] = {static_cast<u8>(m_ui->tagFilterCheck->isChecked() ? 1 : 0)};
+    const bool on = m_ui->tagFilterCheck->isChecked();
     orvel::runAside([&] {
-        const bool ok = ReaderLibrary::instance().tagOpParaSet(
-                            connection.handle(), stored::kTagFilterParam, data, 1) != 0;
-        logLine(ok ? IDS_SET_TAG_FILTER_DONE : IDS_SET_TAG_FILTER_FAILED, !ok);
-        return ok;
+        return stored::ReadParamSession().setTagFilter(connection.handle(), on, orvel::logOutcome);
     });
 }
 
 void CFlash::onSetFilterTime() {
     // Reading the page values: a text that is no integer keeps the previous value.
-    const std::optional<int> value = stored::parseFilterTime(m_ui->filterTimeEdit->text());
+    const QString text = m_ui->filterTimeEdit->text();
+    const std::optional<int> value = stored::parseFilterTime(text);
     if (!value) {
         message(IDS_ENTER_INTEGER);
         m_ui->filterTimeEdit->setText(QString::number(m_filterTime));
@@ -304,27 +292,15 @@ void CFlash::onSetFilterTime() {
         message(*refusal);
         return;
     }
-    const u8 data[] = {static_cast<u8>(m_filterTime)};
     orvel::runAside([&] {
-        const bool ok =
-            ReaderLibrary::instance().tagOpParaSet(ReaderConnection::instance().handle(),
-                                                   stored::kFilterTimeParam, data, 1) != 0;
-        logLine(ok ? IDS_SET_FILTER_TIME_DONE : IDS_SET_FILTER_TIME_FAILED, !ok);
-        return ok;
+        return stored::ReadParamSession().setFilterTime(handle(), text, orvel::logOutcome);
     });
 }
 
 void CFlash::onSetFlashCache() {
-    std::array<u8, stored::kFlashCacheSetBytes> data{};
-    data[0] = m_ui->flashCacheCheck->isChecked() ? 1 : 0;
-    orvel::runAside([&] {
-        u8 length = stored::kFlashCacheSetBytes;
-        const bool ok = ReaderLibrary::instance().parmOp(ReaderConnection::instance().handle(), 1,
-                                                         stored::kFlashCacheAddress, 1, data.data(),
-                                                         &length) != 0;
-        logLine(ok ? IDS_SET_FLASH_CACHE_DONE : IDS_SET_FLASH_CACHE_FAILED, !ok);
-        return ok;
-    });
+    const bool on = m_ui->flashCacheCheck->isChecked();
+    orvel::runAside(
+        [&] { return stored::ReadParamSession().setFlashCache(handle(), on, orvel::logOutcome); });
 }
 
 // ---- page refresh --------------------------------------------------------------------------
@@ -339,59 +315,9 @@ void CFlash::refreshPage() {
     if (!lock) {
         return;
     }
-    struct Result {
-        std::optional<bool> tagFilter;
-        std::optional<int> filterTime;
-        std::optional<std::array<u8, stored::kClockBufferBytes>> clock;
-        std::optional<bool> flashCache;
-    } r;
+    stored::PageValues r;
     orvel::runAside([&] {
-        ReaderLibrary& lib = ReaderLibrary::instance();
-        const ReaderHandle h = connection.handle();
-        lib.rawSendData(h, kRefreshFrame, 1);
-        auto failureTail = [&](int textId) {
-            logLine(textId, true);
-            if (features) {
-                logLine(IDS_QUERY_READER_TIME_FAILED, true);
-                logLine(IDS_QUERY_FLASH_CACHE_FAILED, true);
-            }
-            return true;
-        };
-        u8 byte = 0;
-        u8 length = 1;
-        if (!lib.tagOpParaQuery(h, stored::kTagFilterParam, &byte, &length)) {
-            logLine(IDS_QUERY_TAG_FILTER_FAILED, true);
-            return failureTail(IDS_QUERY_FILTER_TIME_FAILED);
-        }
-        logLine(IDS_QUERY_TAG_FILTER_DONE);
-        r.tagFilter = byte != 0;
-        byte = 0;
-        length = 1;
-        if (!lib.tagOpParaQuery(h, stored::kFilterTimeParam, &byte, &length)) {
-            return failureTail(IDS_QUERY_FILTER_TIME_FAILED);
-        }
-        r.filterTime = byte;
-        logLine(IDS_QUERY_FILTER_TIME_DONE);
-        if (!features) {
-            return true;
-        }
-        std::array<u8, stored::kClockBufferBytes> clock{};
-        length = stored::kClockBufferBytes;
-        if (!lib.readerTimeQuery(h, clock.data(), &length)) {
-            logLine(IDS_QUERY_READER_TIME_FAILED, true);
-            logLine(IDS_QUERY_FLASH_CACHE_FAILED, true);
-            return true;
-        }
-        logLine(IDS_QUERY_READER_TIME_DONE);
-        r.clock = clock;
-        byte = 0;
-        length = 1;
-        if (!lib.parmOp(h, 2, stored::kFlashCacheAddress, 1, &byte, &length)) {
-            logLine(IDS_QUERY_FLASH_CACHE_FAILED, true);
-            return true;
-        }
-        logLine(IDS_QUERY_FLASH_CACHE_DONE);
-        r.flashCache = byte == 1;
+        r = stored::ReadParamSession().refresh(connection.handle(), features, orvel::logOutcome);
         return true;
     });
     if (r.tagFilter) {
@@ -403,7 +329,7 @@ void CFlash::refreshPage() {
         m_ui->filterTimeEdit->setText(QString::number(m_filterTime));
     }
     if (r.clock) {
-        showClock(r.clock->data());
+        showClock(*r.clock);
     }
     if (r.flashCache) {
         m_ui->flashCacheCheck->setChecked(*r.flashCache);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "reading/StoredRecords.h"
 #include "widgets/PageBase.h"
 
 class CWaitingDlg;
@@ -49,7 +50,7 @@ private:
     void onTagFilterToggled();
     // Starts body on a worker of its own (one per click).
     void startWorker(std::function<void()> body);
-    void showClock(const uint8_t* bytes);
+    void showClock(const stored::ReaderClock& clock);
     void message(int textId);
 
     std::unique_ptr<Ui::CFlash> m_ui;

@@ -148,21 +148,48 @@ private Q_SLOTS:
                                  << "0"
                                  << "0"
                                  << "小时必须为0~23";
-        QTest::newRow("60 and 60") << "20120426"
+        QTest::newRow("59 and 59") << "20120426"
+                                   << "23"
+                                   << "59"
+                                   << "59"
+                                   << "";
+        // The reader's clock has no 60th minute or second and would refuse one.
+        QTest::newRow("minute 60") << "20120426"
                                    << "0"
                                    << "60"
+                                   << "0"
+                                   << "分钟必须为0~59";
+        QTest::newRow("second 60") << "20120426"
+                                   << "0"
+                                   << "0"
                                    << "60"
-                                   << "";
+                                   << "秒数必须为0~59";
         QTest::newRow("minute 61") << "20120426"
                                    << "0"
                                    << "61"
                                    << "0"
-                                   << "分钟必须为0~60";
+                                   << "分钟必须为0~59";
         QTest::newRow("second 99") << "20120426"
                                    << "0"
                                    << "0"
                                    << "99"
-                                   << "秒数必须为0~60";
+                                   << "秒数必须为0~59";
+        // Each box's whole text is its number: letters are no hour, minute or second.
+        QTest::newRow("hour ab") << "20120426"
+                                 << "ab"
+                                 << "0"
+                                 << "0"
+                                 << "小时必须为0~23";
+        QTest::newRow("minute 1x") << "20120426"
+                                   << "0"
+                                   << "1x"
+                                   << "0"
+                                   << "分钟必须为0~59";
+        QTest::newRow("second +5") << "20120426"
+                                   << "0"
+                                   << "0"
+                                   << "+5"
+                                   << "秒数必须为0~59";
         QTest::newRow("2050") << "20500101"
                               << "1"
                               << "1"
@@ -197,14 +224,12 @@ private Q_SLOTS:
             QVERIFY(h->env.prompts.messages().isEmpty());
             const auto calls = h->lib->calls("setReaderTime");
             QCOMPARE(calls.size(), size_t(1));
-            if (minutes == QLatin1String("60")) {
-                QCOMPARE(calls[0].data[0], uint8_t(0x60));
-                QCOMPARE(calls[0].data[1], uint8_t(0x60));
+            if (minutes == QLatin1String("59")) {
+                QCOMPARE(calls[0].data[0], uint8_t(0x59));
+                QCOMPARE(calls[0].data[1], uint8_t(0x59));
+                QCOMPARE(calls[0].data[2], uint8_t(0x23));
             }
-            // The page lets 60 through; the emulated clock has no minute or second 60 and refuses.
-            QCOMPARE(logTexts(), QStringList({minutes == QLatin1String("60")
-                                                  ? QStringLiteral("设置读写器时间失败")
-                                                  : QStringLiteral("设置读写器时间成功")}));
+            QCOMPARE(logTexts(), QStringList({QStringLiteral("设置读写器时间成功")}));
         } else {
             QCOMPARE(h->env.prompts.messages(), QStringList({message}));
             QVERIFY(h->lib->calls("setReaderTime").empty());

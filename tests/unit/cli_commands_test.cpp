@@ -766,7 +766,7 @@ TEST_F(CliCommands, IdentityCarrierAndTagSelection) {
          {"info", "set", "--name", "\u8bfb\u5199\u5668ABCDE"},
          2,
          "",
-         "bad value for --name",
+         "only single-byte characters can be used",
          false},
         {"nothing to set", {"info", "set"}, 2, "", "nothing to set", false},
         {"name, serial number and a model of five characters",

@@ -50,11 +50,28 @@ TEST(CoreStoredRecords, ClockSetChecksAndBytes) {
         const char* seconds;
         std::optional<int> refusal;
     } cases[] = {
-        {2050, "0", "0", "0", std::nullopt},      {2100, "0", "0", "0", IDS_YEAR_RANGE},
-        {1999, "0", "0", "0", IDS_YEAR_RANGE},    {2099, "23", "60", "60", std::nullopt},
-        {2012, "24", "0", "0", IDS_HOUR_RANGE},   {2012, "-1", "0", "0", IDS_HOUR_RANGE},
-        {2012, "0", "61", "0", IDS_MINUTE_RANGE}, {2012, "0", "0", "61", IDS_SECOND_RANGE},
+        {2050, "0", "0", "0", std::nullopt},
+        {2100, "0", "0", "0", IDS_YEAR_RANGE},
+        {1999, "0", "0", "0", IDS_YEAR_RANGE},
+        {2099, "23", "59", "59", std::nullopt},
+        {2012, "24", "0", "0", IDS_HOUR_RANGE},
+        {2012, "-1", "0", "0", IDS_HOUR_RANGE},
+        {2012, "0", "61", "0", IDS_MINUTE_RANGE},
+        {2012, "0", "0", "61", IDS_SECOND_RANGE},
+        // A reader's clock has no 60th minute or second: it would refuse one.
+        {2012, "0", "60", "0", IDS_MINUTE_RANGE},
+        {2012, "0", "0", "60", IDS_SECOND_RANGE},
         {2012, "", "", "", std::nullopt},
+        // Each box's whole text is the number: letters, signs, blanks and points are refused.
+        {2012, "ab", "0", "0", IDS_HOUR_RANGE},
+        {2012, "1a", "0", "0", IDS_HOUR_RANGE},
+        {2012, "+5", "0", "0", IDS_HOUR_RANGE},
+        {2012, " 5", "0", "0", IDS_HOUR_RANGE},
+        {2012, "0", "ab", "0", IDS_MINUTE_RANGE},
+        {2012, "0", "5.", "0", IDS_MINUTE_RANGE},
+        {2012, "0", "0", "ab", IDS_SECOND_RANGE},
+        {2012, "0", "0", "5 ", IDS_SECOND_RANGE},
+        {2012, "0", "0", "\u0665", IDS_SECOND_RANGE},
     };
     for (const auto& c : cases) {
         stored::ClockInput input{c.year,
@@ -65,10 +82,11 @@ TEST(CoreStoredRecords, ClockSetChecksAndBytes) {
                                  QString::fromUtf8(c.seconds)};
         EXPECT_EQ(stored::checkClock(input), c.refusal) << c.year << " " << c.hours;
     }
-    stored::ClockInput sixty{
-        2012, 4, 26, QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("60")};
-    EXPECT_EQ(stored::clockBytes(sixty)[0], 0x60);
-    EXPECT_EQ(stored::clockBytes(sixty)[1], 0x60);
+    stored::ClockInput last{
+        2012, 4, 26, QStringLiteral("23"), QStringLiteral("59"), QStringLiteral("59")};
+    EXPECT_EQ(stored::clockBytes(last)[0], 0x59);
+    EXPECT_EQ(stored::clockBytes(last)[1], 0x59);
+    EXPECT_EQ(stored::clockBytes(last)[2], 0x23);
     EXPECT_EQ(Text(IDS_YEAR_RANGE), QStringLiteral("年必须设置为2000~2099之间"));
 }
 
@@ -117,6 +135,13 @@ TEST(CoreStoredRecords, FilterTimeInput) {
     EXPECT_EQ(stored::parseFilterTime(QStringLiteral("5")), 5);
     EXPECT_FALSE(stored::parseFilterTime(QStringLiteral("x")));
     EXPECT_FALSE(stored::parseFilterTime(QString()));
+    // The whole text is the number.
+    for (const char* text : {"+5", " 5", "5 ", "5.0", "1e2", "0x10", "-5", "5a"}) {
+        EXPECT_FALSE(stored::parseFilterTime(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(stored::parseFilterTime(QStringLiteral("0255")), 255);
+    EXPECT_EQ(stored::checkFilterTime(*stored::parseFilterTime(QStringLiteral("99999999999"))),
+              IDS_FILTER_TIME_RANGE);
     EXPECT_FALSE(stored::checkFilterTime(1));
     EXPECT_FALSE(stored::checkFilterTime(255));
     EXPECT_EQ(stored::checkFilterTime(0), IDS_FILTER_TIME_RANGE);

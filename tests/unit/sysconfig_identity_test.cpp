@@ -5,7 +5,7 @@
 #include "connection/ConnectProcedure.h"
 #include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
-#include "readerconfig/SystemIdentity.h"
+#include "readerconfig/SystemSession.h"
 #include "sim/Emulator.h"
 
 namespace {
@@ -13,6 +13,15 @@ namespace {
 using orvel::ReaderIdentity;
 using orvel::protocol::Command;
 using orvel::protocol::Status;
+
+// A sink that keeps the text number of every failure line.
+orvel::OutcomeSink record(QList<int>& failures) {
+    return [&failures](const orvel::Outcome& o) {
+        if (!o.ok()) {
+            failures << o.textId;
+        }
+    };
+}
 
 class SysConfigIdentity : public ::testing::Test {
 protected:
@@ -49,7 +58,7 @@ protected:
 TEST_F(SysConfigIdentity, QueryFillsEveryField) {
     ReaderIdentity identity = stale();
     QList<int> failures;
-    EXPECT_EQ(orvel::queryIdentity(lib(), handle, identity, [&](int t) { failures << t; }), 5);
+    EXPECT_EQ(orvel::SystemSession(lib()).queryIdentity(handle, identity, record(failures)), 5);
     EXPECT_TRUE(failures.isEmpty());
     const ReaderIdentity expected{QStringLiteral("READER01"), QStringLiteral("SN000001"),
                                   QStringLiteral("Q730AG"), QStringLiteral("V2.3.07"),
@@ -96,7 +105,7 @@ TEST_F(SysConfigIdentity, AFailingItemClearsItAndTheRestInDisplayOrder) {
         emulator->failNextCommandFor(Command::SysInfQuery, c.failingItem, Status::Failed);
         ReaderIdentity identity = stale();
         QList<int> failures;
-        EXPECT_EQ(orvel::queryIdentity(lib(), handle, identity, [&](int t) { failures << t; }),
+        EXPECT_EQ(orvel::SystemSession(lib()).queryIdentity(handle, identity, record(failures)),
                   c.read);
         EXPECT_EQ(failures, c.failures);
         EXPECT_EQ(identity, c.after);
@@ -109,7 +118,7 @@ TEST_F(SysConfigIdentity, BytesAreTakenAsCharactersOneForOne) {
     const uint8_t name[8] = {'A', 0xE9, 0x00, 'Z', 0xFF, ' ', '1', 0x7F};
     ASSERT_TRUE(lib().sysInfSet(handle, orvel::ItemName, name, 8));
     ReaderIdentity identity;
-    orvel::queryIdentity(lib(), handle, identity, {});
+    orvel::SystemSession(lib()).queryIdentity(handle, identity, {});
     ASSERT_EQ(identity.name.size(), 8);
     EXPECT_EQ(identity.name.at(1).unicode(), 0xE9);
     EXPECT_EQ(identity.name.at(2).unicode(), 0);
