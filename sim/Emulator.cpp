@@ -975,6 +975,11 @@ std::string Emulator::systemInfo(uint8_t item) const {
     return m_impl->state.systemInfo(item);
 }
 
+void Emulator::setSystemInfo(uint8_t item, const std::string& value) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.setSystemInfo(item, value);
+}
+
 RfSettings Emulator::rfSettings() const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->state.rfSettings();

@@ -144,6 +144,8 @@ public:
     std::vector<uint8_t> parameterTable() const;  // 256 bytes
     bool carrierOn() const;
     std::string systemInfo(uint8_t item) const;  // identity item as stored (0 name, 2 serial, ...)
+    // Stores an identity item as it is, whatever its length (as another tool may have left it).
+    void setSystemInfo(uint8_t item, const std::string& value);
     RfSettings rfSettings() const;
     NetSettings netSettings() const;
     TagFilterSettings tagFilter() const;

@@ -144,6 +144,12 @@ public:
     std::string systemInfo(uint8_t item) const {
         return item < 6 ? m_identity[item] : std::string();
     }
+    // A reader configured elsewhere may hold an item of any length.
+    void setSystemInfo(uint8_t item, const std::string& value) {
+        if (item < 6) {
+            m_identity[item] = value;
+        }
+    }
     RfSettings rfSettings() const { return {m_gain, m_power, m_atten, m_carrierChannel}; }
     NetSettings netSettings() const { return {m_mac, m_ipConfig, m_netTcpPort, m_netUdpPort}; }
     TagFilterSettings tagFilter() const { return {m_filterOn, m_filterTime}; }

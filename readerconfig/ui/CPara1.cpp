@@ -47,6 +47,18 @@ CPara1::CPara1(QWidget* parent)
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[\\x{1}-\\x{ff}]*")), edit));
     }
+    // A long value the reader gave lifts an edit's typing limit while it is shown; once the
+    // operator's text fits the limit again, the limit holds again.
+    const std::pair<QLineEdit*, int> limits[] = {{m_ui->nameEdit, orvel::kNameChars},
+                                                 {m_ui->serialEdit, orvel::kSerialNumberChars},
+                                                 {m_ui->modelEdit, orvel::kModelChars}};
+    for (const auto& [edit, limit] : limits) {
+        connect(edit, &QLineEdit::textEdited, this, [edit, limit](const QString& text) {
+            if (text.size() <= limit) {
+                edit->setMaxLength(limit);
+            }
+        });
+    }
     applyTestLevel();
     reloadTexts();
 

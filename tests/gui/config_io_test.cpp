@@ -2,10 +2,20 @@
 // silent buzzer refresh.
 #include <QPushButton>
 
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+
 #include "config_fixture.h"
+#include "foundation/AppFolders.h"
+#include "foundation/LanguageTable.h"
 #include "widgets/PageBase.h"
 
 using namespace config_test;
+
+namespace {
+constexpr int kLanguageBox = 1232;
+}  // namespace
 
 class ConfigIoTest : public QObject {
     Q_OBJECT
@@ -52,6 +62,45 @@ private Q_SLOTS:
         QCOMPARE(logTexts(), QStringList({"查询操作成功"}));
         QCOMPARE(edit("inputPort0Edit")->text(), port0);
         QCOMPARE(edit("inputPort1Edit")->text(), port1);
+    }
+
+    // The states shown follow a language change at once, without another query.
+    void inputStatesFollowALanguageChange() {
+        const QString lang = h->env.folder() + QStringLiteral("Lang/");
+        QDir().mkpath(lang);
+        QFile::remove(lang + QStringLiteral("en_US.qm"));
+        QVERIFY(QFile::copy(AppFolders::executableFolder() + QStringLiteral("Lang/en_US.qm"),
+                            lang + QStringLiteral("en_US.qm")));
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
+        h->window = std::make_unique<COrvelDlg>();
+        h->window->show();
+        QVERIFY(h->open(kTcp));
+        h->env.emulator->setInputs(0, 1);
+        press(button("inputQueryButton"));
+        QCOMPARE(edit("inputPort0Edit")->text(), QStringLiteral("低电平"));
+        QCOMPARE(edit("inputPort1Edit")->text(), QStringLiteral("高电平"));
+        auto* box = findControl<QComboBox>(h->window.get(), kLanguageBox);
+        QVERIFY(box != nullptr);
+        const int row = box->findData(LanguageTable::kEnglish);
+        QVERIFY(row >= 0);
+        box->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < row; ++i) {
+            QTest::keyClick(view, Qt::Key_Down);
+        }
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(LanguageTable::instance().current(), LanguageTable::kEnglish,
+                                  5000);
+        QCOMPARE(edit("inputPort0Edit")->text(), QStringLiteral("Low"));
+        QCOMPARE(edit("inputPort1Edit")->text(), QStringLiteral("High"));
+        h->window.reset();
+        LanguageTable::instance().reset();
+        LanguageTable::instance().scan();
     }
 
     void aFailedInputQueryKeepsTheStates() {

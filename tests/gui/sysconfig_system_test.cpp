@@ -173,6 +173,33 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(env.emulator->systemInfo(0)), stored);
     }
 
+    // What the reader holds is shown whole, however long; the length rule is the operator's, on
+    // Set, and the edit's typing limit returns once the operator types.
+    void aQueriedValueIsShownWholeAndNotWrittenBack() {
+        env.emulator->setSystemInfo(0, "GATE-READER-12");
+        env.emulator->setSystemInfo(2, "SERIAL-NUMBER-0001");
+        QVERIFY(openPage(kTcp));
+        QCOMPARE(edit("nameEdit")->text(), QStringLiteral("GATE-READER-12"));
+        QCOMPARE(edit("serialEdit")->text(), QStringLiteral("SERIAL-NUMBER-0001"));
+        OperationLog::instance().clear();
+        const uint64_t answeredBefore = env.emulator->requestsAnswered();
+        press(button("setNameButton"));
+        press(button("setSerialButton"));
+        QCOMPARE(env.prompts.messages(),
+                 QStringList({"读写器名称长度应为8", "读写器出厂产品序列号长度应为8"}));
+        QVERIFY(logTexts().isEmpty());
+        QCOMPARE(env.emulator->requestsAnswered(), answeredBefore);
+        QCOMPARE(env.emulator->systemInfo(0), std::string("GATE-READER-12"));
+        QCOMPARE(edit("nameEdit")->text(), QStringLiteral("GATE-READER-12"));
+        typeInto(edit("nameEdit"), QStringLiteral("NEWNAME89"));
+        QCOMPARE(edit("nameEdit")->text(), QStringLiteral("NEWNAME8"));
+        press(button("setNameButton"));
+        QCOMPARE(logTexts(), QStringList({"读写器名称设置成功"}));
+        QCOMPARE(env.emulator->systemInfo(0), std::string("NEWNAME8"));
+        env.emulator->setSystemInfo(0, "READER01");
+        env.emulator->setSystemInfo(2, "SN000001");
+    }
+
     void setSerialNumber() {
         QVERIFY(openPage(kTcp));
         OperationLog::instance().clear();
