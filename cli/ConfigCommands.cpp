@@ -445,8 +445,10 @@ int runClockSet(ArgList& args, Context& context) {
         input.minutes = QString::number(t.time().minute());
         input.seconds = QString::number(t.time().second());
     } else {
+        // The date as the picker gives one; the time of day as the page's three boxes, each
+        // checked whole by the same rules.
         static const QRegularExpression form(
-            QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})[ T](\d{1,2}):(\d{1,2}):(\d{1,2})$)"));
+            QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})[ T]([^: ]*):([^: ]*):([^: ]*)$)"));
         const auto match = form.match(text);
         if (text.isEmpty() && !args.failed()) {
             args.fail(cliText(CliText::MissingArgument).arg(QStringLiteral("--now or TIME")));
