@@ -489,7 +489,7 @@ TEST_F(CliCommands, ConfigurationCommands) {
         {"the stretch on stdout",
          {"params", "export", "-", "--start", "10", "--length", "4"},
          0,
-         "^0a1bff2c\n$",
+         "^0a1bff2c$",
          ""},
         {"and as JSON",
          {"--json", "params", "export", "-", "--start", "10", "--length", "4"},
