@@ -89,6 +89,9 @@ constexpr BuiltinText kTexts[] = {
     {IDS_DEMO_HOW_TO_CONNECT, "已选择 TCP 并填好地址,请点击\"打开连接\""},
     {IDS_DEMO_START_FAILED, "演示模式:模拟读写器启动失败(%1)"},
     {IDS_CREATE_FILE_QUESTION, "%1 不存在。\n要创建该文件吗?"},
+    {IDS_A11Y_OPERATION_LOG, "操作记录"},
+    {IDS_A11Y_SERIAL_PORT_BOX, "串口名称"},
+    {IDS_A11Y_BANNER, "读写器系统管理软件标志"},
 
     // ---- 2000-2999
     {IDS_PASSIVE_READ_MODE, "被动读卡模式"},
@@ -196,6 +199,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_CONFIRM_QUIT_EXPORT, "确定退出吗"},
     {IDS_CONFIRM_CLEAR_FLASH, "清除将删除Flash缓存中的全部读卡记录,确定清除吗?"},
     {IDS_COL_TIME, "时间"},
+    {IDS_A11Y_TAG_LIST, "标签列表"},
 
     // ---- 3000-3999
     {IDS_ID_TYPE, "ID类型"},
@@ -278,6 +282,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_TAG_SEARCH_SET_FAILED, "查找标签设置失败"},
     {IDS_STOP_SEARCH_DONE, "停止查找成功"},
     {IDS_STOP_SEARCH_FAILED, "停止查找失败"},
+    {IDS_A11Y_DATA_READ, "读出的数据"},
+    {IDS_A11Y_DATA_TO_WRITE, "要写入的数据"},
 
     // ---- 4000-4999
     {IDS_READER_NAME, "读写器名称"},

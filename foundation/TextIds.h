@@ -89,6 +89,9 @@ enum TextId : int {
     IDS_DEMO_HOW_TO_CONNECT = 1191,
     IDS_DEMO_START_FAILED = 1192,     // %1 reason
     IDS_CREATE_FILE_QUESTION = 1193,  // %1 path; save dialogs that ask before creating
+    IDS_A11Y_OPERATION_LOG = 1194,    // accessible name of the operation log list
+    IDS_A11Y_SERIAL_PORT_BOX = 1195,  // accessible name of the serial port box and its editor
+    IDS_A11Y_BANNER = 1196,           // accessible name of the banner picture
 
     // ---- 2000-2999: tag reading and records
     IDS_PASSIVE_READ_MODE = 2000,
@@ -196,6 +199,7 @@ enum TextId : int {
     IDS_CONFIRM_QUIT_EXPORT = 2244,  // closing the export dialog while it runs
     IDS_CONFIRM_CLEAR_FLASH = 2245,  // asked before the flash store is erased
     IDS_COL_TIME = 2246,             // stored-records export list column
+    IDS_A11Y_TAG_LIST = 2247,        // accessible name of the reading page's tag list
 
     // ---- 3000-3999: tag operations
     IDS_ID_TYPE = 3000,
@@ -278,6 +282,8 @@ enum TextId : int {
     IDS_TAG_SEARCH_SET_FAILED = 3320,
     IDS_STOP_SEARCH_DONE = 3321,
     IDS_STOP_SEARCH_FAILED = 3322,
+    IDS_A11Y_DATA_READ = 3323,      // accessible name of the data box when reading
+    IDS_A11Y_DATA_TO_WRITE = 3324,  // accessible name of the data box when writing
 
     // ---- 4000-4999: reader configuration
     IDS_READER_NAME = 4000,

@@ -474,6 +474,24 @@
 Create the file?</translation>
         </message>
         <message>
+            <source>1194</source>
+            <extracomment>操作记录</extracomment>
+            <translatorcomment>IDS_A11Y_OPERATION_LOG</translatorcomment>
+            <translation>Operation log</translation>
+        </message>
+        <message>
+            <source>1195</source>
+            <extracomment>串口名称</extracomment>
+            <translatorcomment>IDS_A11Y_SERIAL_PORT_BOX</translatorcomment>
+            <translation>Serial port name</translation>
+        </message>
+        <message>
+            <source>1196</source>
+            <extracomment>读写器系统管理软件标志</extracomment>
+            <translatorcomment>IDS_A11Y_BANNER</translatorcomment>
+            <translation>Reader management software banner</translation>
+        </message>
+        <message>
             <source>2000</source>
             <extracomment>被动读卡模式</extracomment>
             <translatorcomment>IDS_PASSIVE_READ_MODE</translatorcomment>
@@ -1104,6 +1122,12 @@ Create the file?</translation>
             <translation>Time</translation>
         </message>
         <message>
+            <source>2247</source>
+            <extracomment>标签列表</extracomment>
+            <translatorcomment>IDS_A11Y_TAG_LIST</translatorcomment>
+            <translation>Tag list</translation>
+        </message>
+        <message>
             <source>3000</source>
             <extracomment>ID类型</extracomment>
             <translatorcomment>IDS_ID_TYPE</translatorcomment>
@@ -1582,6 +1606,18 @@ Create the file?</translation>
             <extracomment>停止查找失败</extracomment>
             <translatorcomment>IDS_STOP_SEARCH_FAILED</translatorcomment>
             <translation>Stopping the tag search failed</translation>
+        </message>
+        <message>
+            <source>3323</source>
+            <extracomment>读出的数据</extracomment>
+            <translatorcomment>IDS_A11Y_DATA_READ</translatorcomment>
+            <translation>Data read</translation>
+        </message>
+        <message>
+            <source>3324</source>
+            <extracomment>要写入的数据</extracomment>
+            <translatorcomment>IDS_A11Y_DATA_TO_WRITE</translatorcomment>
+            <translation>Data to write</translation>
         </message>
         <message>
             <source>4000</source>

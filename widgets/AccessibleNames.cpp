@@ -1,7 +1,6 @@
 #include "widgets/AccessibleNames.h"
 
 #include <QAbstractButton>
-#include <QGroupBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -17,24 +16,16 @@ QString plain(QString text) {
 }  // namespace
 
 void nameControls(QWidget* root) {
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (!button->text().isEmpty()) {
-            button->setAccessibleName(plain(button->text()));
-        }
-    }
-    for (QGroupBox* group : root->findChildren<QGroupBox*>()) {
-        if (!group->title().isEmpty()) {
-            group->setAccessibleName(plain(group->title()));
-        }
-    }
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty()) {
-            label->setAccessibleName(plain(label->text()));
-            if (QWidget* buddy = label->buddy()) {
-                buddy->setAccessibleName(plain(label->text()));
-            }
+        QWidget* buddy = label->buddy();
+        if (buddy != nullptr && !label->text().isEmpty()) {
+            buddy->setAccessibleName(plain(label->text()));
         }
     }
+}
+
+void nameAfter(QAbstractButton* button, const QString& what) {
+    button->setAccessibleName(plain(button->text()) + QLatin1Char(' ') + plain(what));
 }
 
 }  // namespace accessible

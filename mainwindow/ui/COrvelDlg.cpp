@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPixmap>
@@ -43,7 +44,6 @@
 #include "reading/ui/CFlash.h"
 #include "reading/ui/CShowFun.h"
 #include "ui_COrvelDlg.h"
-#include "widgets/AccessibleNames.h"
 
 namespace {
 
@@ -166,8 +166,14 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     // A click arrives before the selection changes; its handler runs after it.
     connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int tab) {
         m_refusedInClick = false;
+        m_clickedTab = tab;
         QMetaObject::invokeMethod(
-            this, [this, tab] { onTabClicked(tab); }, Qt::QueuedConnection);
+            this,
+            [this, tab] {
+                m_clickedTab = -1;
+                onTabClicked(tab);
+            },
+            Qt::QueuedConnection);
     });
     m_reading->refreshControls();
 
@@ -428,11 +434,17 @@ void COrvelDlg::applyTexts() {
     for (PageBase* page : m_pages) {
         page->reloadTexts();
     }
-    accessible::nameControls(this);
-    // Controls without a caption or label of their own, named after what stands next to them.
-    m_ui->ipEdit->setAccessibleName(Text(IDS_IP_ADDRESS));
-    m_ui->comPortBox->setAccessibleName(Text(IDS_SERIAL_PORT));
-    m_ui->logList->setAccessibleName(Text(IDS_CLEAR_OPERATION_LOG));
+    // Captions and labels name themselves, as they read at each moment; each page names its
+    // own controls. These have no caption or label of their own.
+    // The reader's address in the network-port frame, not the one a page sets.
+    m_ui->ipEdit->setAccessibleName(Text(IDS_NETWORK_PORT) + QLatin1Char(' ') +
+                                    Text(IDS_IP_ADDRESS));
+    m_ui->comPortBox->setAccessibleName(Text(IDS_A11Y_SERIAL_PORT_BOX));
+    if (QLineEdit* editor = m_ui->comPortBox->lineEdit()) {
+        editor->setAccessibleName(Text(IDS_A11Y_SERIAL_PORT_BOX));
+    }
+    m_ui->logList->setAccessibleName(Text(IDS_A11Y_OPERATION_LOG));
+    m_ui->bannerLabel->setAccessibleName(Text(IDS_A11Y_BANNER));
     m_tabBar->setAccessibleName(titleText(true));
     update();
 }
@@ -642,6 +654,12 @@ void COrvelDlg::onTabSelected(int tab) {
     showPage(tab);
     m_paneName->setText(Text(kTabs[tab].paneName));
     applyTabFeatures(tab, false);
+    // A page reached without a click (the keyboard, a screen reader's action on the tab) is
+    // refreshed as a click would: every way onto a page shows it filled.
+    if (m_clickedTab != tab) {
+        QMetaObject::invokeMethod(
+            this, [this, tab] { onTabClicked(tab); }, Qt::QueuedConnection);
+    }
 }
 
 void COrvelDlg::onTabClicked(int tab) {

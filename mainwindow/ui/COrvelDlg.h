@@ -136,5 +136,6 @@ private:
     int m_shownTab = TabReading;
     bool m_refusingSwitch = false;  // the refusal's box is open
     bool m_refusedInClick = false;  // the selection change of the current click was refused
+    int m_clickedTab = -1;          // the tab of a click whose handler is still to run
     bool m_closing = false;
 };

@@ -21,6 +21,7 @@
 #include "readerconfig/WifiRules.h"
 #include "readerconfig/ui/CWifiSurvey.h"
 #include "ui_CWiFiDlg.h"
+#include "widgets/AccessibleNames.h"
 
 namespace {
 
@@ -84,6 +85,11 @@ void CWiFiDlg::reloadTexts() {
          {u.setSsidButton, u.setSecurityButton, u.setNetworkButton, u.setWorkModeButton}) {
         b->setText(Text(IDS_SET));
     }
+    // Four buttons of one caption: each is named for what it sets.
+    accessible::nameAfter(u.setNetworkButton, u.networkGroup->title());
+    accessible::nameAfter(u.setSsidButton, Text(IDS_WIFI_NETWORK_NAME));
+    accessible::nameAfter(u.setSecurityButton, Text(IDS_WIFI_SECURITY_MODE));
+    accessible::nameAfter(u.setWorkModeButton, u.workModeGroup->title());
     u.resetButton->setText(Text(IDS_WIFI_RESET));
     u.statusButton->setText(Text(IDS_WIFI_CONNECTION_STATUS));
     u.timeoutHintLabel->setText(Text(IDS_WIFI_TCP_TIMEOUT_HINT));

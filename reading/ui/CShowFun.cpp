@@ -391,7 +391,12 @@ void CShowFun::reloadTexts() {
         }
     }
     accessible::nameControls(this);
-    m_ui->tagList->setAccessibleName(Text(IDS_READ_RECORDS));
+    // The passive and active groups have buttons of the same captions.
+    accessible::nameAfter(m_ui->startReadingButton, m_ui->passiveGroup->title());
+    accessible::nameAfter(m_ui->stopReadingButton, m_ui->passiveGroup->title());
+    accessible::nameAfter(m_ui->startReceivingButton, m_ui->activeGroup->title());
+    accessible::nameAfter(m_ui->stopReceivingButton, m_ui->activeGroup->title());
+    m_ui->tagList->setAccessibleName(Text(IDS_A11Y_TAG_LIST));
 }
 
 void CShowFun::refreshControls() {

@@ -87,7 +87,8 @@ void YDataOpDlg::reloadTexts() {
     m_ui->okButton->setText(Text(IDS_OK));
     m_ui->cancelButton->setText(Text(IDS_CANCEL));
     accessible::nameControls(this);
-    m_ui->dataEdit->setAccessibleName(Text(writeMode() ? IDS_WRITE_DATA : IDS_READ_DATA));
+    m_ui->dataEdit->setAccessibleName(
+        Text(writeMode() ? IDS_A11Y_DATA_TO_WRITE : IDS_A11Y_DATA_READ));
 }
 
 bool YDataOpDlg::writeMode() const {
@@ -114,7 +115,8 @@ void YDataOpDlg::onModeChanged() {
     }
     // The password's name follows its label.
     accessible::nameControls(this);
-    m_ui->dataEdit->setAccessibleName(Text(writeMode() ? IDS_WRITE_DATA : IDS_READ_DATA));
+    m_ui->dataEdit->setAccessibleName(
+        Text(writeMode() ? IDS_A11Y_DATA_TO_WRITE : IDS_A11Y_DATA_READ));
 }
 
 void YDataOpDlg::onDataChanged() {

@@ -1,5 +1,6 @@
 // Tab selection and tab clicks of the main window: the help page works unconnected, the others
 // need a connection, switching while reading is refused, and the model decides the page extras.
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 
@@ -202,6 +203,44 @@ private Q_SLOTS:
             // A built page's query: its lines and nothing else (bounded by the lock's wait).
             QTRY_COMPARE_WITH_TIMEOUT(logTexts(), queryLines(tab), 10000);
         }
+    }
+
+    // A screen reader's press on a tab (the tab's accessibility action) reaches the page as a
+    // click does: shown, named in the status bar, and refreshed.
+    void accessibleActionShowsAndRefreshes_data() { connectedClickShowsAndRefreshes_data(); }
+
+    void accessibleActionShowsAndRefreshes() {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        openOverTcp();
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabBar(w()));
+        QVERIFY(bar != nullptr);
+        QAccessibleInterface* button = bar->child(tab);
+        QVERIFY(button != nullptr && button->actionInterface() != nullptr);
+        QCOMPARE(button->text(QAccessible::Name), tabBar(w())->tabText(tab));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownPage(), w()->page(tab));
+        QCOMPARE(paneName(), name);
+        if (PlaceholderPage* p = placeholder(tab)) {
+            QCOMPARE(p->refreshCount(), 1);
+        } else {
+            // The application page logs nothing: its query shows as reader traffic.
+            QTRY_VERIFY_WITH_TIMEOUT(refreshed(tab), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(logTexts(), queryLines(tab), 10000);
+        }
+    }
+
+    // The keyboard too: the arrow key onto the system tab runs its query once.
+    void keyboardSwitchRefreshes() {
+        openOverTcp();
+        QTabBar* bar = tabBar(w());
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->currentIndex(), int(COrvelDlg::TabSystem));
+        QCOMPARE(shownPage(), w()->page(COrvelDlg::TabSystem));
+        QTRY_COMPARE_WITH_TIMEOUT(logTexts(), queryLines(COrvelDlg::TabSystem), 10000);
     }
 
     void switchingWhileReadingIsRefused() {
