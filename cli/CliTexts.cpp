@@ -35,6 +35,7 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_ACCESS_PASSWORD_NOT_4_BYTES, "the tag access password must be 4 bytes"},
     {IDS_TAG_ID_EMPTY, "the tag ID must not be empty"},
     {IDS_TAG_NUMBER_OUT_OF_RANGE, "tag number out of range (0~4294967295)"},
+    {IDS_PASSWORD_NOT_HEX, "the tag password must be eight hexadecimal digits"},
     {IDS_WRITE_EID_DONE, "EID written"},
     {IDS_WRITE_EID_FAILED, "writing the EID failed"},
     {IDS_SET_ACCESS_PASSWORD_DONE, "access password set"},
@@ -64,6 +65,7 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_TAG_SEARCH_SET_FAILED, "setting the tag search failed"},
     {IDS_STOP_SEARCH_DONE, "search stopped"},
     {IDS_STOP_SEARCH_FAILED, "stopping the search failed"},
+    {IDS_EAS_FLAG_CLEAR_DONE, "EAS flag bits cleared"},
     {IDS_TAG_SELECT_CONFIG_DONE, "tag selection configured"},
     {IDS_TAG_SELECT_CONFIG_FAILED, "configuring the tag selection failed"},
     // identity and system

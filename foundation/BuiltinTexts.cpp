@@ -221,6 +221,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_ACCESS_PASSWORD_NOT_4_BYTES, "标签访问密码应为4个字节"},
     {IDS_TAG_ID_EMPTY, "标签ID不能为空"},
     {IDS_TAG_NUMBER_OUT_OF_RANGE, "标签号超出范围(0~4294967295)"},
+    {IDS_PASSWORD_NOT_HEX, "标签密码必须为8位十六进制数字"},
     {IDS_TAG_ID_TO_WRITE, "要写入的标签ID码"},
     {IDS_EID_TO_WRITE, "写入的EID码"},
     {IDS_CHOOSE_PASSWORD_KIND, "选择密码设置类型"},
@@ -284,6 +285,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_STOP_SEARCH_FAILED, "停止查找失败"},
     {IDS_A11Y_DATA_READ, "读出的数据"},
     {IDS_A11Y_DATA_TO_WRITE, "要写入的数据"},
+    {IDS_EAS_FLAG_CLEAR_DONE, "EAS标志位清除操作成功"},
 
     // ---- 4000-4999
     {IDS_READER_NAME, "读写器名称"},

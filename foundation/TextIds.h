@@ -221,6 +221,7 @@ enum TextId : int {
     IDS_ACCESS_PASSWORD_NOT_4_BYTES = 3016,
     IDS_TAG_ID_EMPTY = 3017,
     IDS_TAG_NUMBER_OUT_OF_RANGE = 3018,  // a typed tag number beyond 32 bits
+    IDS_PASSWORD_NOT_HEX = 3019,         // a password of 8 characters that are not all hex digits
     IDS_TAG_ID_TO_WRITE = 3100,
     IDS_EID_TO_WRITE = 3101,
     IDS_CHOOSE_PASSWORD_KIND = 3102,
@@ -284,6 +285,7 @@ enum TextId : int {
     IDS_STOP_SEARCH_FAILED = 3322,
     IDS_A11Y_DATA_READ = 3323,      // accessible name of the data box when reading
     IDS_A11Y_DATA_TO_WRITE = 3324,  // accessible name of the data box when writing
+    IDS_EAS_FLAG_CLEAR_DONE = 3325,  // the command-line tool's EAS register set in clear mode
 
     // ---- 4000-4999: reader configuration
     IDS_READER_NAME = 4000,

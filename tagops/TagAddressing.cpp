@@ -37,6 +37,22 @@ TagNumber ParseTagNumber(const QString& text) {
     return result;
 }
 
+std::optional<TagNumber> ParseExactTagNumber(const QString& text) {
+    const qsizetype first =
+        !text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))
+            ? 1
+            : 0;
+    if (text.size() == first) {
+        return std::nullopt;
+    }
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text.at(i).unicode() < u'0' || text.at(i).unicode() > u'9') {
+            return std::nullopt;
+        }
+    }
+    return ParseTagNumber(text);
+}
+
 ShortTagId MakeShortTagId(uint32_t number) {
     return {static_cast<uint8_t>(number >> 24), static_cast<uint8_t>(number >> 16),
             static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
@@ -47,12 +63,16 @@ TagId MakeTagId(uint32_t number) {
     return {0, 0, 0, 0, s[0], s[1], s[2], s[3]};
 }
 
+bool IsHexDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    });
+}
+
 QString DefaultTagPassword() {
     const QString value = Settings::readSetting(QString::fromLatin1(kTagDefaultPasswordKey));
-    const bool valid =
-        value.size() == kPasswordChars && std::all_of(value.begin(), value.end(), [](QChar c) {
-            return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
-        });
+    const bool valid = value.size() == kPasswordChars && IsHexDigits(value);
     return valid ? value.toUpper() : QString::fromLatin1(kFactoryTagPassword);
 }
 
@@ -96,6 +116,16 @@ std::optional<QString> CheckPasswordLength(PasswordCheck check, const QString& t
             }
             return length == kPasswordChars ? std::nullopt
                                             : std::optional(Text(IDS_ACCESS_PASSWORD_NOT_4_BYTES));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CheckPassword(PasswordCheck check, const QString& text) {
+    if (auto refusal = CheckPasswordLength(check, text)) {
+        return refusal;
+    }
+    if (!IsHexDigits(text)) {
+        return Text(IDS_PASSWORD_NOT_HEX);
     }
     return std::nullopt;
 }

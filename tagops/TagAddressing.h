@@ -34,6 +34,9 @@ struct TagNumber {
     uint32_t number() const { return static_cast<uint32_t>(value); }
 };
 TagNumber ParseTagNumber(const QString& text);
+// A tag number in its exact form, as a script must give it: the whole text decimal digits after
+// one optional sign, nothing else (no blank, no empty text); nullopt otherwise. Range as above.
+std::optional<TagNumber> ParseExactTagNumber(const QString& text);
 
 TagId MakeTagId(uint32_t number);
 ShortTagId MakeShortTagId(uint32_t number);
@@ -51,6 +54,11 @@ enum class PasswordCheck {
 };
 // nullopt when the text passes, else the message to show.
 std::optional<QString> CheckPasswordLength(PasswordCheck check, const QString& text);
+// The whole password check: the length check of the dialog, then eight hexadecimal digits
+// ("标签密码必须为8位十六进制数字"): a password is sent as typed or not at all.
+std::optional<QString> CheckPassword(PasswordCheck check, const QString& text);
+// Only the hexadecimal digits 0-9, A-F, a-f (an empty text passes).
+bool IsHexDigits(const QString& text);
 // Tag search: nullopt, or "标签ID不能为空" for an empty text.
 std::optional<QString> CheckTagIdNotEmpty(const QString& text);
 // nullopt for a number in range, else the message refusing it (no operation may go to another

@@ -20,6 +20,20 @@ std::optional<QString> CheckLockRange(int64_t start, int64_t length) {
     return std::nullopt;
 }
 
+std::optional<int64_t> ParseExactDecimal(const QString& text) {
+    if (text.isEmpty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < u'0' || c.unicode() > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 std::optional<QString> CheckUserDataRange(int64_t start, int64_t length) {
     if (start + length > kUserDataBlockSize) {
         return FormatText(IDS_ADDRESS_LENGTH_LIMIT, {kUserDataBlockSize});

@@ -28,6 +28,10 @@ inline constexpr int32_t kUserDataCallTimeout = 3200;  // passed unchanged with 
 // Summed in 64 bits, so two large values cannot wrap past the limit.
 std::optional<QString> CheckLockRange(int64_t start, int64_t length);
 
+// A start address or length as a script must give it: decimal digits only, at least one (at
+// most 10, which no range check passes beyond); nullopt otherwise.
+std::optional<int64_t> ParseExactDecimal(const QString& text);
+
 // User data: start + length above 64 gives "初始地址加长度的和不能大于%d" formatted with 64.
 std::optional<QString> CheckUserDataRange(int64_t start, int64_t length);
 

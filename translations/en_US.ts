@@ -1242,6 +1242,12 @@ Create the file?</translation>
             <translation>Tag number out of range (0 to 4294967295)</translation>
         </message>
         <message>
+            <source>3019</source>
+            <extracomment>标签密码必须为8位十六进制数字</extracomment>
+            <translatorcomment>IDS_PASSWORD_NOT_HEX</translatorcomment>
+            <translation>the tag password must be eight hexadecimal digits</translation>
+        </message>
+        <message>
             <source>3100</source>
             <extracomment>要写入的标签ID码</extracomment>
             <translatorcomment>IDS_TAG_ID_TO_WRITE</translatorcomment>
@@ -1618,6 +1624,12 @@ Create the file?</translation>
             <extracomment>要写入的数据</extracomment>
             <translatorcomment>IDS_A11Y_DATA_TO_WRITE</translatorcomment>
             <translation>Data to write</translation>
+        </message>
+        <message>
+            <source>3325</source>
+            <extracomment>EAS标志位清除操作成功</extracomment>
+            <translatorcomment>IDS_EAS_FLAG_CLEAR_DONE</translatorcomment>
+            <translation>EAS flag bits cleared</translation>
         </message>
         <message>
             <source>4000</source>

@@ -1242,6 +1242,12 @@
             <translation>標籤號超出範圍(0~4294967295)</translation>
         </message>
         <message>
+            <source>3019</source>
+            <extracomment>标签密码必须为8位十六进制数字</extracomment>
+            <translatorcomment>IDS_PASSWORD_NOT_HEX</translatorcomment>
+            <translation>標籤密碼必須為8位十六進位數字</translation>
+        </message>
+        <message>
             <source>3100</source>
             <extracomment>要写入的标签ID码</extracomment>
             <translatorcomment>IDS_TAG_ID_TO_WRITE</translatorcomment>
@@ -1618,6 +1624,12 @@
             <extracomment>要写入的数据</extracomment>
             <translatorcomment>IDS_A11Y_DATA_TO_WRITE</translatorcomment>
             <translation>要寫入的資料</translation>
+        </message>
+        <message>
+            <source>3325</source>
+            <extracomment>EAS标志位清除操作成功</extracomment>
+            <translatorcomment>IDS_EAS_FLAG_CLEAR_DONE</translatorcomment>
+            <translation>EAS標誌位清除操作成功</translation>
         </message>
         <message>
             <source>4000</source>

@@ -4,18 +4,11 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CDlgEASFlag.h"
 #include "widgets/AccessibleNames.h"
-
-namespace {
-// The EAS register calls pass 1 where the other tag calls pass 0.
-constexpr uint8_t kEasFixed = 1;
-}  // namespace
 
 CDlgEASFlag::CDlgEASFlag(bool queryForm, const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CDlgEASFlag>()), m_queryForm(queryForm) {
@@ -50,45 +43,35 @@ void CDlgEASFlag::reloadTexts() {
 }
 
 void CDlgEASFlag::onAction() {
-    const QString password = m_ui->passwordEdit->text();
-    if (const auto message = CheckPasswordLength(PasswordCheck::EasFlag, password)) {
-        tagdialog::showMessage(this, *message);
+    tagops::EasRegisterRequest request;
+    request.idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    request.tag = m_ui->tagIdEdit->text();
+    request.password = m_ui->passwordEdit->text();
+    request.query = m_queryForm;
+    request.mode = static_cast<uint8_t>(m_ui->setModeCombo->currentIndex());
+    request.flags = tagdialog::easFlagsOf(m_boxes);
+    const auto op = tagops::checkEasRegister(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal);
         return;
     }
-    const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
-    if (!tagId) {
-        return;
-    }
-    const TagPassword pwd = ParsePassword(password);
-    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    ReaderLibrary& lib = ReaderLibrary::instance();
-
+    tagops::TagSession session;
     if (!m_queryForm) {
-        const auto mode = static_cast<uint8_t>(m_ui->setModeCombo->currentIndex());
-        const uint8_t flags = tagdialog::easFlagsOf(m_boxes);
-        const bool ok = orvel::runAside([&] {
-            return lib.yEASRegSet(handle, kEasFixed, idType, tagId->data(), pwd.data(), mode,
-                                  flags) != 0;
-        });
-        tagdialog::logOutcome(ok, IDS_EAS_FLAG_SET_DONE, IDS_EAS_FLAG_SET_FAILED);
+        const tagops::Outcome outcome =
+            tagdialog::aside([&] { return session.setEasRegister(handle, *op); });
+        tagdialog::logOutcome(outcome);
         return;
     }
-
-    uint8_t outIdType = 0;
-    TagId outTagId{};
-    uint8_t outFlags = 0;
-    const bool ok = orvel::runAside([&] {
-        return lib.yEASRegQuery(handle, kEasFixed, idType, tagId->data(), pwd.data(), &outIdType,
-                                outTagId.data(), &outFlags) != 0;
-    });
-    tagdialog::logOutcome(ok, IDS_EAS_FLAG_QUERY_DONE, IDS_EAS_FLAG_QUERY_FAILED);
-    if (!ok) {
+    const tagops::EasQueryResult result =
+        tagdialog::aside([&] { return session.queryEasRegister(handle, *op); });
+    tagdialog::logOutcome(result.outcome);
+    if (!result.outcome.ok) {
         return;
     }
     // Only a known ID type moves the selector; anything else would select no entry.
-    if (outIdType == IdBid || outIdType == IdEid) {
-        m_ui->idTypeCombo->setCurrentIndex(outIdType - 1);
+    if (result.idType == IdBid || result.idType == IdEid) {
+        m_ui->idTypeCombo->setCurrentIndex(result.idType - 1);
     }
-    tagdialog::checkEasBits(m_boxes, outFlags);
+    tagdialog::checkEasBits(m_boxes, result.flags);
 }

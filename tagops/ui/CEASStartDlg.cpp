@@ -4,16 +4,10 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CEASStartDlg.h"
 #include "widgets/AccessibleNames.h"
-
-namespace {
-constexpr uint8_t kEasFixed = 1;
-}  // namespace
 
 CEASStartDlg::CEASStartDlg(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CEASStartDlg>()) {
@@ -42,11 +36,11 @@ void CEASStartDlg::onOk() {
     const ReaderHandle handle = ReaderConnection::instance().handle();
     const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
     const uint8_t flags = tagdialog::easFlagsOf(m_boxes);
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yEASMonitorEnable(handle, kEasFixed, idType, flags) != 0;
-    });
-    tagdialog::logOutcome(ok, IDS_START_EAS_MONITOR_DONE, IDS_START_EAS_MONITOR_FAILED);
-    if (ok) {
+    tagops::TagSession session;
+    const tagops::Outcome outcome =
+        tagdialog::aside([&] { return session.startEasMonitoring(handle, idType, flags); });
+    tagdialog::logOutcome(outcome);
+    if (outcome.ok) {
         accept();
     }
 }

@@ -4,19 +4,11 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CTagSearch.h"
 #include "widgets/AccessibleNames.h"
-
-namespace {
-constexpr uint8_t kSignalBuzzer = 1;
-constexpr uint8_t kSignalLed = 2;
-constexpr uint8_t kSelectFixed = 1;
-}  // namespace
 
 CTagSearch::CTagSearch(const QString& selectedKey, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CTagSearch>()) {
@@ -40,34 +32,24 @@ void CTagSearch::reloadTexts() {
 }
 
 void CTagSearch::onSearch() {
-    const QString text = m_ui->tagIdEdit->text();
-    if (const auto message = CheckTagIdNotEmpty(text)) {
-        tagdialog::showMessage(this, *message);
+    tagops::SearchRequest request;
+    request.tag = m_ui->tagIdEdit->text();
+    request.buzzer = m_ui->buzzerCheck->isChecked();
+    request.led = m_ui->ledCheck->isChecked();
+    const auto op = tagops::checkSearch(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal);
         return;
     }
-    uint8_t signal = 0;
-    if (m_ui->buzzerCheck->isChecked()) {
-        signal |= kSignalBuzzer;
-    }
-    if (m_ui->ledCheck->isChecked()) {
-        signal |= kSignalLed;
-    }
-    const std::optional<uint32_t> number = tagdialog::tagNumberFromText(this, text);
-    if (!number) {
-        return;
-    }
-    const ShortTagId shortId = MakeShortTagId(*number);
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yTagSelect(handle, signal, kSelectFixed, shortId.data(),
-                                                    static_cast<uint8_t>(shortId.size())) != 0;
-    });
-    tagdialog::logOutcome(ok, IDS_TAG_SEARCH_SET_DONE, IDS_TAG_SEARCH_SET_FAILED);
+    tagops::TagSession session;
+    const tagops::Outcome outcome = tagdialog::aside([&] { return session.search(handle, *op); });
+    tagdialog::logOutcome(outcome);
 }
 
 void CTagSearch::onStop() {
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    const bool ok =
-        orvel::runAside([&] { return ReaderLibrary::instance().powerOff(handle) != 0; });
-    tagdialog::logOutcome(ok, IDS_STOP_SEARCH_DONE, IDS_STOP_SEARCH_FAILED);
+    tagops::TagSession session;
+    const tagops::Outcome outcome = tagdialog::aside([&] { return session.stopSearch(handle); });
+    tagdialog::logOutcome(outcome);
 }

@@ -3,8 +3,6 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -36,32 +34,18 @@ void CWriteEID::reloadTexts() {
 }
 
 void CWriteEID::onOk() {
-    const QString tagText = m_ui->tagIdEdit->text();
-    const QString eidText = m_ui->newEidEdit->text();
-    const QString password = m_ui->passwordEdit->text();
+    tagops::WriteEidRequest request;
+    request.tag = m_ui->tagIdEdit->text();
+    request.newEid = m_ui->newEidEdit->text();
+    request.password = m_ui->passwordEdit->text();
     m_ui->statusLabel->clear();
-
-    // Out-of-range numbers end the operation without a word.
-    const TagNumber tag = ParseTagNumber(tagText);
-    if (!WriteEidNumberValid(tag)) {
+    const auto op = tagops::checkWriteEid(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal, m_ui->statusLabel);
         return;
     }
-    const TagNumber eid = ParseTagNumber(eidText);
-    if (!WriteEidNumberValid(eid)) {
-        return;
-    }
-    if (const auto message = CheckPasswordLength(PasswordCheck::WriteEid, password)) {
-        m_ui->statusLabel->setText(*message);
-        return;
-    }
-
-    const TagId tagId = MakeTagId(tag.number());
-    const TagId newEid = MakeTagId(eid.number());
-    const TagPassword pwd = ParsePassword(password);
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yWriteEIDCode(handle, 0, tagId.data(), pwd.data(),
-                                                       newEid.data()) != 0;
-    });
-    tagdialog::logOutcome(ok, IDS_WRITE_EID_DONE, IDS_WRITE_EID_FAILED);
+    tagops::TagSession session;
+    const tagops::Outcome outcome = tagdialog::aside([&] { return session.writeEid(handle, *op); });
+    tagdialog::logOutcome(outcome);
 }

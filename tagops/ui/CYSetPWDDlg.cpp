@@ -3,8 +3,6 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/ui/TagDialogSupport.h"
@@ -39,37 +37,20 @@ void CYSetPWDDlg::reloadTexts() {
 }
 
 void CYSetPWDDlg::onOk() {
-    const QString oldText = m_ui->oldPasswordEdit->text();
-    const QString newText = m_ui->newPasswordEdit->text();
-    if (const auto message = CheckPasswordLength(PasswordCheck::OldPassword, oldText)) {
-        tagdialog::showMessage(this, *message);
+    tagops::PasswordRequest request;
+    request.idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    request.tag = m_ui->tagIdEdit->text();
+    request.configPassword = !m_ui->accessRadio->isChecked();
+    request.oldPassword = m_ui->oldPasswordEdit->text();
+    request.newPassword = m_ui->newPasswordEdit->text();
+    const auto op = tagops::checkPasswordChange(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal);
         return;
     }
-    if (const auto message = CheckPasswordLength(PasswordCheck::NewPassword, newText)) {
-        tagdialog::showMessage(this, *message);
-        return;
-    }
-    const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
-    if (!tagId) {
-        return;
-    }
-    const TagPassword oldPwd = ParsePassword(oldText);
-    const TagPassword newPwd = ParsePassword(newText);
-    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    ReaderLibrary& lib = ReaderLibrary::instance();
-
-    if (m_ui->accessRadio->isChecked()) {
-        const bool ok = orvel::runAside([&] {
-            return lib.yAccessPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(),
-                                     newPwd.data()) != 0;
-        });
-        tagdialog::logOutcome(ok, IDS_SET_ACCESS_PASSWORD_DONE, IDS_SET_ACCESS_PASSWORD_FAILED);
-    } else {
-        const bool ok = orvel::runAside([&] {
-            return lib.yCFGPWDSet(handle, 0, idType, tagId->data(), oldPwd.data(), newPwd.data()) !=
-                   0;
-        });
-        tagdialog::logOutcome(ok, IDS_SET_CONFIG_PASSWORD_DONE, IDS_SET_CONFIG_PASSWORD_FAILED);
-    }
+    tagops::TagSession session;
+    const tagops::Outcome outcome =
+        tagdialog::aside([&] { return session.changePassword(handle, *op); });
+    tagdialog::logOutcome(outcome);
 }

@@ -4,11 +4,8 @@
 #include <QPushButton>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
 #include "foundation/Texts.h"
 #include "tagops/TagAddressing.h"
-#include "tagops/TagOperations.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_CYTagLockDlg.h"
 #include "widgets/AccessibleNames.h"
@@ -55,30 +52,20 @@ void CYTagLockDlg::updatePasswordLabel() {
 }
 
 void CYTagLockDlg::onOk() {
-    const QString password = m_ui->passwordEdit->text();
-    if (const auto message = CheckPasswordLength(PasswordCheck::OldPassword, password)) {
-        tagdialog::showMessage(this, *message);
+    tagops::LockRequest request;
+    request.idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    request.tag = m_ui->tagIdEdit->text();
+    request.password = m_ui->passwordEdit->text();
+    request.unlock = m_ui->operationCombo->currentIndex() == 1;
+    request.start = m_ui->startEdit->text();
+    request.length = m_ui->lengthEdit->text();
+    const auto op = tagops::checkLock(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal);
         return;
     }
-    const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
-    const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
-    if (const auto message = CheckLockRange(start, length)) {
-        tagdialog::showMessage(this, *message);
-        return;
-    }
-    const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
-    if (!tagId) {
-        return;
-    }
-    const TagPassword pwd = ParsePassword(password);
-    const bool unlock = m_ui->operationCombo->currentIndex() == 1;
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yTagOp(
-                   handle, 0, idType, tagId->data(), pwd.data(), unlock ? kTagOpUnlock : kTagOpLock,
-                   static_cast<int32_t>(start), static_cast<int32_t>(length)) != 0;
-    });
-    tagdialog::logOutcome(ok, unlock ? IDS_TAG_UNLOCK_DONE : IDS_TAG_LOCK_DONE,
-                          IDS_TAG_OPERATION_FAILED);
+    tagops::TagSession session;
+    const tagops::Outcome outcome = tagdialog::aside([&] { return session.lock(handle, *op); });
+    tagdialog::logOutcome(outcome);
 }

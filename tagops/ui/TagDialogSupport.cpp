@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
@@ -31,25 +32,26 @@ void showMessage(QWidget* owner, const QString& text) {
     Prompts::instance().message(owner, text);
 }
 
-void logOutcome(bool ok, int doneTextId, int failedTextId) {
-    OperationLog::instance().appendLog(Text(ok ? doneTextId : failedTextId), !ok);
+void logOutcome(const tagops::Outcome& outcome) {
+    OperationLog::instance().appendLog(Text(outcome.textId), !outcome.ok);
 }
 
-std::optional<uint32_t> tagNumberFromText(QWidget* owner, const QString& text) {
-    const TagNumber number = ParseTagNumber(text);
-    if (const auto refusal = CheckTagNumberRange(number)) {
-        showMessage(owner, *refusal);
-        return std::nullopt;
+void showRefusal(QWidget* owner, const tagops::Refusal& refusal, QLabel* statusLine) {
+    switch (refusal.shown) {
+        case tagops::Refusal::Shown::MessageBox:
+            showMessage(owner, refusal.message);
+            break;
+        case tagops::Refusal::Shown::StatusLine:
+            if (statusLine != nullptr) {
+                statusLine->setText(refusal.message);
+            }
+            break;
+        case tagops::Refusal::Shown::LogLine:
+            OperationLog::instance().appendLog(refusal.message, false);
+            break;
+        case tagops::Refusal::Shown::Nothing:
+            break;
     }
-    return number.number();
-}
-
-std::optional<TagId> tagIdFromText(QWidget* owner, const QString& text) {
-    const std::optional<uint32_t> number = tagNumberFromText(owner, text);
-    if (!number) {
-        return std::nullopt;
-    }
-    return MakeTagId(*number);
 }
 
 uint8_t easFlagsOf(const EasBoxes& boxes) {

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "connection/RunAside.h"
 #include "tagops/TagAddressing.h"
+#include "tagops/TagSession.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -23,18 +26,28 @@ uint8_t idTypeOf(const QComboBox* combo);
 // Only decimal digits can be typed or pasted.
 void setDigitsOnly(QLineEdit* edit);
 
+// A session call on a helper thread while the window goes on painting (orvel::runAside); gives
+// its result.
+template <typename Work>
+auto aside(Work work) {
+    decltype(work()) result{};
+    orvel::runAside([&] {
+        result = work();
+        return true;
+    });
+    return result;
+}
+
 // A message box owned by the dialog, captioned with the application title.
 void showMessage(QWidget* owner, const QString& text);
 
-// A normal line with done's text, or a failure line with failed's text (the log adds the
-// library's error code and text).
-void logOutcome(bool ok, int doneTextId, int failedTextId);
+// A reader call's log line: a normal line, or a failure line (the log adds the library's error
+// code and text).
+void logOutcome(const tagops::Outcome& outcome);
 
-// The 32-bit tag number of a typed text; a number outside the accepted range is refused with a
-// message box, so that nothing is sent to another tag than the one typed.
-std::optional<uint32_t> tagNumberFromText(QWidget* owner, const QString& text);
-// The TagId of a typed tag number, refused as above.
-std::optional<TagId> tagIdFromText(QWidget* owner, const QString& text);
+// A refused input as its dialog shows it: a message box owned by owner, the status line, a
+// normal log line, or nothing.
+void showRefusal(QWidget* owner, const tagops::Refusal& refusal, QLabel* statusLine = nullptr);
 
 // The eight EAS flag boxes, box "1" (bit 7) first.
 using EasBoxes = std::array<QCheckBox*, 8>;

@@ -12,10 +12,6 @@
 #include <vector>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
-#include "connection/RunAside.h"
-#include "foundation/Clock.h"
-#include "foundation/OperationLog.h"
 #include "foundation/Texts.h"
 #include "tagops/ui/TagDialogSupport.h"
 #include "ui_YDataOpDlg.h"
@@ -153,78 +149,33 @@ void YDataOpDlg::updateCounter() {
 }
 
 void YDataOpDlg::onOk() {
-    const QString password = m_ui->passwordEdit->text();
-    if (const auto message = CheckPasswordLength(PasswordCheck::UserData, password)) {
-        tagdialog::showMessage(this, *message);
+    tagops::UserDataRequest request;
+    request.idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
+    request.tag = m_ui->tagIdEdit->text();
+    request.password = m_ui->passwordEdit->text();
+    request.block = static_cast<uint8_t>(m_ui->blockCombo->currentIndex());
+    request.start = m_ui->startEdit->text();
+    request.length = m_ui->lengthEdit->text();
+    request.write = writeMode();
+    request.data = m_ui->dataEdit->text();
+    const auto op = tagops::checkUserData(request, tagops::Source::Dialog);
+    if (!op) {
+        tagdialog::showRefusal(this, op.refusal);
         return;
     }
-    const int64_t start = ParseTagNumber(m_ui->startEdit->text()).value;
-    const int64_t length = ParseTagNumber(m_ui->lengthEdit->text()).value;
-    if (const auto message = CheckUserDataRange(start, length)) {
-        tagdialog::showMessage(this, *message);
-        return;
-    }
-    const auto tagId = tagdialog::tagIdFromText(this, m_ui->tagIdEdit->text());
-    if (!tagId) {
-        return;
-    }
-    const TagPassword pwd = ParsePassword(password);
-    const auto block = static_cast<uint8_t>(m_ui->blockCombo->currentIndex());
-    const uint8_t idType = tagdialog::idTypeOf(m_ui->idTypeCombo);
-    if (writeMode()) {
-        doWrite(idType, *tagId, pwd, block, static_cast<int32_t>(start),
-                static_cast<int32_t>(length));
-    } else {
-        doRead(idType, *tagId, pwd, block, static_cast<int32_t>(start),
-               static_cast<int32_t>(length));
-    }
-}
-
-void YDataOpDlg::doRead(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
-                        int32_t start, int32_t length) {
-    std::array<uint8_t, kReadBufferSize> buffer{};
-    int32_t delivered = length;
-    const uint32_t before = Clock::instance().tickCount();
     const ReaderHandle handle = ReaderConnection::instance().handle();
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yReadUserData(handle, 0, idType, tagId.data(), pwd.data(),
-                                                       block, start, buffer.data(), &delivered,
-                                                       kCallTimeout) != 0;
-    });
-    if (!ok) {
-        tagdialog::logOutcome(false, IDS_READ_TAG_DATA_DONE, IDS_READ_TAG_DATA_FAILED);
+    tagops::TagSession session;
+    const tagops::UserDataResult result =
+        tagdialog::aside([&] { return session.userData(handle, *op); });
+    if (!result.outcome.ok) {
+        // The data box and the time line keep their texts.
+        tagdialog::logOutcome(result.outcome);
         return;
     }
-    const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
-    // Never show more than the buffer holds, whatever count comes back.
-    const int shown = std::clamp<int32_t>(delivered, 0, kReadBufferSize);
-    m_ui->timeLabel->setText(FormatText(IDS_READ_DATA_TIME, {shown, elapsed}));
-    OperationLog::instance().appendLog(Text(IDS_READ_TAG_DATA_DONE), false);
-    setDataText(UserDataText(buffer.data(), shown, QStringLiteral(",")));
-}
-
-void YDataOpDlg::doWrite(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
-                         int32_t start, int32_t length) {
-    auto bytes = UserDataBytes(m_ui->dataEdit->text(), length);
-    if (!bytes) {
-        OperationLog::instance().appendLog(Text(IDS_DATA_LENGTH_MISMATCH), false);
-        return;
+    m_ui->timeLabel->setText(result.timeText());
+    tagdialog::logOutcome(result.outcome);
+    if (!result.write) {
+        setDataText(UserDataText(result.data.data(), static_cast<int>(result.data.size()),
+                                 QStringLiteral(",")));
     }
-    // One byte more than needed, so that an empty write still hands over a valid pointer.
-    std::vector<uint8_t> data = std::move(*bytes);
-    data.push_back(0);
-    const uint32_t before = Clock::instance().tickCount();
-    const ReaderHandle handle = ReaderConnection::instance().handle();
-    const bool ok = orvel::runAside([&] {
-        return ReaderLibrary::instance().yWriteUserData(handle, 0, idType, tagId.data(), pwd.data(),
-                                                        block, start, data.data(), length,
-                                                        kCallTimeout) != 0;
-    });
-    if (!ok) {
-        tagdialog::logOutcome(false, IDS_WRITE_USER_DATA_DONE, IDS_WRITE_USER_DATA_FAILED);
-        return;
-    }
-    const auto elapsed = static_cast<int>(Clock::instance().tickCount() - before);
-    m_ui->timeLabel->setText(FormatText(IDS_WRITE_DATA_TIME, {length, elapsed}));
-    OperationLog::instance().appendLog(Text(IDS_WRITE_USER_DATA_DONE), false);
 }

@@ -39,10 +39,6 @@ private:
     void updateCounter();
     void setDataText(const QString& text);
     void onOk();
-    void doRead(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
-                int32_t start, int32_t length);
-    void doWrite(uint8_t idType, const TagId& tagId, const TagPassword& pwd, uint8_t block,
-                 int32_t start, int32_t length);
     bool writeMode() const;
 
     std::unique_ptr<Ui::YDataOpDlg> m_ui;

@@ -186,9 +186,19 @@ void TagIdentityTest::setPasswordChecks_data() {
     QTest::newRow("access, BID") << "7E3A5C91"
                                  << "a1B2c3D4" << false << 0 << "" << kDefaultPwd
                                  << Bytes{0xA1, 0xB2, 0xC3, 0xD4};
-    QTest::newRow("config, EID, odd pieces")
+    QTest::newRow("config, EID") << "7E3A5C91"
+                                 << "0F1e2D3c" << true << 1 << "" << kDefaultPwd
+                                 << Bytes{0x0F, 0x1E, 0x2D, 0x3C};
+    // A password is set as typed or not at all: eight characters that are not all hexadecimal
+    // digits are refused, old or new, instead of a password nobody typed.
+    const QString notHex = QStringLiteral("标签密码必须为8位十六进制数字");
+    QTest::newRow("new not hexadecimal") << "7E3A5C91"
+                                         << "G1 1zz0F" << true << 1 << notHex << Bytes{} << Bytes{};
+    QTest::newRow("new with one letter beyond F")
         << "7E3A5C91"
-        << "G1 1zz0F" << true << 1 << "" << kDefaultPwd << Bytes{0x00, 0x01, 0x00, 0x0F};
+        << "7E3A5C9Z" << false << 0 << notHex << Bytes{} << Bytes{};
+    QTest::newRow("old not hexadecimal") << "7E3A5C9 "
+                                         << "12345678" << false << 0 << notHex << Bytes{} << Bytes{};
 }
 
 void TagIdentityTest::setPasswordChecks() {
