@@ -46,6 +46,7 @@ enum class CliText {
     ScanFailed,           //
     OutputFailed,         // %1 the system's reason
     LanguagePackMissing,  // %1 path
+    NothingToSignal,      //
     Count
 };
 QString cliText(CliText id);

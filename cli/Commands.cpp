@@ -104,10 +104,11 @@ const Command kCommands[] = {
     {"tag",
      "OPERATION --tag N [OPTIONS]",
      "operations on one tag",
-     "The tag number follows the tag dialogs' rules: decimal, a sign allowed; a number beyond\n"
-     "32 bits is refused (tag select takes the tag list's form instead, see its options).\n"
-     "--id bid|eid chooses the identity (default bid). Passwords are eight hexadecimal digits\n"
-     "(four bytes).\n",
+     "Every value is taken only in its exact form, else refused with exit code 2 before\n"
+     "anything is sent: the tag number is decimal digits, one sign allowed, nothing else; a\n"
+     "number beyond 32 bits is refused (tag select takes the tag list's form instead, see its\n"
+     "options). Passwords are eight hexadecimal digits (four bytes); addresses and lengths\n"
+     "decimal digits. --id bid|eid chooses the identity (default bid).\n",
      nullptr,
      {}},
 };

@@ -1,196 +1,204 @@
 // tag ...: the operations of the tag dialogs, with their checks and messages.
 #include <QJsonObject>
-#include <array>
-#include <chrono>
-#include <vector>
+#include <map>
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
-#include "connection/ReaderLibrary.h"
 #include "reading/TagReport.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/TagOperations.h"
+#include "tagops/TagSession.h"
 
 namespace orvel::cli {
 
 namespace {
 
-// The options every addressed operation takes, checked.
-struct TagTarget {
-    uint8_t idType = IdBid;
-    TagNumber number;
-    QString text;
-};
+using tagops::Field;
+using tagops::Refusal;
+using tagops::Source;
 
-// --tag N (required) and, where the operation has one, --id bid|eid.
-std::optional<TagTarget> takeTarget(ArgList& args, bool withIdType) {
-    TagTarget target;
-    if (withIdType) {
-        if (const auto id = args.choice(QStringLiteral("--id"),
-                                        {QStringLiteral("bid"), QStringLiteral("eid")})) {
-            target.idType = *id == QLatin1String("eid") ? IdEid : IdBid;
+// The option that gives each input.
+QString optionOf(Field field) {
+    switch (field) {
+        case Field::Tag:
+            return QStringLiteral("--tag");
+        case Field::NewEid:
+            return QStringLiteral("--new-eid");
+        case Field::Password:
+            return QStringLiteral("--password");
+        case Field::OldPassword:
+            return QStringLiteral("--old");
+        case Field::NewPassword:
+            return QStringLiteral("--new");
+        case Field::Start:
+            return QStringLiteral("--start");
+        case Field::Length:
+            return QStringLiteral("--length");
+        case Field::Data:
+            return QStringLiteral("--data");
+        case Field::Signal:
+            return QStringLiteral("--led, --buzzer");
+    }
+    return {};
+}
+
+// The texts the options gave, to name a malformed one.
+using GivenTexts = std::map<Field, QString>;
+
+// A refusal of the core's check as bad input (exit 2, nothing sent).
+void refuse(ArgList& args, const Refusal& refusal, const GivenTexts& given) {
+    const QString option = optionOf(refusal.field);
+    switch (refusal.kind) {
+        case Refusal::Kind::Rule:
+            args.fail(refusal.message);
+            return;
+        case Refusal::Kind::Malformed: {
+            const auto text = given.find(refusal.field);
+            args.fail(cliText(CliText::BadValue)
+                          .arg(option, text == given.end() ? QString() : text->second));
+            return;
         }
+        case Refusal::Kind::Missing:
+            args.fail(cliText(CliText::MissingOption).arg(option));
+            return;
+        case Refusal::Kind::NoSignal:
+            args.fail(cliText(CliText::NothingToSignal));
+            return;
+        case Refusal::Kind::EidRange:
+            args.fail(cliText(CliText::WriteEidRange).arg(option));
+            return;
     }
-    const auto text = args.value(QStringLiteral("--tag"));
-    if (!text) {
-        args.fail(cliText(CliText::MissingOption).arg(QStringLiteral("--tag")));
-        return std::nullopt;
+}
+
+// Checks request with the core's rules for a script's values; the operation when it passes.
+template <typename Request, typename Check>
+auto checked(ArgList& args, const Request& request, Check check, const GivenTexts& given)
+    -> decltype(check(request, Source::Script)) {
+    if (args.failed()) {
+        return {};
     }
-    target.text = *text;
-    target.number = ParseTagNumber(*text);
-    if (const auto refusal = CheckTagNumberRange(target.number)) {
-        args.fail(*refusal);
-        return std::nullopt;
+    auto result = check(request, Source::Script);
+    if (!result) {
+        refuse(args, result.refusal, given);
     }
-    return target;
+    return result;
 }
 
 QString requiredValue(ArgList& args, const QString& name) {
     const auto value = args.value(name);
-    if (!value) {
+    if (!value && !args.failed()) {
         args.fail(cliText(CliText::MissingOption).arg(name));
-        return {};
     }
-    return *value;
+    return value.value_or(QString());
 }
 
-// The password check's refusal, when there is one, as bad input.
-void checkPassword(ArgList& args, PasswordCheck check, const QString& text) {
-    if (const auto refusal = CheckPasswordLength(check, text)) {
-        args.fail(*refusal);
-    }
+// A password option: eight hexadecimal digits on the command line.
+std::optional<QString> takePassword(ArgList& args, const QString& name) {
+    return args.value(name);
 }
 
+QString requiredPassword(ArgList& args, const QString& name) {
+    const auto value = takePassword(args, name);
+    if (!value && !args.failed()) {
+        args.fail(cliText(CliText::MissingOption).arg(name));
+    }
+    return value.value_or(QString());
+}
+
+// --id bid|eid (default bid).
+uint8_t takeIdType(ArgList& args) {
+    const auto id =
+        args.choice(QStringLiteral("--id"), {QStringLiteral("bid"), QStringLiteral("eid")});
+    return id && *id == QLatin1String("eid") ? IdEid : IdBid;
+}
+
+// The EAS flag bits: one or two hexadecimal digits.
 std::optional<uint8_t> takeHexByte(ArgList& args, const QString& name) {
     const auto text = args.value(name);
     if (!text) {
         return std::nullopt;
     }
-    bool ok = false;
-    const uint value = text->toUInt(&ok, 16);
-    if (!ok || text->size() > 2 || value > 0xFF) {
+    if (text->isEmpty() || text->size() > 2 || !IsHexDigits(*text)) {
         args.fail(cliText(CliText::BadValue).arg(name, *text));
         return std::nullopt;
     }
-    return static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(text->toUInt(nullptr, 16));
 }
 
-// Decimal, as the dialogs' digit-only boxes convert it.
-int64_t takeDecimal(ArgList& args, const QString& name, const QString& fallback) {
-    const QString text = args.value(name).value_or(fallback);
-    for (const QChar c : text) {
-        if (!c.isDigit()) {
-            args.fail(cliText(CliText::BadValue).arg(name, text));
-            return 0;
-        }
+QJsonObject tagFields(uint32_t number, uint8_t idType) {
+    return {
+        {QStringLiteral("tag"), static_cast<qint64>(number)},
+        {QStringLiteral("id"), idType == IdEid ? QStringLiteral("eid") : QStringLiteral("bid")}};
+}
+
+// One call's outcome: its message on success, the failure text (exit 1) on refusal.
+int report(Context& context, const tagops::Outcome& outcome, QJsonObject fields = {},
+           const QStringList& lines = {}, int doneTextId = 0) {
+    if (!outcome.ok) {
+        return context.refused(Text(outcome.textId));
     }
-    return ParseTagNumber(text).value;
-}
-
-QJsonObject tagFields(const TagTarget& target) {
-    return {{QStringLiteral("tag"), static_cast<qint64>(target.number.number())},
-            {QStringLiteral("id"),
-             target.idType == IdEid ? QStringLiteral("eid") : QStringLiteral("bid")}};
-}
-
-// One call: its message on success, the failure text (exit 1) on refusal.
-int report(Context& context, bool ok, int doneId, int failedId, QJsonObject fields = {},
-           const QStringList& lines = {}) {
-    if (!ok) {
-        return context.refused(Text(failedId));
-    }
-    return context.output().success(Text(doneId), std::move(fields), lines);
+    return context.output().success(Text(doneTextId != 0 ? doneTextId : outcome.textId),
+                                    std::move(fields), lines);
 }
 
 int runWriteEid(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, false);
-    const QString eidText = requiredValue(args, QStringLiteral("--new-eid"));
-    const QString password = requiredValue(args, QStringLiteral("--password"));
-    const TagNumber eid = ParseTagNumber(eidText);
-    if (target && !WriteEidNumberValid(target->number)) {
-        args.fail(cliText(CliText::WriteEidRange).arg(QStringLiteral("--tag")));
-    }
-    if (!args.failed() && !WriteEidNumberValid(eid)) {
-        args.fail(cliText(CliText::WriteEidRange).arg(QStringLiteral("--new-eid")));
-    }
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::WriteEid, password);
-    }
+    tagops::WriteEidRequest request;
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
+    request.newEid = requiredValue(args, QStringLiteral("--new-eid"));
+    request.password = requiredPassword(args, QStringLiteral("--password"));
+    const auto op = checked(args, request, tagops::checkWriteEid,
+                            {{Field::Tag, request.tag}, {Field::NewEid, request.newEid}});
     if (const auto exit = context.begin(args, "tag write-eid")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagId newEid = MakeTagId(eid.number());
-    const TagPassword pwd = ParsePassword(password);
-    const bool ok = lib.yWriteEIDCode(handle, 0, tagId.data(), pwd.data(), newEid.data()) != 0;
-    QJsonObject fields = tagFields(*target);
-    fields.remove(QStringLiteral("id"));
-    fields.insert(QStringLiteral("new_eid"), static_cast<qint64>(eid.number()));
-    return report(context, ok, IDS_WRITE_EID_DONE, IDS_WRITE_EID_FAILED, fields);
+    tagops::TagSession session(context.link().library());
+    const tagops::Outcome outcome = session.writeEid(context.link().handle(), *op);
+    QJsonObject fields{{QStringLiteral("tag"), static_cast<qint64>(op->tagNumber)},
+                       {QStringLiteral("new_eid"), static_cast<qint64>(op->newEid)}};
+    return report(context, outcome, fields);
 }
 
 int runPassword(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, true);
-    bool config = false;
+    tagops::PasswordRequest request;
+    request.idType = takeIdType(args);
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
     if (const auto kind = args.choice(QStringLiteral("--kind"),
                                       {QStringLiteral("access"), QStringLiteral("config")})) {
-        config = *kind == QLatin1String("config");
+        request.configPassword = *kind == QLatin1String("config");
     }
-    const QString oldPassword = requiredValue(args, QStringLiteral("--old"));
-    const QString newPassword = requiredValue(args, QStringLiteral("--new"));
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::OldPassword, oldPassword);
-    }
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::NewPassword, newPassword);
-    }
+    request.oldPassword = requiredPassword(args, QStringLiteral("--old"));
+    request.newPassword = requiredPassword(args, QStringLiteral("--new"));
+    const auto op =
+        checked(args, request, tagops::checkPasswordChange, {{Field::Tag, request.tag}});
     if (const auto exit = context.begin(args, "tag password")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword oldPwd = ParsePassword(oldPassword);
-    const TagPassword newPwd = ParsePassword(newPassword);
-    const bool ok = (config ? lib.yCFGPWDSet(handle, 0, target->idType, tagId.data(), oldPwd.data(),
-                                             newPwd.data())
-                            : lib.yAccessPWDSet(handle, 0, target->idType, tagId.data(),
-                                                oldPwd.data(), newPwd.data())) != 0;
-    QJsonObject fields = tagFields(*target);
+    tagops::TagSession session(context.link().library());
+    const tagops::Outcome outcome = session.changePassword(context.link().handle(), *op);
+    QJsonObject fields = tagFields(op->tagNumber, op->idType);
     fields.insert(QStringLiteral("kind"),
-                  config ? QStringLiteral("config") : QStringLiteral("access"));
-    return config ? report(context, ok, IDS_SET_CONFIG_PASSWORD_DONE,
-                           IDS_SET_CONFIG_PASSWORD_FAILED, fields)
-                  : report(context, ok, IDS_SET_ACCESS_PASSWORD_DONE,
-                           IDS_SET_ACCESS_PASSWORD_FAILED, fields);
+                  op->configPassword ? QStringLiteral("config") : QStringLiteral("access"));
+    return report(context, outcome, fields);
 }
 
 int runLockOrUnlock(ArgList& args, Context& context, bool unlock) {
-    const auto target = takeTarget(args, true);
-    const QString password = requiredValue(args, QStringLiteral("--password"));
-    const int64_t start = takeDecimal(args, QStringLiteral("--start"), QStringLiteral("0"));
-    const int64_t length = takeDecimal(args, QStringLiteral("--length"), QString());
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::OldPassword, password);
-    }
-    if (!args.failed()) {
-        if (const auto refusal = CheckLockRange(start, length)) {
-            args.fail(*refusal);
-        }
-    }
+    tagops::LockRequest request;
+    request.idType = takeIdType(args);
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
+    request.password = requiredPassword(args, QStringLiteral("--password"));
+    request.unlock = unlock;
+    request.start = args.value(QStringLiteral("--start"));
+    request.length = args.value(QStringLiteral("--length"));
+    const auto op = checked(args, request, tagops::checkLock,
+                            {{Field::Tag, request.tag},
+                             {Field::Start, request.start.value_or(QString())},
+                             {Field::Length, request.length.value_or(QString())}});
     if (const auto exit = context.begin(args, unlock ? "tag unlock" : "tag lock")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword pwd = ParsePassword(password);
-    const bool ok = lib.yTagOp(context.link().handle(), 0, target->idType, tagId.data(), pwd.data(),
-                               unlock ? kTagOpUnlock : kTagOpLock, static_cast<int32_t>(start),
-                               static_cast<int32_t>(length)) != 0;
-    return report(context, ok, unlock ? IDS_TAG_UNLOCK_DONE : IDS_TAG_LOCK_DONE,
-                  IDS_TAG_OPERATION_FAILED, tagFields(*target));
+    tagops::TagSession session(context.link().library());
+    const tagops::Outcome outcome = session.lock(context.link().handle(), *op);
+    return report(context, outcome, tagFields(op->tagNumber, op->idType));
 }
 
 int runLock(ArgList& args, Context& context) {
@@ -207,119 +215,61 @@ uint8_t takeBlock(ArgList& args) {
         args.number(QStringLiteral("--block"), 0, kUserDataBlocks - 1).value_or(0));
 }
 
-int elapsedMs(std::chrono::steady_clock::time_point since) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - since)
-                                .count());
+int runUserData(ArgList& args, Context& context, bool write) {
+    tagops::UserDataRequest request;
+    request.write = write;
+    request.idType = takeIdType(args);
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
+    // A read may go without: the factory password, as the dialog is pre-filled.
+    request.password =
+        write ? requiredPassword(args, QStringLiteral("--password"))
+              : takePassword(args, QStringLiteral("--password")).value_or(DefaultTagPassword());
+    request.block = takeBlock(args);
+    request.start = args.value(QStringLiteral("--start"));
+    request.length = args.value(QStringLiteral("--length"));
+    if (write) {
+        request.data = args.value(QStringLiteral("--data"));
+    }
+    const auto op = checked(args, request, tagops::checkUserData,
+                            {{Field::Tag, request.tag},
+                             {Field::Start, request.start.value_or(QString())},
+                             {Field::Length, request.length.value_or(QString())},
+                             {Field::Data, request.data.value_or(QString())}});
+    if (const auto exit = context.begin(args, write ? "tag write-data" : "tag read-data")) {
+        return *exit;
+    }
+    tagops::TagSession session(context.link().library());
+    const tagops::UserDataResult result = session.userData(context.link().handle(), *op);
+    if (!result.outcome.ok) {
+        return context.refused(Text(result.outcome.textId));
+    }
+    QJsonObject fields = tagFields(op->tagNumber, op->idType);
+    fields.insert(QStringLiteral("block"), op->block);
+    fields.insert(QStringLiteral("start"), op->start);
+    fields.insert(QStringLiteral("length"), static_cast<int>(result.data.size()));
+    const QString hex =
+        UserDataText(result.data.data(), static_cast<int>(result.data.size()), QString());
+    if (!write) {
+        fields.insert(QStringLiteral("data"), hex);
+    }
+    fields.insert(QStringLiteral("milliseconds"), result.elapsedMs);
+    if (context.output().json()) {
+        return context.output().success(Text(result.outcome.textId), fields);
+    }
+    // Text: a read's bytes, or a write's success line, on stdout; the time line on stderr.
+    const int code = context.output().success(write ? Text(result.outcome.textId) : hex);
+    if (code == ExitOk) {
+        Output::err(result.timeText());
+    }
+    return code;
 }
 
 int runReadData(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, true);
-    const QString password =
-        args.value(QStringLiteral("--password")).value_or(DefaultTagPassword());
-    const uint8_t block = takeBlock(args);
-    const int64_t start = takeDecimal(args, QStringLiteral("--start"), QStringLiteral("0"));
-    const int64_t length = takeDecimal(args, QStringLiteral("--length"), QStringLiteral("64"));
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::UserData, password);
-    }
-    if (!args.failed()) {
-        if (const auto refusal = CheckUserDataRange(start, length)) {
-            args.fail(*refusal);
-        }
-    }
-    if (const auto exit = context.begin(args, "tag read-data")) {
-        return *exit;
-    }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword pwd = ParsePassword(password);
-    std::array<uint8_t, kUserDataReadBufferSize> buffer{};
-    auto delivered = static_cast<int32_t>(length);
-    const auto before = std::chrono::steady_clock::now();
-    const bool ok = lib.yReadUserData(handle, 0, target->idType, tagId.data(), pwd.data(), block,
-                                      static_cast<int32_t>(start), buffer.data(), &delivered,
-                                      kUserDataCallTimeout) != 0;
-    if (!ok) {
-        return context.refused(Text(IDS_READ_TAG_DATA_FAILED));
-    }
-    const int elapsed = elapsedMs(before);
-    // Never more than the buffer holds, whatever count comes back.
-    const int shown = std::clamp<int32_t>(delivered, 0, kUserDataReadBufferSize);
-    const QString hex = UserDataText(buffer.data(), shown, QString());
-    QJsonObject fields = tagFields(*target);
-    fields.insert(QStringLiteral("block"), block);
-    fields.insert(QStringLiteral("start"), static_cast<qint64>(start));
-    fields.insert(QStringLiteral("length"), shown);
-    fields.insert(QStringLiteral("data"), hex);
-    fields.insert(QStringLiteral("milliseconds"), elapsed);
-    if (!context.output().json()) {
-        Output::out(hex);
-        Output::err(FormatText(IDS_READ_DATA_TIME, {shown, elapsed}));
-        return ExitOk;
-    }
-    return context.output().success(Text(IDS_READ_TAG_DATA_DONE), fields);
+    return runUserData(args, context, false);
 }
 
 int runWriteData(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, true);
-    const QString password = requiredValue(args, QStringLiteral("--password"));
-    const uint8_t block = takeBlock(args);
-    const QString data = requiredValue(args, QStringLiteral("--data"));
-    const int64_t start = takeDecimal(args, QStringLiteral("--start"), QStringLiteral("0"));
-    // Without --length the data gives it.
-    const int64_t length =
-        takeDecimal(args, QStringLiteral("--length"), QString::number((data.size() + 1) / 2));
-    for (const QChar c : data) {
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F) {
-            // The data box takes hexadecimal digits only.
-            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--data"), data));
-            break;
-        }
-    }
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::UserData, password);
-    }
-    if (!args.failed()) {
-        if (const auto refusal = CheckUserDataRange(start, length)) {
-            args.fail(*refusal);
-        }
-    }
-    std::optional<std::vector<uint8_t>> bytes;
-    if (!args.failed()) {
-        bytes = UserDataBytes(data, static_cast<int32_t>(length));
-        if (!bytes) {
-            args.fail(Text(IDS_DATA_LENGTH_MISMATCH));
-        }
-    }
-    if (const auto exit = context.begin(args, "tag write-data")) {
-        return *exit;
-    }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword pwd = ParsePassword(password);
-    bytes->push_back(0);  // an empty write still hands over a valid pointer
-    const auto before = std::chrono::steady_clock::now();
-    const bool ok = lib.yWriteUserData(handle, 0, target->idType, tagId.data(), pwd.data(), block,
-                                       static_cast<int32_t>(start), bytes->data(),
-                                       static_cast<int32_t>(length), kUserDataCallTimeout) != 0;
-    if (!ok) {
-        return context.refused(Text(IDS_WRITE_USER_DATA_FAILED));
-    }
-    const int elapsed = elapsedMs(before);
-    QJsonObject fields = tagFields(*target);
-    fields.insert(QStringLiteral("block"), block);
-    fields.insert(QStringLiteral("start"), static_cast<qint64>(start));
-    fields.insert(QStringLiteral("length"), static_cast<qint64>(length));
-    fields.insert(QStringLiteral("milliseconds"), elapsed);
-    if (!context.output().json()) {
-        Output::out(Text(IDS_WRITE_USER_DATA_DONE));
-        Output::err(FormatText(IDS_WRITE_DATA_TIME, {static_cast<int>(length), elapsed}));
-        return ExitOk;
-    }
-    return context.output().success(Text(IDS_WRITE_USER_DATA_DONE), fields);
+    return runUserData(args, context, true);
 }
 
 QString flagsText(uint8_t flags) {
@@ -327,101 +277,80 @@ QString flagsText(uint8_t flags) {
 }
 
 int runEasSet(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, true);
-    const QString password = args.value(QStringLiteral("--password")).value_or(QString());
-    uint8_t mode = 0;
+    tagops::EasRegisterRequest request;
+    request.idType = takeIdType(args);
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
+    request.password = takePassword(args, QStringLiteral("--password")).value_or(QString());
     if (const auto m = args.choice(QStringLiteral("--mode"),
                                    {QStringLiteral("clear"), QStringLiteral("set")})) {
-        mode = *m == QLatin1String("set") ? 1 : 0;
+        request.mode = *m == QLatin1String("set") ? 1 : 0;
     }
     const auto flags = takeHexByte(args, QStringLiteral("--flags"));
     if (!flags && !args.failed()) {
         args.fail(cliText(CliText::MissingOption).arg(QStringLiteral("--flags")));
     }
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::EasFlag, password);
-    }
+    request.flags = flags.value_or(0);
+    const auto op = checked(args, request, tagops::checkEasRegister, {{Field::Tag, request.tag}});
     if (const auto exit = context.begin(args, "tag eas-set")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword pwd = ParsePassword(password);
-    const bool ok =
-        lib.yEASRegSet(handle, 1, target->idType, tagId.data(), pwd.data(), mode, *flags) != 0;
-    QJsonObject fields = tagFields(*target);
-    fields.insert(QStringLiteral("mode"), mode ? QStringLiteral("set") : QStringLiteral("clear"));
-    fields.insert(QStringLiteral("flags"), flagsText(*flags));
-    return report(context, ok, IDS_EAS_FLAG_SET_DONE, IDS_EAS_FLAG_SET_FAILED, fields);
+    tagops::TagSession session(context.link().library());
+    const tagops::Outcome outcome = session.setEasRegister(context.link().handle(), *op);
+    QJsonObject fields = tagFields(op->tagNumber, op->idType);
+    fields.insert(QStringLiteral("mode"),
+                  op->mode ? QStringLiteral("set") : QStringLiteral("clear"));
+    fields.insert(QStringLiteral("flags"), flagsText(op->flags));
+    // The dialog's one line says "set" for both modes; the tool says what it did.
+    return report(context, outcome, fields, {}, op->mode ? 0 : IDS_EAS_FLAG_CLEAR_DONE);
 }
 
 int runEasQuery(ArgList& args, Context& context) {
-    const auto target = takeTarget(args, true);
-    const QString password = args.value(QStringLiteral("--password")).value_or(QString());
-    if (!args.failed()) {
-        checkPassword(args, PasswordCheck::EasFlag, password);
-    }
+    tagops::EasRegisterRequest request;
+    request.query = true;
+    request.idType = takeIdType(args);
+    request.tag = requiredValue(args, QStringLiteral("--tag"));
+    request.password = takePassword(args, QStringLiteral("--password")).value_or(QString());
+    const auto op = checked(args, request, tagops::checkEasRegister, {{Field::Tag, request.tag}});
     if (const auto exit = context.begin(args, "tag eas-query")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const TagId tagId = MakeTagId(target->number.number());
-    const TagPassword pwd = ParsePassword(password);
-    uint8_t idType = 0;
-    std::array<uint8_t, 8> identity{};
-    uint8_t flags = 0;
-    const bool ok = lib.yEASRegQuery(handle, 1, target->idType, tagId.data(), pwd.data(), &idType,
-                                     identity.data(), &flags) != 0;
-    QJsonObject fields = tagFields(*target);
-    fields.insert(QStringLiteral("id_type"), idType == IdEid   ? QStringLiteral("eid")
-                                             : idType == IdBid ? QStringLiteral("bid")
-                                                               : QString::number(idType));
-    fields.insert(QStringLiteral("flags"), flagsText(flags));
-    return report(
-        context, ok, IDS_EAS_FLAG_QUERY_DONE, IDS_EAS_FLAG_QUERY_FAILED, fields,
-        {QStringLiteral("flags: ") + flagsText(flags),
-         QStringLiteral("id_type: ") + fields.value(QStringLiteral("id_type")).toString()});
+    tagops::TagSession session(context.link().library());
+    const tagops::EasQueryResult result = session.queryEasRegister(context.link().handle(), *op);
+    QJsonObject fields = tagFields(op->tagNumber, op->idType);
+    const QString idType = result.idType == IdEid   ? QStringLiteral("eid")
+                           : result.idType == IdBid ? QStringLiteral("bid")
+                                                    : QString::number(result.idType);
+    fields.insert(QStringLiteral("id_type"), idType);
+    fields.insert(QStringLiteral("flags"), flagsText(result.flags));
+    return report(context, result.outcome, fields,
+                  {QStringLiteral("flags: ") + flagsText(result.flags),
+                   QStringLiteral("id_type: ") + idType});
 }
 
 int runSearch(ArgList& args, Context& context) {
-    const QString text = requiredValue(args, QStringLiteral("--tag"));
-    const bool buzzer = args.flag(QStringLiteral("--buzzer"));
-    const bool led = args.flag(QStringLiteral("--led"));
-    TagNumber number;
-    if (!args.failed()) {
-        if (const auto refusal = CheckTagIdNotEmpty(text)) {
-            args.fail(*refusal);
-        }
-    }
-    if (!args.failed()) {
-        number = ParseTagNumber(text);
-        if (const auto refusal = CheckTagNumberRange(number)) {
-            args.fail(*refusal);
-        }
-    }
+    tagops::SearchRequest request;
+    request.tag = args.value(QStringLiteral("--tag"));
+    request.buzzer = args.flag(QStringLiteral("--buzzer"));
+    request.led = args.flag(QStringLiteral("--led"));
+    const auto op = checked(args, request, tagops::checkSearch,
+                            {{Field::Tag, request.tag.value_or(QString())}});
     if (const auto exit = context.begin(args, "tag search")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    const uint8_t signal = static_cast<uint8_t>((buzzer ? 1 : 0) + (led ? 2 : 0));
-    const ShortTagId shortId = MakeShortTagId(number.number());
-    const bool ok = lib.yTagSelect(handle, signal, 1, shortId.data(), 4) != 0;
-    return report(context, ok, IDS_TAG_SEARCH_SET_DONE, IDS_TAG_SEARCH_SET_FAILED,
-                  {{QStringLiteral("tag"), static_cast<qint64>(number.number())},
-                   {QStringLiteral("led"), led},
-                   {QStringLiteral("buzzer"), buzzer}});
+    tagops::TagSession session(context.link().library());
+    const tagops::Outcome outcome = session.search(context.link().handle(), *op);
+    return report(context, outcome,
+                  {{QStringLiteral("tag"), static_cast<qint64>(op->tagNumber)},
+                   {QStringLiteral("led"), request.led},
+                   {QStringLiteral("buzzer"), request.buzzer}});
 }
 
 int runStopSearch(ArgList& args, Context& context) {
     if (const auto exit = context.begin(args, "tag stop-search")) {
         return *exit;
     }
-    ReaderLibrary& lib = context.link().library();
-    const ReaderHandle handle = context.link().handle();
-    return report(context, lib.powerOff(handle) != 0, IDS_STOP_SEARCH_DONE, IDS_STOP_SEARCH_FAILED);
+    tagops::TagSession session(context.link().library());
+    return report(context, session.stopSearch(context.link().handle()));
 }
 
 // Tag selection as the reading page configures it for its selected row: the tag number is a
@@ -440,7 +369,7 @@ int runSelect(ArgList& args, Context& context) {
     }
     const bool ok =
         ConfigureTagSelection(context.link().library(), context.link().handle(), key->number());
-    return report(context, ok, IDS_TAG_SELECT_CONFIG_DONE, IDS_TAG_SELECT_CONFIG_FAILED,
+    return report(context, {ok, ok ? IDS_TAG_SELECT_CONFIG_DONE : IDS_TAG_SELECT_CONFIG_FAILED},
                   {{QStringLiteral("tag"), static_cast<qint64>(key->number())}});
 }
 
@@ -483,7 +412,8 @@ const Command kTagCommands[] = {
      "  --password HEX8 the tag's access password (default: the factory password)\n"
      "  --block B       the memory block, 0 to 7 (default 0)\n"
      "  --start N       first byte in the block (default 0)\n"
-     "  --length N      number of bytes (default 64); start + length may not exceed 64\n"
+     "  --length N      number of bytes, 1 or more (default 64); start + length may not\n"
+     "                  exceed 64\n"
      "Output: the bytes as bare hexadecimal digits, which write-data takes back.\n",
      runReadData,
      {}},
@@ -493,8 +423,8 @@ const Command kTagCommands[] = {
      "  --password HEX8 the tag's configuration password\n"
      "  --block B       the memory block, 0 to 7 (default 0)\n"
      "  --start N       first byte in the block (default 0)\n"
-     "  --length N      number of bytes (default: what --data holds); start + length may not\n"
-     "                  exceed 64\n"
+     "  --length N      number of bytes, 1 or more (default: what --data holds); start +\n"
+     "                  length may not exceed 64\n"
      "  --data HEX      the bytes, two hexadecimal digits each, exactly twice --length digits\n",
      runWriteData,
      {}},
@@ -502,7 +432,8 @@ const Command kTagCommands[] = {
      "[--id bid|eid] --tag N --password HEX8 [--mode clear|set] --flags HEX",
      "set or clear bits of a tag's EAS flag register",
      "  --password HEX8 the tag's configuration password\n"
-     "  --mode MODE     clear (default) or set the bits given\n"
+     "  --mode MODE     clear (default) or set the bits given; says \"EAS flag bits cleared\"\n"
+     "                  or \"EAS flag bits set\"\n"
      "  --flags HEX     the EAS flag bits, two hexadecimal digits (box \"1\" is 80, \"8\" is 01)\n",
      runEasSet,
      {}},
@@ -514,10 +445,11 @@ const Command kTagCommands[] = {
      runEasQuery,
      {}},
     {"search",
-     "--tag N [--led] [--buzzer]",
+     "--tag N (--led | --buzzer | --led --buzzer)",
      "make a tag signal with its LED, buzzer or both",
      "  --led           light the tag's LED\n"
-     "  --buzzer        sound the tag's buzzer\n",
+     "  --buzzer        sound the tag's buzzer\n"
+     "At least one of them: stop-search ends a search.\n",
      runSearch,
      {}},
     {"stop-search", "", "stop a tag search", "", runStopSearch, {}},
