@@ -6,6 +6,8 @@
 #include "core/ScopedTempDir.h"
 #include "foundation/Settings.h"
 #include "tagops/TagAddressing.h"
+#include "tagops/TagOperations.h"
+#include "tagops/TagSession.h"
 
 namespace {
 
@@ -124,6 +126,114 @@ TEST(CoreTagAddressing, WriteEidAcceptsOneTo2147483646) {
 }
 
 }  // namespace
+
+// A script's values only in their exact form; a dialog's texts converted as they always were.
+TEST(CoreTagAddressing, ExactFormsOfAScriptsValues) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> tag;      // ParseExactTagNumber's value
+        std::optional<int64_t> decimal;  // ParseExactDecimal's
+    } cases[] = {
+        {"305419896", 305419896, 305419896},
+        {"+9", 9, std::nullopt},
+        {"-1", -1, std::nullopt},
+        {"0", 0, 0},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {" 7", std::nullopt, std::nullopt},
+        {"7 ", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"\xd9\xa3", std::nullopt, std::nullopt},    // an Arabic-Indic three is no decimal digit
+        {"4294967296", 4294967296LL, 4294967296LL},  // out of range, but in form
+        {"12345678901", 12345678901LL, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto tag = ParseExactTagNumber(text);
+        EXPECT_EQ(tag.has_value(), c.tag.has_value()) << c.text;
+        if (tag && c.tag) {
+            EXPECT_EQ(tag->value, *c.tag) << c.text;
+        }
+        EXPECT_EQ(ParseExactDecimal(text), c.decimal) << c.text;
+    }
+}
+
+TEST(CoreTagAddressing, APasswordIsEightHexadecimalDigitsOrRefused) {
+    const QString notHex = QStringLiteral("标签密码必须为8位十六进制数字");
+    struct Case {
+        PasswordCheck check;
+        const char* text;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {PasswordCheck::UserData, "7e3A5c91", std::nullopt},
+        {PasswordCheck::UserData, "7E3A5C9Z", notHex},
+        {PasswordCheck::UserData, "7E3A5C9", QStringLiteral("密码长度不足4个字节")},
+        {PasswordCheck::OldPassword, " 1A2B3C4", notHex},
+        {PasswordCheck::NewPassword, "+1A2B3C4", notHex},
+        {PasswordCheck::WriteEid, "0x1A2B3C", notHex},
+        {PasswordCheck::EasFlag, "", QStringLiteral("标签访问密码为空")},
+        {PasswordCheck::EasFlag, "ＡＢＣＤ1234", notHex},  // full-width letters are not digits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckPassword(c.check, QString::fromUtf8(c.text)), c.refusal) << c.text;
+    }
+}
+
+// The same request checked for a dialog and for a script: what each sends, or why not.
+TEST(CoreTagAddressing, TheSessionChecksADialogsTextsAndAScriptsValues) {
+    using tagops::Refusal;
+    using tagops::Source;
+    tagops::LockRequest lock;
+    lock.tag = QStringLiteral("12abc");
+    lock.password = QStringLiteral("7E3A5C91");
+    lock.start = QString();
+    lock.length = QStringLiteral("4");
+    const auto typed = tagops::checkLock(lock, Source::Dialog);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->tagNumber, 12u);
+    EXPECT_EQ(typed->start, 0);
+    EXPECT_EQ(typed->length, 4);
+    EXPECT_EQ(typed->password, (TagPassword{0x7E, 0x3A, 0x5C, 0x91}));
+    const auto given = tagops::checkLock(lock, Source::Script);
+    ASSERT_FALSE(given);
+    EXPECT_EQ(given.refusal.kind, Refusal::Kind::Malformed);
+    EXPECT_EQ(given.refusal.field, tagops::Field::Start);
+    lock.start.reset();
+    EXPECT_EQ(tagops::checkLock(lock, Source::Script).refusal.field, tagops::Field::Tag);
+
+    // Write EID: out of range is the dialog's silent end, in both.
+    tagops::WriteEidRequest eid{QStringLiteral("5"), QStringLiteral("2147483647"),
+                                QStringLiteral("7E3A5C91")};
+    for (const Source source : {Source::Dialog, Source::Script}) {
+        const auto r = tagops::checkWriteEid(eid, source);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.refusal.kind, Refusal::Kind::EidRange);
+        EXPECT_EQ(r.refusal.field, tagops::Field::NewEid);
+        EXPECT_EQ(r.refusal.shown, Refusal::Shown::Nothing);
+    }
+
+    // User data: a dialog may read no byte, a script may not.
+    tagops::UserDataRequest read;
+    read.tag = QStringLiteral("7");
+    read.password = QStringLiteral("7E3A5C91");
+    read.start = QStringLiteral("0");
+    read.length = QStringLiteral("0");
+    EXPECT_TRUE(tagops::checkUserData(read, Source::Dialog));
+    EXPECT_EQ(tagops::checkUserData(read, Source::Script).refusal.message,
+              QStringLiteral("操作长度必须大于0"));
+
+    // Search: the dialog sends signal 0 as it is; a script must ask for a signal.
+    tagops::SearchRequest search{QStringLiteral("305419896"), false, false};
+    const auto dialogSearch = tagops::checkSearch(search, Source::Dialog);
+    ASSERT_TRUE(dialogSearch);
+    EXPECT_EQ(dialogSearch->signal, 0);
+    EXPECT_EQ(dialogSearch->tagNumber, 305419896u);
+    EXPECT_EQ(tagops::checkSearch(search, Source::Script).refusal.kind, Refusal::Kind::NoSignal);
+    search.led = search.buzzer = true;
+    EXPECT_EQ(tagops::checkSearch(search, Source::Script)->signal, 3);
+}
 
 TEST(CoreTagAddressing, DefaultPasswordComesFromItsSettingWithTheFactoryValueAsFallback) {
     orvel::test::ScopedTempDir dir;
