@@ -1,10 +1,22 @@
 // Tag reports from the emulator through a link into the library, read back with
 // VELT_YRevIDMsgDecExpand as fast as a read loop would: reports a second received, and how many
-// the emulator sent that never came out of the library.
+// the emulator sent that never came out of the library. BM_TcpShareOfTheStream sets that against
+// the emulator's raw stream (its TCP link read and decoded by the bare frame decoder) in the same
+// run, round after round, so that the ratio holds on a loaded machine.
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
 
 #include "rfidapi/rfidapi.h"
 #include "sim/Emulator.h"
@@ -56,8 +68,11 @@ void runReports(benchmark::State& state, bool pty) {
         };
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + kRunTime;
+        // The clock a few hundred calls apart: the library's cost, not the clock's.
         while (std::chrono::steady_clock::now() < end) {
-            take();
+            for (int i = 0; i < 256; ++i) {
+                take();
+            }
         }
         // The power-off reply follows every report sent before it, so draining the queue
         // afterwards accounts for all of them.
@@ -83,8 +98,144 @@ void BM_Pty115200Reports(benchmark::State& state) {
     runReports(state, true);
 }
 
+int connectTcp(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+orvel::sim::EmulatorOptions fullRate() {
+    orvel::sim::EmulatorOptions options;
+    options.tags = 50;
+    options.reportRate = 0;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    return options;
+}
+
+// The emulator's raw stream: reports a second its TCP link delivers to the bare decoder; 0 when
+// it cannot be reached.
+double rawRate(std::chrono::seconds span) {
+    orvel::sim::Emulator emu(fullRate());
+    std::string why;
+    const int fd = emu.start(&why) ? connectTcp(emu.tcpPort()) : -1;
+    if (fd < 0) {
+        return 0;
+    }
+    orvel::protocol::Frame start;
+    start.command = static_cast<uint8_t>(orvel::protocol::Command::MakeTagUpLoadIDCode);
+    start.sequence = 1;
+    start.payload = {1, 1};
+    const auto bytes = orvel::protocol::encode(start);
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        ::close(fd);
+        return 0;
+    }
+    orvel::protocol::Decoder decoder;
+    orvel::protocol::Frame frame;
+    std::vector<uint8_t> buffer(65536);
+    uint64_t reports = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    auto now = begin;
+    while (now - begin < span) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) {
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0) {
+            break;
+        }
+        decoder.feed(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
+        while (decoder.next(frame)) {
+            reports += frame.command == static_cast<uint8_t>(orvel::protocol::Command::TagReport);
+        }
+        now = std::chrono::steady_clock::now();
+    }
+    ::close(fd);
+    return static_cast<double>(reports) / std::chrono::duration<double>(now - begin).count();
+}
+
+// The library's rate over span, and the reports lost (sent by the emulator, never taken).
+double libraryRate(std::chrono::seconds span, uint64_t& lost) {
+    orvel::sim::Emulator emu(fullRate());
+    std::string why;
+    ReaderHandle h = VELT_INVALID_HANDLE;
+    if (!emu.start(&why) || !VELT_TCPInit(&h, "127.0.0.1", emu.tcpPort()) || !VELT_Open(h) ||
+        !VELT_YMakeTagUpLoadIDCode(h, 1, 1)) {
+        return 0;
+    }
+    uint64_t received = 0;
+    const auto take = [&] {
+        uint8_t type, status, a, b;
+        uint32_t tagNo;
+        const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
+        received += r == 1;
+        return r;
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    auto now = begin;
+    while (now - begin < span) {
+        for (int i = 0; i < 256; ++i) {
+            take();
+        }
+        now = std::chrono::steady_clock::now();
+    }
+    const uint64_t inTime = received;
+    VELT_PowerOff(h);
+    while (take() != 0) {
+    }
+    lost = emu.reportsSent() - received;
+    VELT_Close(h);
+    return static_cast<double>(inTime) / std::chrono::duration<double>(now - begin).count();
+}
+
+// Rounds of the raw stream and the library, each on a fresh emulator, one after the other: the
+// library's share of the stream per round, and its min and median.
+void BM_TcpShareOfTheStream(benchmark::State& state) {
+    constexpr int kRounds = 3;
+    constexpr auto kSpan = std::chrono::seconds(4);
+    std::vector<double> shares, raws, libs;
+    uint64_t lostAll = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const double raw = rawRate(kSpan);
+            uint64_t lost = 0;
+            const double lib = libraryRate(kSpan, lost);
+            if (raw <= 0 || lib <= 0) {
+                state.SkipWithError("the emulator could not be read");
+                return;
+            }
+            lostAll += lost;
+            raws.push_back(raw);
+            libs.push_back(lib);
+            shares.push_back(lib / raw);
+            std::printf("round %d: raw %.2f M/s, library %.2f M/s, share %.3f, lost %llu\n",
+                        round + 1, raw / 1e6, lib / 1e6, lib / raw, (unsigned long long)lost);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("share: min %.3f, median %.3f (raw median %.2f M/s, library median %.2f M/s)\n",
+                *std::min_element(shares.begin(), shares.end()), median(shares), median(raws) / 1e6,
+                median(libs) / 1e6);
+    state.counters["share_min"] = *std::min_element(shares.begin(), shares.end());
+    state.counters["share_median"] = median(shares);
+    state.counters["lost"] = static_cast<double>(lostAll);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TcpShareOfTheStream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TcpReports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Pty115200Reports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
