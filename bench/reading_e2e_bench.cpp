@@ -223,6 +223,7 @@ void BM_ReadLoopAsTheProgramRuns(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadLoopAsTheProgramRuns)
+    ->Args({0, 0})  // idle: connected and receiving, with no tag to report
     ->Args({0, 100000})
     ->Args({0, 1000000})
     ->Iterations(1)

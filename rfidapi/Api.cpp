@@ -1,5 +1,6 @@
 // The VELT_* functions: each one checks its handle and arguments, makes one request, and checks
 // the reply against the caller's buffers.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
@@ -31,6 +32,9 @@ struct Registry {
     std::mutex mutex;
     std::map<ReaderHandle, std::shared_ptr<Session>> sessions;
     ReaderHandle next = 1;
+    // Counts the handles added and closed, so that a thread's remembered handle (see
+    // reportSession) is known to be current without the lock.
+    std::atomic<uint64_t> generation{0};
     // Library-wide last error: init failures and calls on unknown handles.
     ErrorState error;
     uint8_t language = kSimplifiedChinese;
@@ -71,6 +75,7 @@ unsigned char addSession(ReaderHandle* handle, std::unique_ptr<Transport> transp
     const ReaderHandle h = r.next;
     r.next = h == INT32_MAX ? 1 : h + 1;
     r.sessions.emplace(h, std::move(session));
+    r.generation.fetch_add(1, std::memory_order_release);
     *handle = h;
     return 1;
 }
@@ -86,10 +91,40 @@ std::pair<ErrorState, uint8_t> lastError(ReaderHandle handle) {
     return {r.error, r.language};
 }
 
+// The report call's session. A read loop makes it for every report, millions a second, so each
+// thread keeps the last handle it asked for with its session and the registry's generation, and
+// takes the registry's lock (and a reference count) again only after a handle was added or
+// closed. A closed handle's session is only kept alive until the thread's next report call.
+Session* reportSession(ReaderHandle handle) {
+    struct Remembered {
+        ReaderHandle handle = VELT_INVALID_HANDLE;
+        uint64_t generation = 0;
+        std::shared_ptr<Session> session;
+    };
+    thread_local Remembered t_last;
+    auto& r = registry();
+    const uint64_t now = r.generation.load(std::memory_order_acquire);
+    if (t_last.session && t_last.handle == handle && t_last.generation == now) {
+        return t_last.session.get();
+    }
+    t_last.session.reset();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.sessions.find(handle);
+    if (it == r.sessions.end()) {
+        r.error = {Status::NotOpen, 0};
+        return nullptr;
+    }
+    t_last = {handle, r.generation.load(std::memory_order_relaxed), it->second};
+    return t_last.session.get();
+}
+
 // One call on one handle: the request, its reply and the error bookkeeping.
 class Exchange {
 public:
-    explicit Exchange(ReaderHandle handle) : m_session(find(handle)) {}
+    explicit Exchange(ReaderHandle handle) : m_keep(find(handle)), m_session(m_keep.get()) {}
+    // For the report call: the thread's remembered session (see reportSession).
+    struct Remembered {};
+    Exchange(ReaderHandle handle, Remembered) : m_session(reportSession(handle)) {}
     bool valid() const { return m_session != nullptr; }
     Session& session() { return *m_session; }
 
@@ -139,7 +174,8 @@ public:
     const std::vector<uint8_t>& reply() const { return m_reply; }
 
 private:
-    std::shared_ptr<Session> m_session;
+    std::shared_ptr<Session> m_keep;
+    Session* m_session;
     std::vector<uint8_t> m_reply;
 };
 
@@ -282,6 +318,7 @@ unsigned char VELT_Close(ReaderHandle handle) {
         }
         session = std::move(it->second);
         r.sessions.erase(it);
+        r.generation.fetch_add(1, std::memory_order_release);
     }
     session->shutdown();
     // Reports nobody took go with the handle: the library's last error says how many, so a
@@ -483,7 +520,7 @@ int VELT_YRevIDMsgDecExpand(ReaderHandle handle, u8* type, uint32_t* tagNo, u8* 
         std::this_thread::sleep_for(std::chrono::milliseconds(kReportWaitMs));
         return 0;
     };
-    Exchange ex(handle);
+    Exchange ex(handle, Exchange::Remembered{});
     if (!ex.valid()) {
         return idle();
     }

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvel::rfidapi {
@@ -208,13 +209,25 @@ void Session::flushReports() {
     }
     {
         std::lock_guard lock(m_reportMutex);
-        for (const TagReportItem& item : m_incoming) {
-            // The end marker always goes in: losing it would leave a single read hanging.
-            if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
-                ++m_lostUnreported;
-                continue;
+        if (m_reports.empty() && m_incoming.size() <= kReportQueueCapacity) {
+            // The taker keeps up: the chunk's reports become the queue, nothing copied.
+            m_reports.swap(m_incoming);
+        } else {
+            const size_t wanted = m_reports.size() + m_incoming.size();
+            if (wanted > m_reports.capacity() && m_reports.size() >= kReportHighWater) {
+                // Past the high-water mark only a reply awaited behind the reports lets the queue
+                // grow, by what was in flight: grow by a quarter, not double, so that the peak
+                // stays near what is queued.
+                m_reports.reserve(std::max(wanted, m_reports.size() + m_reports.size() / 4));
             }
-            m_reports.push_back(item);
+            for (const TagReportItem& item : m_incoming) {
+                // The end marker always goes in: losing it would leave a single read hanging.
+                if (m_reports.size() >= kReportQueueCapacity && !item.singleReadComplete) {
+                    ++m_lostUnreported;
+                    continue;
+                }
+                m_reports.push_back(item);
+            }
         }
     }
     m_incoming.clear();
@@ -227,11 +240,16 @@ void Session::handleFrame(protocol::Frame& frame) {
         (command == Command::TagReport || command == Command::SingleReadComplete)) {
         TagReportItem item;
         if (command == Command::TagReport) {
-            protocol::Reader r(frame.payload);
-            if (!(r.u8(item.type) && r.u32(item.tagNo) && r.u8(item.status) && r.u8(item.a) &&
-                  r.u8(item.b))) {
+            // Type, tag number (big-endian), status, a, b; read in place, millions a second.
+            const std::vector<uint8_t>& p = frame.payload;
+            if (p.size() < 8) {
                 return;  // a damaged report is no report
             }
+            item.type = p[0];
+            item.tagNo = uint32_t(p[1]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 8 | p[4];
+            item.status = p[5];
+            item.a = p[6];
+            item.b = p[7];
         } else {
             item.singleReadComplete = true;
         }

@@ -40,6 +40,23 @@ struct TagReportItem {
     bool singleReadComplete = false;
 };
 
+// A lock held for a few instructions, taken for every report: taking it is one atomic exchange
+// and giving it back a plain store, where a mutex costs an atomic operation each way.
+class SpinLock {
+public:
+    void lock() {
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
 // The last failure: a status code and, for Overflow, how many reports were lost.
 struct ErrorState {
     Status code = Status::Ok;
@@ -127,7 +144,7 @@ private:
     std::vector<TagReportItem> m_reports;
     uint64_t m_lostUnreported = 0;
     std::vector<TagReportItem> m_incoming;  // reader thread only: this chunk's reports
-    std::mutex m_takeMutex;                 // the batch in hand
+    SpinLock m_takeMutex;                   // the batch in hand
     std::vector<TagReportItem> m_taken;
     size_t m_takenAt = 0;
 

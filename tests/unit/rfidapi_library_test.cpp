@@ -526,6 +526,60 @@ TEST(RfidapiLibrary, ReportsSurviveAReopenAndACloseCountsWhatItDrops) {
     EXPECT_EQ(errorCode(VELT_INVALID_HANDLE), 0u);
 }
 
+// The report call remembers the handle its thread asked for last: calls alternating between two
+// handles each take their own handle's reports, a closed handle gives nothing and says so, and a
+// handle opened after it is served from its own reader.
+TEST(RfidapiLibrary, ReportCallsOnSeveralHandlesTakeEachHandlesOwn) {
+    const auto queue = [](Connected& c, uint32_t first, uint32_t count) {
+        Bytes out;
+        for (uint32_t i = first; i < first + count; ++i) {
+            const Bytes r = ScriptedReader::report(0, i, 0, 0, 0);
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        ASSERT_TRUE(c.reader.send(out));
+        ASSERT_TRUE(VELT_HeartSend(c.handle)) << "heartbeat behind the reports";
+    };
+    uint8_t type, status, a, b;
+    uint32_t tagNo = 0;
+    Connected one(nullptr);
+    Connected two(nullptr);
+    queue(one, 1000, 4);
+    queue(two, 2000, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(VELT_YRevIDMsgDecExpand(one.handle, &type, &tagNo, &status, &a, &b), 1) << i;
+        EXPECT_EQ(tagNo, 1000 + i);
+        ASSERT_EQ(VELT_YRevIDMsgDecExpand(two.handle, &type, &tagNo, &status, &a, &b), 1) << i;
+        EXPECT_EQ(tagNo, 2000 + i);
+    }
+    queue(one, 1100, 1);
+    ASSERT_EQ(VELT_YRevIDMsgDecExpand(one.handle, &type, &tagNo, &status, &a, &b), 1);
+    EXPECT_EQ(tagNo, 1100u);
+    queue(one, 1200, 1);  // queued, then the handle goes
+    ASSERT_TRUE(VELT_Close(one.handle));
+    const ReaderHandle closed = one.handle;
+    one.handle = VELT_INVALID_HANDLE;
+    EXPECT_EQ(VELT_YRevIDMsgDecExpand(closed, &type, &tagNo, &status, &a, &b), 0);
+    EXPECT_EQ(errorCode(closed), static_cast<uint32_t>(Status::NotOpen));
+
+    Connected three(nullptr);
+    queue(three, 3000, 2);
+    queue(two, 2100, 1);
+    for (uint32_t want : {3000u, 3001u}) {
+        ASSERT_EQ(VELT_YRevIDMsgDecExpand(three.handle, &type, &tagNo, &status, &a, &b), 1);
+        EXPECT_EQ(tagNo, want);
+    }
+    ASSERT_EQ(VELT_YRevIDMsgDecExpand(two.handle, &type, &tagNo, &status, &a, &b), 1);
+    EXPECT_EQ(tagNo, 2100u);
+    // And from another thread, which remembers its own.
+    queue(three, 3100, 1);
+    std::thread([&] {
+        uint8_t t, st, va, vb;
+        uint32_t n = 0;
+        EXPECT_EQ(VELT_YRevIDMsgDecExpand(three.handle, &t, &n, &st, &va, &vb), 1);
+        EXPECT_EQ(n, 3100u);
+    }).join();
+}
+
 // Reports are handed over in batches: those already taken out of the queue but not yet returned
 // are the caller's in order across a re-open, and a close counts them among the dropped ones.
 TEST(RfidapiLibrary, ReportsInHandSurviveAReopenAndCountAtClose) {
