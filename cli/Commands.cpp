@@ -71,34 +71,49 @@ const Command kCommands[] = {
      runRead,
      {}},
     {"stream",
-     "--mqtt mqtt://HOST[:PORT] (--reader NAME=URL ... | --config FILE) [--qos 0|1] "
-     "[--batch N] [--buffer N] [--prefix P] [--mode passive|active|eas] [--duration SECONDS]",
+     "--mqtt URL (--reader NAME=URL ... | --config FILE) [--qos 0|1] [--batch N] [--buffer N] "
+     "[--spool DIR] [--prefix P] [--mode passive|active|eas] [--duration SECONDS]",
      "many readers' reports to an MQTT broker, each reader reconnected when lost",
-     "  --mqtt URL         the broker, mqtt://HOST[:PORT] (default port 1883)\n"
+     "  --mqtt URL         the broker (required here or in the file): mqtt://HOST[:PORT]\n"
+     "                     (default port 1883) or mqtts://HOST[:PORT] for TLS (default 8883)\n"
      "  --reader NAME=URL  a reader: tcp://HOST:PORT, udp://HOST:PORT or serial://PATH[@BAUD];\n"
      "                     repeat for each; NAME is letters, digits, '_', '-', '.'\n"
      "  --config FILE      settings and readers from a file (the options given win)\n"
+     "  --username U       the broker account\n"
+     "  --password-file F  its password, the first line of F; else the environment variable\n"
+     "                     ORVEL_MQTT_PASSWORD. Never on the command line, never logged\n"
+     "  --cafile F, --capath DIR  the CA certificates the broker's certificate is checked\n"
+     "                     against (default the system's); its name must match HOST; TLS 1.2+\n"
+     "  --cert F --key F   a client certificate and its key, for a broker that asks for one\n"
      "  --qos 0|1          0 at most once (default), 1 at least once\n"
      "  --batch N          up to N reports per message, as a JSON array (default 1: one object)\n"
-     "  --buffer N         reports kept per reader while the broker is away (default 100000)\n"
+     "  --buffer N         reports kept in memory per reader (default 100000)\n"
+     "  --spool DIR        keep on disk what the buffer cannot hold or the broker cannot take;\n"
+     "                     sent, oldest first, once the broker is back, or at the next start\n"
+     "  --spool-size MB    the spool's limit, all readers together (default 256)\n"
      "  --prefix P         the topics' first level (default orvel)\n"
      "  --client-id ID     the MQTT client id (default orvel-stream-HOST-PID)\n"
      "  --mode MODE        passive reading (default), active receiving or EAS monitoring\n"
      "  --id TYPE          bid (default), eid or both\n"
      "  --pre-read N       passive reading's pre-read count (default 1)\n"
-     "  --duration SECONDS end after this long (else Ctrl-C)\n"
+     "  --duration SECONDS end after this long (else Ctrl-C or SIGTERM)\n"
      "  --drain-timeout MS at the end, how long buffered reports may take (default 10000)\n"
      "Each reader runs on its own: connected, started in its mode, its link checked by\n"
      "heartbeat and reconnected once a second when lost, the read command sent again. Topics:\n"
      "P/NAME/tags gets each report as the JSON object of read --format json with \"reader\"\n"
-     "and \"seq\" (the reader's report number, from 1) added; P/NAME/status (retained) the\n"
-     "reader's state (online, reconnecting, offline), its counts (reports, delivered,\n"
-     "dropped, buffered, lost) and last error; P/status (retained) the streamer's own state,\n"
-     "\"offline\" as its last will. A report the buffer cannot hold is dropped and counted.\n"
-     "At the end the readers are powered off, what is buffered is sent, and a summary per\n"
-     "reader goes to stderr.\n"
-     "Example: orvel-cli stream --mqtt mqtt://127.0.0.1 --qos 1 --reader "
-     "dock1=tcp://10.0.0.5:4001\n",
+     "and \"seq\" (the reader's report number, from 1; with a spool it goes on across runs)\n"
+     "added; P/NAME/status (retained) the reader's state (connecting, online, reconnecting,\n"
+     "offline), its counts (reports, delivered, dropped, buffered, in_flight, spooled, lost)\n"
+     "and last error, valid while P/status (retained), the streamer's own state, says\n"
+     "\"online\": \"offline\" is its last will. A report neither buffer nor spool can hold is\n"
+     "dropped and counted. A broker that refuses the connection (user, password, TLS) at the\n"
+     "start ends the command; one that cannot be reached is tried each second meanwhile.\n"
+     "At the end the readers are powered off, what is buffered is sent (or spooled), and a\n"
+     "summary goes to stderr, or with --json as one object to stdout. Exit code 3 when the\n"
+     "broker refused or was never connected, a reader never connected, or reports were\n"
+     "dropped; 2 for bad usage or what cannot be started (nothing was sent).\n"
+     "Example: orvel-cli stream --mqtt mqtts://broker.example:8883 --username site1\n"
+     "  --password-file /etc/orvel/mqtt.pw --qos 1 --reader dock1=tcp://10.0.0.5:4001\n",
      runStream,
      {}},
     {"tag",

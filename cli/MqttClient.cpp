@@ -2,9 +2,10 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <mutex>
 
 namespace orvel::cli {
 
@@ -13,6 +14,15 @@ namespace {
 void initLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+void wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+const char* orNull(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
 }
 
 }  // namespace
@@ -25,12 +35,12 @@ MqttClient::~MqttClient() {
     if (m_mosq != nullptr) {
         mosquitto_destroy(m_mosq);
     }
+    wipe(m_options.password);
 }
 
 std::string MqttClient::errorText(int rc) {
-    return rc == MOSQ_ERR_ERRNO
-               ? std::string(mosquitto_strerror(rc)) + " (" + std::strerror(errno) + ")"
-               : std::string(mosquitto_strerror(rc));
+    return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
+                                : std::string(mosquitto_strerror(rc));
 }
 
 bool MqttClient::start(std::string* error) {
@@ -40,10 +50,11 @@ bool MqttClient::start(std::string* error) {
         *error = "cannot create the MQTT client";
         return false;
     }
+    mosquitto_threaded_set(m_mosq, true);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
-    mosquitto_reconnect_delay_set(m_mosq, 1, 1, false);
+    mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
     mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(m_options.maxInflight));
     if (!m_options.willTopic.empty()) {
         const int rc = mosquitto_will_set(m_mosq, m_options.willTopic.c_str(),
@@ -54,25 +65,133 @@ bool MqttClient::start(std::string* error) {
             return false;
         }
     }
-    // A broker not there yet is no error: the network thread keeps trying.
-    mosquitto_connect_async(m_mosq, m_options.host.c_str(), m_options.port, m_options.keepAliveS);
-    const int rc = mosquitto_loop_start(m_mosq);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        *error = "MQTT network thread: " + errorText(rc);
+    if (!m_options.username.empty()) {
+        const int rc = mosquitto_username_pw_set(m_mosq, m_options.username.c_str(),
+                                                 orNull(m_options.password));
+        wipe(m_options.password);  // the library keeps its own copy
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = "user name: " + errorText(rc);
+            return false;
+        }
+    }
+    if (m_options.tls) {
+        int rc = MOSQ_ERR_SUCCESS;
+        if (m_options.caFile.empty() && m_options.caPath.empty()) {
+            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            if (rc == MOSQ_ERR_SUCCESS && !m_options.certFile.empty()) {
+                rc = mosquitto_tls_set(m_mosq, nullptr, nullptr, m_options.certFile.c_str(),
+                                       m_options.keyFile.c_str(), nullptr);
+            }
+        } else {
+            rc = mosquitto_tls_set(m_mosq, orNull(m_options.caFile), orNull(m_options.caPath),
+                                   orNull(m_options.certFile), orNull(m_options.keyFile), nullptr);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = "TLS files (CA, certificate, key): " + errorText(rc);
+            return false;
+        }
+        // The server's certificate and name are checked; TLS 1.2 at least.
+        rc = mosquitto_tls_opts_set(m_mosq, 1, "tlsv1.2", nullptr);
+        if (rc == MOSQ_ERR_SUCCESS) {
+            rc = mosquitto_tls_insecure_set(m_mosq, false);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = "TLS options: " + errorText(rc);
+            return false;
+        }
+    }
+    try {
+        m_thread = std::thread([this] { networkLoop(); });
+    } catch (const std::system_error& e) {
+        *error = std::string("MQTT network thread: ") + e.what();
         return false;
     }
-    m_running = true;
     return true;
 }
 
 void MqttClient::stop() {
-    if (!m_running) {
+    if (!m_thread.joinable()) {
         return;
     }
-    m_running = false;
-    mosquitto_disconnect(m_mosq);
-    mosquitto_loop_stop(m_mosq, false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopCv.notify_all();
+    m_thread.join();
     m_connected = false;
+}
+
+bool MqttClient::pause() {
+    std::unique_lock lock(m_mutex);
+    m_stopCv.wait_for(lock, std::chrono::seconds(1), [&] { return m_stopping.load(); });
+    return !m_stopping;
+}
+
+std::string MqttClient::takeLibraryError() {
+    std::lock_guard lock(m_mutex);
+    std::string text = std::move(m_libraryError);
+    m_libraryError.clear();
+    return text;
+}
+
+void MqttClient::failed(bool refused, const std::string& why) {
+    if (m_events.attemptFailed && !m_stopping) {
+        m_events.attemptFailed(refused, why);
+    }
+}
+
+void MqttClient::networkLoop() {
+    while (!m_stopping) {
+        m_connackRc = 0;
+        takeLibraryError();
+        // Blocking: the TCP connection and the TLS handshake are done, or failed, on return.
+        int rc =
+            mosquitto_connect(m_mosq, m_options.host.c_str(), m_options.port, m_options.keepAliveS);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            const std::string text = errorText(rc);
+            const std::string library = takeLibraryError();
+            if (rc == MOSQ_ERR_TLS) {
+                failed(true, "TLS handshake failed: " + (library.empty() ? text : library));
+            } else {
+                failed(false, text);
+            }
+            if (!pause()) {
+                break;
+            }
+            continue;
+        }
+        while (true) {
+            if (m_stopping) {
+                // A clean end (no last will): what is queued goes out before the disconnect.
+                mosquitto_disconnect(m_mosq);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS &&
+                       std::chrono::steady_clock::now() < until) {
+                }
+                rc = MOSQ_ERR_SUCCESS;
+                break;
+            }
+            rc = mosquitto_loop(m_mosq, 100, 1);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                break;
+            }
+        }
+        if (m_connackRc != 0) {
+            failed(true,
+                   std::string("refused the connection: ") + mosquitto_connack_string(m_connackRc));
+        } else if (!m_connected && rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
+            // Ended before the broker accepted: no answer, or the link broke in the handshake.
+            const std::string library = takeLibraryError();
+            failed(rc == MOSQ_ERR_TLS, library.empty() ? errorText(rc) : library);
+        }
+        if (m_connected.exchange(false) && m_events.disconnected) {
+            m_events.disconnected(rc == MOSQ_ERR_NO_CONN ? MOSQ_ERR_CONN_LOST : rc);
+        }
+        if (m_stopping || !pause()) {
+            break;
+        }
+    }
 }
 
 int MqttClient::publish(const std::string& topic, const char* payload, size_t size, int qos,
@@ -92,7 +211,8 @@ int MqttClient::publish(const std::string& topic, const char* payload, size_t si
 void MqttClient::onConnect(mosquitto*, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
-        return;  // refused: the network thread tries again
+        client->m_connackRc = rc;  // the network thread says why and tries again
+        return;
     }
     client->m_connected = true;
     if (client->m_events.connected) {
@@ -102,8 +222,7 @@ void MqttClient::onConnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
     auto* client = static_cast<MqttClient*>(self);
-    const bool was = client->m_connected.exchange(false);
-    if (was && client->m_events.disconnected) {
+    if (client->m_connected.exchange(false) && client->m_events.disconnected) {
         client->m_events.disconnected(rc);
     }
 }
@@ -112,6 +231,20 @@ void MqttClient::onPublish(mosquitto*, void* self, int mid) {
     auto* client = static_cast<MqttClient*>(self);
     if (client->m_events.published) {
         client->m_events.published(mid);
+    }
+}
+
+void MqttClient::onLog(mosquitto*, void* self, int level, const char* text) {
+    if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) {
+        return;
+    }
+    auto* client = static_cast<MqttClient*>(self);
+    std::lock_guard lock(client->m_mutex);
+    if (client->m_libraryError.size() < 1024) {
+        if (!client->m_libraryError.empty()) {
+            client->m_libraryError += "; ";
+        }
+        client->m_libraryError += text;
     }
 }
 

@@ -1,11 +1,15 @@
 // A connection to an MQTT broker through libmosquitto, served by its own network thread: connects
-// in the background, retries once a second while the broker is away, and keeps a retained
-// last-will message with the broker. Publishing is thread-safe.
+// (TCP, or TLS with the server's certificate and name checked), retries once a second while the
+// broker is away or refuses, says why each attempt failed, and keeps a retained last-will message
+// with the broker. Publishing is thread-safe.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct mosquitto;
 
@@ -22,10 +26,20 @@ public:
         std::string willPayload;
         int willQos = 0;
         int maxInflight = 1000;  // QoS 1 messages on their way at once
+        std::string username;    // empty: none
+        std::string password;    // wiped once handed to the library
+        bool tls = false;
+        std::string caFile;  // neither: the system's trusted certificates
+        std::string caPath;
+        std::string certFile;  // client certificate and its key, or neither
+        std::string keyFile;
     };
     // Called on the network thread.
     struct Events {
         std::function<void()> connected;
+        // A connection attempt that failed: refused is true when the broker answered and said
+        // no (credentials, TLS verification), false when it could not be reached.
+        std::function<void(bool refused, const std::string& why)> attemptFailed;
         std::function<void(int rc)> disconnected;  // rc 0: asked for
         std::function<void(int mid)> published;    // QoS 0 written out, QoS 1 acknowledged
     };
@@ -35,8 +49,8 @@ public:
     MqttClient(const MqttClient&) = delete;
     MqttClient& operator=(const MqttClient&) = delete;
 
-    // Starts the network thread; the first connection is made in the background. False with
-    // the reason when the client cannot be set up.
+    // Sets the client up and starts the network thread, which makes the first connection. False
+    // with the reason when the client cannot be set up (a TLS file that cannot be used, ...).
     bool start(std::string* error);
     // Disconnects cleanly (no last will) and ends the network thread.
     void stop();
@@ -52,12 +66,22 @@ private:
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
+    void networkLoop();
+    void failed(bool refused, const std::string& why);
+    std::string takeLibraryError();
+    bool pause();  // a second, or until stop(); false when stopping
 
     Options m_options;
     Events m_events;
     mosquitto* m_mosq = nullptr;
     std::atomic<bool> m_connected{false};
-    bool m_running = false;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::mutex m_mutex;  // m_libraryError, the pause
+    std::condition_variable m_stopCv;
+    std::string m_libraryError;  // what the library logged as an error during an attempt
+    int m_connackRc = 0;         // the broker's refusal, from its CONNACK
 };
 
 }  // namespace orvel::cli

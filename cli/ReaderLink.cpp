@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cli/CliTexts.h"
@@ -107,33 +108,44 @@ ReaderLink::OpenResult ReaderLink::open(int timeoutMs, uint8_t languageCode) {
     ReaderLibrary* lib = &m_lib;
     const ReaderAddress address = m_address.reader;
     helperCount().fetch_add(1);
-    std::thread([attempt, done, lib, address] {
-        ReaderHandle handle = VELT_INVALID_HANDLE;
-        QByteArray model;
-        const ConnectOutcome outcome = openReader(*lib, address, &handle, &model);
-        QString failure;
-        if (outcome != ConnectOutcome::Connected) {
-            failure = ReaderError::failureText(
-                Text(outcome == ConnectOutcome::InitRefused ? IDS_INIT_CONNECTION_FAILED
-                                                            : IDS_PORT_OPEN_FAILED),
-                handle);
-        }
-        bool abandoned = false;
-        {
-            std::lock_guard lock(attempt->mutex);
-            attempt->finished = true;
-            abandoned = attempt->abandoned;
-            attempt->handle = handle;
-            attempt->model = model;
-            attempt->outcome = outcome;
-            attempt->failure = failure;
-        }
-        if (abandoned && handle != VELT_INVALID_HANDLE) {
-            lib->close(handle);
-        }
-        done->set_value();
+    std::thread helper;
+    try {
+        helper = std::thread([attempt, done, lib, address] {
+            ReaderHandle handle = VELT_INVALID_HANDLE;
+            QByteArray model;
+            const ConnectOutcome outcome = openReader(*lib, address, &handle, &model);
+            QString failure;
+            if (outcome != ConnectOutcome::Connected) {
+                failure = ReaderError::failureText(
+                    Text(outcome == ConnectOutcome::InitRefused ? IDS_INIT_CONNECTION_FAILED
+                                                                : IDS_PORT_OPEN_FAILED),
+                    handle);
+            }
+            bool abandoned = false;
+            {
+                std::lock_guard lock(attempt->mutex);
+                attempt->finished = true;
+                abandoned = attempt->abandoned;
+                attempt->handle = handle;
+                attempt->model = model;
+                attempt->outcome = outcome;
+                attempt->failure = failure;
+            }
+            if (abandoned && handle != VELT_INVALID_HANDLE) {
+                lib->close(handle);
+            }
+            done->set_value();
+            helperCount().fetch_sub(1);
+        });
+    } catch (const std::system_error& e) {
+        // No thread to spare (a limit on threads or memory): this attempt fails, the program
+        // goes on.
         helperCount().fetch_sub(1);
-    }).detach();
+        m_why =
+            QStringLiteral("cannot start the connection: %1").arg(QString::fromLocal8Bit(e.what()));
+        return OpenResult::NoConnection;
+    }
+    helper.detach();
 
     if (finished.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
         std::lock_guard lock(attempt->mutex);

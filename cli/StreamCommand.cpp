@@ -1,9 +1,11 @@
 // stream: many readers to an MQTT broker, until Ctrl-C or --duration; a summary per reader on
 // stderr at the end.
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <cstdlib>
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
@@ -12,6 +14,33 @@
 #include "connection/ReaderLibrary.h"
 
 namespace orvel::cli {
+
+namespace {
+
+// A file option's value: readable as what it is (a folder for --capath).
+bool readable(const QString& path, bool folder) {
+    const QFileInfo info(path);
+    return info.exists() && info.isReadable() && (folder ? info.isDir() : info.isFile());
+}
+
+QJsonObject totalsJson(const Streamer::Totals& t) {
+    QJsonObject o{{QStringLiteral("reader"), t.name},
+                  {QStringLiteral("state"), t.state},
+                  {QStringLiteral("connections"), static_cast<qint64>(t.connections)},
+                  {QStringLiteral("reports"), static_cast<qint64>(t.reports)},
+                  {QStringLiteral("delivered"), static_cast<qint64>(t.delivered)},
+                  {QStringLiteral("dropped"), static_cast<qint64>(t.dropped)},
+                  {QStringLiteral("lost"), static_cast<qint64>(t.lost)},
+                  {QStringLiteral("last_error"), t.lastError}};
+    o.insert(QStringLiteral("restored"), static_cast<qint64>(t.restored));
+    o.insert(QStringLiteral("spooled"), static_cast<qint64>(t.spooled));
+    if (!t.configured) {
+        o.insert(QStringLiteral("configured"), false);
+    }
+    return o;
+}
+
+}  // namespace
 
 int runStream(ArgList& args, Context& context) {
     StreamSettings settings;
@@ -23,15 +52,33 @@ int runStream(ArgList& args, Context& context) {
         }
     }
     if (const auto url = args.value(QStringLiteral("--mqtt"))) {
-        if (!parseBrokerUrl(*url, settings.brokerHost, settings.brokerPort)) {
-            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--mqtt"), *url));
+        if (!parseBrokerUrl(*url, settings, error)) {
+            args.fail(error);
         }
     }
-    if (const auto prefix = args.value(QStringLiteral("--prefix"))) {
-        settings.prefix = *prefix;
+    if (args.value(QStringLiteral("--password"))) {
+        args.fail(
+            QStringLiteral("--password: a password on the command line is visible to every "
+                           "user; use --password-file FILE or ORVEL_MQTT_PASSWORD"));
     }
-    if (const auto id = args.value(QStringLiteral("--client-id"))) {
-        settings.clientId = *id;
+    const std::pair<const char*, QString*> texts[] = {
+        {"--username", &settings.security.username},
+        {"--password-file", &settings.security.passwordFile},
+        {"--cafile", &settings.security.caFile},
+        {"--capath", &settings.security.caPath},
+        {"--cert", &settings.security.certFile},
+        {"--key", &settings.security.keyFile},
+        {"--spool", &settings.spoolDir},
+        {"--prefix", &settings.prefix},
+        {"--client-id", &settings.clientId},
+    };
+    for (const auto& [name, into] : texts) {
+        if (const auto value = args.value(QLatin1String(name))) {
+            *into = *value;
+        }
+    }
+    if (const auto size = args.number(QStringLiteral("--spool-size"), 1, 1024 * 1024)) {
+        settings.spoolBytes = *size * 1024 * 1024;
     }
     if (const auto qos = args.number(QStringLiteral("--qos"), 0, 1)) {
         settings.qos = static_cast<int>(*qos);
@@ -75,62 +122,127 @@ int runStream(ArgList& args, Context& context) {
     if (!args.finish(QStringLiteral("stream"))) {
         return context.usage(args.error());
     }
-    if (settings.readers.empty()) {
-        return context.usage(
-            QStringLiteral("stream needs at least one --reader NAME=URL or a --config file "
-                           "with readers"));
+    if (!checkStreamSettings(settings, error)) {
+        return context.usage(error);
     }
-    if (settings.prefix.isEmpty() || settings.prefix.contains(QLatin1Char('+')) ||
-        settings.prefix.contains(QLatin1Char('#'))) {
-        return context.usage(
-            cliText(CliText::BadValue).arg(QStringLiteral("--prefix"), settings.prefix));
+    const BrokerSecurity& security = settings.security;
+    const std::pair<const char*, const QString*> files[] = {{"--cafile", &security.caFile},
+                                                            {"--capath", &security.caPath},
+                                                            {"--cert", &security.certFile},
+                                                            {"--key", &security.keyFile}};
+    for (const auto& [name, path] : files) {
+        if (!path->isEmpty() && !readable(*path, path == &security.caPath)) {
+            return context.usage(
+                QStringLiteral("%1 %2: cannot be read").arg(QLatin1String(name), *path));
+        }
+    }
+    // The password: from its file, else from the environment; never from the command line.
+    std::string password;
+    if (!security.passwordFile.isEmpty()) {
+        const auto line = firstLineOf(security.passwordFile);
+        if (!line) {
+            return context.usage(
+                QStringLiteral("--password-file %1: cannot be read").arg(security.passwordFile));
+        }
+        password = line->toStdString();
+    } else if (const char* env = std::getenv("ORVEL_MQTT_PASSWORD");
+               env != nullptr && !security.username.isEmpty()) {
+        password = env;
     }
 
     Streamer streamer(settings, ReaderLibrary::instance(), context.options().languageCode,
                       context.options().timeoutMs);
+    streamer.setPassword(std::move(password));
     streamer.setMessageSink([](const QString& line) { Output::err(line); });
-    if (!streamer.start(error)) {
-        return context.output().failure(ExitNoConnection, error);
+    switch (streamer.start(error)) {
+        case Streamer::StartResult::Started:
+            break;
+        case Streamer::StartResult::CannotStart:
+            return context.output().failure(ExitUsage, error);
+        case Streamer::StartResult::Refused:
+            return context.output().failure(ExitNoConnection, error);
     }
-    Output::err(QStringLiteral("streaming %1 reader(s) to mqtt://%2:%3 under %4/ at QoS %5")
+    Output::err(QStringLiteral("streaming %1 reader(s) to %2 under %3/ at QoS %4")
                     .arg(settings.readers.size())
-                    .arg(settings.brokerHost)
-                    .arg(settings.brokerPort)
-                    .arg(settings.prefix)
+                    .arg(settings.brokerUrl(), settings.prefix)
                     .arg(settings.qos));
     const auto until = duration ? std::chrono::steady_clock::now() + std::chrono::seconds(*duration)
                                 : std::chrono::steady_clock::time_point::max();
     streamer.run(
         [&] { return Context::interrupted().load() || std::chrono::steady_clock::now() >= until; });
 
+    // The outcome: trouble with the broker or a reader, or reports not delivered, is a failure.
+    const Streamer::Broker broker = streamer.broker();
+    QStringList trouble;
+    if (broker.connections == 0) {
+        trouble << QStringLiteral("the broker %1 was never connected (%2)")
+                       .arg(broker.url, broker.lastError.isEmpty() ? QStringLiteral("no answer")
+                                                                   : broker.lastError);
+    }
     QJsonArray readers;
+    uint64_t dropped = 0;
     for (const Streamer::Totals& t : streamer.totals()) {
+        readers.append(totalsJson(t));
+        dropped += t.dropped;
+        if (t.configured && t.connections == 0) {
+            trouble << QStringLiteral("reader %1 never connected (%2)")
+                           .arg(t.name,
+                                t.lastError.isEmpty() ? QStringLiteral("no answer") : t.lastError);
+        }
         if (context.options().json) {
-            readers.append(
-                QJsonObject{{QStringLiteral("reader"), t.name},
-                            {QStringLiteral("reports"), static_cast<qint64>(t.reports)},
-                            {QStringLiteral("delivered"), static_cast<qint64>(t.delivered)},
-                            {QStringLiteral("dropped"), static_cast<qint64>(t.dropped)},
-                            {QStringLiteral("lost"), static_cast<qint64>(t.lost)},
-                            {QStringLiteral("last_error"), t.lastError}});
-        } else {
-            Output::err(QStringLiteral("%1: %2 reports, %3 delivered, %4 dropped, %5 lost%6")
-                            .arg(t.name)
-                            .arg(t.reports)
-                            .arg(t.delivered)
-                            .arg(t.dropped)
-                            .arg(t.lost)
-                            .arg(t.lastError.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("; last error: ") + t.lastError));
+            continue;
+        }
+        QString line = QStringLiteral("%1: %2 reports").arg(t.name).arg(t.reports);
+        if (t.restored > 0) {
+            line += QStringLiteral(" (and %1 from the spool)").arg(t.restored);
+        }
+        line += QStringLiteral(", %1 delivered, %2 dropped").arg(t.delivered).arg(t.dropped);
+        if (!settings.spoolDir.isEmpty()) {
+            line += QStringLiteral(", %1 spooled").arg(t.spooled);
+        }
+        line += QStringLiteral(", %1 lost").arg(t.lost);
+        if (t.configured && t.connections == 0) {
+            line += QStringLiteral("; never connected");
+        }
+        if (!t.lastError.isEmpty()) {
+            line += QStringLiteral("; last error: ") + t.lastError;
+        }
+        Output::err(line);
+    }
+    if (dropped > 0) {
+        trouble << QStringLiteral("%1 report(s) dropped").arg(dropped);
+    }
+    const int exitCode = trouble.isEmpty() ? ExitOk : ExitNoConnection;
+    const QString brokerLine =
+        QStringLiteral("broker %1: %2 connection(s)%3%4")
+            .arg(broker.url)
+            .arg(broker.connections)
+            .arg(broker.connections > 0 && !broker.connected
+                     ? QStringLiteral(", not connected at the end")
+                     : QString())
+            .arg(broker.lastError.isEmpty() ? QString()
+                                            : QStringLiteral("; last error: ") + broker.lastError);
+    if (context.options().json) {
+        QJsonObject out{
+            {QStringLiteral("ok"), exitCode == ExitOk},
+            {QStringLiteral("exit_code"), exitCode},
+            {QStringLiteral("broker"),
+             QJsonObject{{QStringLiteral("url"), broker.url},
+                         {QStringLiteral("connections"), static_cast<qint64>(broker.connections)},
+                         {QStringLiteral("connected"), broker.connected},
+                         {QStringLiteral("last_error"), broker.lastError}}},
+            {QStringLiteral("readers"), readers}};
+        if (!trouble.isEmpty()) {
+            out.insert(QStringLiteral("message"), trouble.join(QStringLiteral("; ")));
+        }
+        Output::out(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+    } else {
+        Output::err(brokerLine);
+        if (!trouble.isEmpty()) {
+            Output::err(QStringLiteral("stream failed: ") + trouble.join(QStringLiteral("; ")));
         }
     }
-    if (context.options().json) {
-        Output::err(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("readers"), readers}})
-                                  .toJson(QJsonDocument::Compact)));
-    }
-    return ExitOk;
+    return exitCode;
 }
 
 }  // namespace orvel::cli

@@ -8,30 +8,98 @@
 
 namespace orvel::cli {
 
-bool parseBrokerUrl(const QString& url, QString& host, int& port) {
-    const QString scheme = QStringLiteral("mqtt://");
-    if (!url.startsWith(scheme)) {
+bool parseBrokerUrl(const QString& url, StreamSettings& settings, QString& why) {
+    const auto bad = [&](const QString& reason) {
+        why = QStringLiteral("bad broker address '%1': %2").arg(url, reason);
         return false;
+    };
+    bool tls = false;
+    QString rest;
+    if (url.startsWith(QLatin1String("mqtt://"))) {
+        rest = url.mid(7);
+    } else if (url.startsWith(QLatin1String("mqtts://"))) {
+        rest = url.mid(8);
+        tls = true;
+    } else {
+        return bad(QStringLiteral("mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"));
     }
-    QString rest = url.mid(scheme.size());
     if (rest.endsWith(QLatin1Char('/'))) {
         rest.chop(1);
     }
-    int value = 1883;
+    if (rest.contains(QLatin1Char('@'))) {
+        // A password in an address ends up in process lists and logs.
+        return bad(
+            QStringLiteral("no user or password in the address: use --username and "
+                           "--password-file"));
+    }
+    int value = tls ? kDefaultMqttsPort : kDefaultMqttPort;
     const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
     if (colon >= 0) {
         const auto parsed = parseWhole(rest.mid(colon + 1), 1, 65535);
         if (!parsed) {
-            return false;
+            return bad(QStringLiteral("the port is 1 to 65535"));
         }
         value = static_cast<int>(*parsed);
         rest = rest.left(colon);
     }
-    if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('@'))) {
+    if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.size() > 253) {
+        return bad(QStringLiteral("mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"));
+    }
+    settings.brokerHost = rest;
+    settings.brokerPort = value;
+    settings.security.tls = tls;
+    return true;
+}
+
+QString StreamSettings::brokerUrl() const {
+    return QStringLiteral("%1://%2:%3")
+        .arg(security.tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"), brokerHost)
+        .arg(brokerPort);
+}
+
+bool checkStreamSettings(const StreamSettings& settings, QString& why) {
+    if (settings.brokerHost.isEmpty()) {
+        why = QStringLiteral(
+            "stream needs the broker: --mqtt mqtt://HOST[:PORT] (or "
+            "mqtts://HOST[:PORT]), or 'mqtt' in the --config file");
         return false;
     }
-    host = rest;
-    port = value;
+    if (settings.readers.empty()) {
+        why = QStringLiteral(
+            "stream needs at least one --reader NAME=URL or a --config file "
+            "with readers");
+        return false;
+    }
+    const QByteArray prefix = settings.prefix.toUtf8();
+    if (prefix.isEmpty() || prefix.contains('+') || prefix.contains('#') || prefix.contains('\0') ||
+        prefix.size() > kPrefixMax) {
+        why = QStringLiteral("--prefix: 1 to %1 bytes of UTF-8, without '+', '#' or NUL")
+                  .arg(kPrefixMax);
+        return false;
+    }
+    const QByteArray clientId = settings.clientId.toUtf8();
+    if (clientId.size() > kMqttStringMax || clientId.contains('\0')) {
+        why = QStringLiteral("--client-id: at most %1 bytes of UTF-8, without NUL")
+                  .arg(kMqttStringMax);
+        return false;
+    }
+    const BrokerSecurity& s = settings.security;
+    if (s.username.toUtf8().size() > kMqttStringMax) {
+        why = QStringLiteral("--username: at most %1 bytes of UTF-8").arg(kMqttStringMax);
+        return false;
+    }
+    if (!s.passwordFile.isEmpty() && s.username.isEmpty()) {
+        why = QStringLiteral("a password needs --username");
+        return false;
+    }
+    if (s.certFile.isEmpty() != s.keyFile.isEmpty()) {
+        why = QStringLiteral("a client certificate needs both --cert and --key");
+        return false;
+    }
+    if (!s.tls && (!s.caFile.isEmpty() || !s.caPath.isEmpty() || !s.certFile.isEmpty())) {
+        why = QStringLiteral("--cafile, --capath, --cert and --key are for an mqtts:// broker");
+        return false;
+    }
     return true;
 }
 
@@ -139,10 +207,33 @@ bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& er
                               : QStringLiteral("%1 takes one value").arg(key));
         }
         const QString& value = words.at(1);
-        if (key == QLatin1String("mqtt")) {
-            if (!parseBrokerUrl(value, settings.brokerHost, settings.brokerPort)) {
-                return bad(
-                    QStringLiteral("bad broker address '%1' (mqtt://HOST[:PORT])").arg(value));
+        QString* path = key == QLatin1String("password-file") ? &settings.security.passwordFile
+                        : key == QLatin1String("cafile")      ? &settings.security.caFile
+                        : key == QLatin1String("capath")      ? &settings.security.caPath
+                        : key == QLatin1String("cert")        ? &settings.security.certFile
+                        : key == QLatin1String("key")         ? &settings.security.keyFile
+                        : key == QLatin1String("spool")       ? &settings.spoolDir
+                                                              : nullptr;
+        if (path != nullptr) {
+            *path = value;
+        } else if (key == QLatin1String("mqtt")) {
+            QString why;
+            if (!parseBrokerUrl(value, settings, why)) {
+                return bad(why);
+            }
+        } else if (key == QLatin1String("username")) {
+            settings.security.username = value;
+        } else if (key == QLatin1String("password")) {
+            return bad(QStringLiteral("the password goes in its own file: password-file FILE"));
+        } else if (key == QLatin1String("spool-size")) {
+            int megabytes = 0;
+            if (!number(key, value, 1, 1024 * 1024, megabytes)) {
+                return false;
+            }
+            settings.spoolBytes = qint64(megabytes) * 1024 * 1024;
+        } else if (key == QLatin1String("drain-timeout")) {
+            if (!number(key, value, 0, 3600000, settings.drainMs)) {
+                return false;
             }
         } else if (key == QLatin1String("prefix")) {
             settings.prefix = value;

@@ -20,9 +20,27 @@ struct StreamReader {
     ReadStart start;
 };
 
+// MQTT's own limits: a topic or client id is a UTF-8 string of at most 65535 bytes.
+inline constexpr int kMqttStringMax = 65535;
+inline constexpr int kDefaultMqttPort = 1883;
+inline constexpr int kDefaultMqttsPort = 8883;
+// Room for the reader's level and "/status" after the prefix.
+inline constexpr int kPrefixMax = kMqttStringMax - 64 - 16;
+
+struct BrokerSecurity {
+    QString username;
+    QString passwordFile;  // the first line is the password
+    bool tls = false;      // mqtts://
+    QString caFile;
+    QString caPath;
+    QString certFile;
+    QString keyFile;
+};
+
 struct StreamSettings {
-    QString brokerHost = QStringLiteral("127.0.0.1");
-    int brokerPort = 1883;
+    QString brokerHost;  // empty: not given
+    int brokerPort = kDefaultMqttPort;
+    BrokerSecurity security;
     QString prefix = QStringLiteral("orvel");
     QString clientId;  // empty: orvel-stream-<host>-<pid>
     int qos = 0;
@@ -30,11 +48,19 @@ struct StreamSettings {
     int buffer = 100000;  // reports held per reader while the broker is away or slow
     int drainMs = 10000;  // at the end, how long the buffered reports may take to go out
     int keepAliveS = 30;
+    QString spoolDir;                         // empty: no spool
+    qint64 spoolBytes = 256LL * 1024 * 1024;  // all readers' spool files together
     std::vector<StreamReader> readers;
+
+    QString brokerUrl() const;
 };
 
-// mqtt://HOST[:PORT] (default port 1883).
-bool parseBrokerUrl(const QString& url, QString& host, int& port);
+// mqtt://HOST[:PORT] (default port 1883) or mqtts://HOST[:PORT] (TLS, default 8883); false with
+// the reason in why.
+bool parseBrokerUrl(const QString& url, StreamSettings& settings, QString& why);
+// What can be checked before anything is started: the broker given, the prefix and client id
+// within MQTT's limits, the TLS files given together; false with the reason.
+bool checkStreamSettings(const StreamSettings& settings, QString& why);
 // tcp://HOST:PORT, udp://HOST:PORT or serial://PATH[@BAUD]; nullopt when malformed.
 std::optional<LinkAddress> parseReaderUrl(const QString& url);
 // NAME=URL of --reader.

@@ -51,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QString host;
-    int port = 0;
-    if (orvel::cli::parseBrokerUrl(text, host, port)) {
-        expect(port >= 1 && port <= 65535);
+    orvel::cli::StreamSettings broker;
+    QString why;
+    if (orvel::cli::parseBrokerUrl(text, broker, why)) {
+        expect(broker.brokerPort >= 1 && broker.brokerPort <= 65535);
+        expect(!broker.brokerHost.isEmpty() && !broker.brokerHost.contains(QLatin1Char('@')));
+    } else {
+        expect(!why.isEmpty());
     }
     (void)orvel::cli::parseReaderUrl(text);
     return 0;

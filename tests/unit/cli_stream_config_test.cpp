@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "cli/StreamConfig.h"
 #include "core/ScopedTempDir.h"
@@ -18,8 +19,13 @@ TEST(StreamConfig, TheExampleFileLoads) {
     ASSERT_TRUE(loadStreamConfig(QStringLiteral(ORVEL_SOURCE_DIR "/docs/examples/stream.conf"),
                                  settings, error))
         << error.toStdString();
-    EXPECT_EQ(settings.brokerHost, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(settings.brokerPort, 1883);
+    EXPECT_EQ(settings.brokerHost, QStringLiteral("broker.example"));
+    EXPECT_EQ(settings.brokerPort, 8883);
+    EXPECT_TRUE(settings.security.tls);
+    EXPECT_EQ(settings.security.username, QStringLiteral("dock-streamer"));
+    EXPECT_EQ(settings.security.passwordFile, QStringLiteral("/etc/orvel/mqtt.password"));
+    EXPECT_EQ(settings.security.caFile, QStringLiteral("/etc/orvel/broker-ca.pem"));
+    EXPECT_EQ(settings.spoolDir, QStringLiteral("/var/lib/orvel-stream/spool"));
     EXPECT_EQ(settings.prefix, QStringLiteral("warehouse"));
     EXPECT_EQ(settings.qos, 1);
     EXPECT_EQ(settings.batch, 50);
@@ -70,16 +76,125 @@ TEST(StreamConfig, BadLinesAreRefusedWithTheirLine) {
 }
 
 TEST(StreamConfig, BrokerAddresses) {
-    QString host;
-    int port = 0;
-    EXPECT_TRUE(parseBrokerUrl(QStringLiteral("mqtt://broker.local"), host, port));
-    EXPECT_EQ(host, QStringLiteral("broker.local"));
-    EXPECT_EQ(port, 1883);
-    EXPECT_TRUE(parseBrokerUrl(QStringLiteral("mqtt://10.0.0.1:8883/"), host, port));
-    EXPECT_EQ(port, 8883);
-    for (const char* bad :
-         {"mqtt://", "mqtt://:1883", "tcp://h:1", "mqtt://h:99999", "mqtt://u@h", "mqtt://h/x"}) {
-        EXPECT_FALSE(parseBrokerUrl(QString::fromLatin1(bad), host, port)) << bad;
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+        bool tls;
+    } good[] = {
+        {"mqtt://broker.local", "broker.local", 1883, false},
+        {"mqtt://10.0.0.1:8883/", "10.0.0.1", 8883, false},
+        {"mqtts://broker.local", "broker.local", 8883, true},
+        {"mqtts://broker.local:1884", "broker.local", 1884, true},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.url);
+        StreamSettings settings;
+        QString why;
+        ASSERT_TRUE(parseBrokerUrl(QString::fromLatin1(c.url), settings, why)) << why.toStdString();
+        EXPECT_EQ(settings.brokerHost, QLatin1String(c.host));
+        EXPECT_EQ(settings.brokerPort, c.port);
+        EXPECT_EQ(settings.security.tls, c.tls);
+    }
+    for (const char* bad : {"mqtt://", "mqtt://:1883", "tcp://h:1", "mqtt://h:99999", "mqtt://u@h",
+                            "mqtt://h/x", "mqtts://", "ssl://h"}) {
+        StreamSettings settings;
+        QString why;
+        EXPECT_FALSE(parseBrokerUrl(QString::fromLatin1(bad), settings, why)) << bad;
+        EXPECT_TRUE(why.contains(QLatin1String("bad broker address"))) << why.toStdString();
+    }
+    // A password in the address would be in every process list: refused, naming the way.
+    StreamSettings settings;
+    QString why;
+    EXPECT_FALSE(parseBrokerUrl(QStringLiteral("mqtt://user:secret@h"), settings, why));
+    EXPECT_TRUE(why.contains(QLatin1String("--password-file"))) << why.toStdString();
+}
+
+// The broker's account, TLS files and the spool come from the file as from the options; a
+// password itself never stands in it.
+TEST(StreamConfig, SecurityAndSpoolKeys) {
+    orvel::test::ScopedTempDir dir;
+    const std::string path = dir.str() + "/s.conf";
+    std::ofstream(path) << "mqtt mqtts://broker.site:8884\nusername gate\n"
+                           "password-file /etc/orvel/mqtt.pw\ncafile /etc/orvel/ca.pem\n"
+                           "capath /etc/ssl/certs\ncert /etc/orvel/c.pem\nkey /etc/orvel/c.key\n"
+                           "spool /var/lib/orvel/spool\nspool-size 64\n"
+                           "reader a tcp://h:1\n";
+    StreamSettings settings;
+    QString error;
+    ASSERT_TRUE(loadStreamConfig(QString::fromStdString(path), settings, error))
+        << error.toStdString();
+    EXPECT_TRUE(settings.security.tls);
+    EXPECT_EQ(settings.brokerPort, 8884);
+    EXPECT_EQ(settings.security.username, QStringLiteral("gate"));
+    EXPECT_EQ(settings.security.passwordFile, QStringLiteral("/etc/orvel/mqtt.pw"));
+    EXPECT_EQ(settings.security.caFile, QStringLiteral("/etc/orvel/ca.pem"));
+    EXPECT_EQ(settings.security.caPath, QStringLiteral("/etc/ssl/certs"));
+    EXPECT_EQ(settings.security.certFile, QStringLiteral("/etc/orvel/c.pem"));
+    EXPECT_EQ(settings.security.keyFile, QStringLiteral("/etc/orvel/c.key"));
+    EXPECT_EQ(settings.spoolDir, QStringLiteral("/var/lib/orvel/spool"));
+    EXPECT_EQ(settings.spoolBytes, 64LL * 1024 * 1024);
+    EXPECT_TRUE(checkStreamSettings(settings, error)) << error.toStdString();
+
+    std::ofstream(path) << "password hunter2\n";
+    StreamSettings withPassword;
+    EXPECT_FALSE(loadStreamConfig(QString::fromStdString(path), withPassword, error));
+    EXPECT_TRUE(error.contains(QLatin1String(":1: the password goes in its own file")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1String("hunter2")));
+}
+
+// What is checked before anything starts: the broker given, MQTT's length limits, and the TLS
+// and account options that only make sense together.
+TEST(StreamConfig, SettingsCheckedBeforeStarting) {
+    const auto base = [] {
+        StreamSettings s;
+        s.brokerHost = QStringLiteral("h");
+        QString why;
+        EXPECT_TRUE(
+            addStreamReader(s, QStringLiteral("a"), QStringLiteral("tcp://h:1"), ReadStart{}, why));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(StreamSettings&)> change;
+        const char* why;  // nullptr: accepted
+    } cases[] = {
+        {"as is", [](StreamSettings&) {}, nullptr},
+        {"no broker", [](StreamSettings& s) { s.brokerHost.clear(); }, "needs the broker"},
+        {"no reader", [](StreamSettings& s) { s.readers.clear(); }, "at least one --reader"},
+        {"long prefix", [](StreamSettings& s) { s.prefix = QString(131000, QLatin1Char('p')); },
+         "--prefix"},
+        {"prefix at the limit",
+         [](StreamSettings& s) { s.prefix = QString(kPrefixMax, QLatin1Char('p')); }, nullptr},
+        {"wildcard prefix", [](StreamSettings& s) { s.prefix = QStringLiteral("a/#"); },
+         "--prefix"},
+        {"long client id",
+         [](StreamSettings& s) { s.clientId = QString(131000, QLatin1Char('c')); }, "--client-id"},
+        {"client id at the limit",
+         [](StreamSettings& s) { s.clientId = QString(kMqttStringMax, QLatin1Char('c')); },
+         nullptr},
+        {"password without user",
+         [](StreamSettings& s) { s.security.passwordFile = QStringLiteral("/p"); },
+         "needs --username"},
+        {"cert without key",
+         [](StreamSettings& s) {
+             s.security.tls = true;
+             s.security.certFile = QStringLiteral("/c");
+         },
+         "both --cert and --key"},
+        {"CA without TLS", [](StreamSettings& s) { s.security.caFile = QStringLiteral("/ca"); },
+         "mqtts://"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamSettings s = base();
+        c.change(s);
+        QString why;
+        EXPECT_EQ(checkStreamSettings(s, why), c.why == nullptr);
+        if (c.why != nullptr) {
+            EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+        }
     }
 }
 

@@ -57,17 +57,18 @@ public:
             return -1;
         }
         m_err = QString::fromUtf8(m_process.readAllStandardError());
+        m_out = QString::fromUtf8(m_process.readAllStandardOutput());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
-    QString err() const { return m_err; }
-    // The summary: the last stderr line, {"readers":[...]}, by reader name.
+    QString err() const { return m_err + m_out; }
+    // The summary on stdout, one object: {"ok":..., "broker":{...}, "readers":[...]}.
+    QJsonObject result() const {
+        return QJsonDocument::fromJson(m_out.trimmed().toUtf8()).object();
+    }
+    // Its readers by name.
     std::map<std::string, QJsonObject> summary() const {
         std::map<std::string, QJsonObject> out;
-        const QStringList lines = m_err.trimmed().split(QLatin1Char('\n'));
-        const QJsonArray readers = QJsonDocument::fromJson(lines.last().toUtf8())
-                                       .object()
-                                       .value(QStringLiteral("readers"))
-                                       .toArray();
+        const QJsonArray readers = result().value(QStringLiteral("readers")).toArray();
         for (const auto& r : readers) {
             out[r.toObject().value(QStringLiteral("reader")).toString().toStdString()] =
                 r.toObject();
@@ -78,6 +79,7 @@ public:
 private:
     QProcess m_process;
     QString m_err;
+    QString m_out;
 };
 
 // The emulator as its own process, to be killed and started again on the same port.
@@ -304,7 +306,8 @@ TEST_F(CliStream, KilledReaderReconnectsAndStreamsOn) {
 
 // The broker stopped for a while and started again (keeping its sessions): with room in the
 // buffer every report still arrives; with a buffer too small for the outage the ones it could
-// not hold are counted as dropped, and delivered plus dropped is what the reader sent.
+// not hold are counted as dropped, delivered plus dropped is what the reader sent, and the run
+// ends as a failure.
 struct BrokerOutage {
     const char* name;
     int buffer;
@@ -346,7 +349,15 @@ TEST_P(CliStreamBroker, BrokerAwayBuffersOrCountsDropped) {
     EXPECT_TRUE(counter->waitFor(kWait, [&](const Readers& readers, const Statuses&) {
         return *readers.at("r1").seqs.rbegin() > sentAtRestart + 100;
     })) << "waited for the reports after the restart";
-    ASSERT_EQ(stream.stop(), 0) << stream.err().toStdString();
+    // Reports that were read and never delivered make the run a failure, and it says so.
+    ASSERT_EQ(stream.stop(), outage.expectDrops ? 3 : 0) << stream.err().toStdString();
+    EXPECT_EQ(stream.result().value(QStringLiteral("ok")).toBool(), !outage.expectDrops);
+    EXPECT_EQ(stream.result()
+                  .value(QStringLiteral("message"))
+                  .toString()
+                  .contains(QLatin1String("dropped")),
+              outage.expectDrops)
+        << stream.err().toStdString();
     EXPECT_TRUE(counter->waitFor(kWait, [](const Readers&, const Statuses& statuses) {
         return statusIs(statuses, "orvel/r1/status", QStringLiteral("offline"));
     })) << "waited for the final state";
