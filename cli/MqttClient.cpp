@@ -25,6 +25,42 @@ const char* orNull(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
+// The library's TLS log lines ("OpenSSL Error[0]: error:0A000086:SSL routines::certificate
+// verify failed", "Error: host name verification failed.") as the reasons they carry.
+std::string tlsReason(const std::string& logged, const std::string& fallback) {
+    std::string out;
+    size_t from = 0;
+    while (from < logged.size()) {
+        size_t to = logged.find("; ", from);
+        if (to == std::string::npos) {
+            to = logged.size();
+        }
+        std::string part = logged.substr(from, to - from);
+        if (const size_t colons = part.rfind("::"); colons != std::string::npos) {
+            part = part.substr(colons + 2);
+        } else if (part.rfind("Error: ", 0) == 0) {
+            part = part.substr(7);
+        }
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
+            part.pop_back();
+        }
+        if (!part.empty() && out.find(part) == std::string::npos) {
+            out += out.empty() ? part : ", " + part;
+        }
+        from = to + 2;
+    }
+    if (out.empty()) {
+        out = fallback;
+    }
+    if (out.find("certificate required") != std::string::npos) {
+        out += " (the broker asks for a client certificate: --cert and --key)";
+    } else if (out.find("unexpected eof") != std::string::npos ||
+               out.find("wrong version number") != std::string::npos) {
+        out += " (does the broker take TLS on this port?)";
+    }
+    return "TLS handshake failed: " + out;
+}
+
 }  // namespace
 
 MqttClient::MqttClient(Options options, Events events)
@@ -152,7 +188,7 @@ void MqttClient::networkLoop() {
             const std::string text = errorText(rc);
             const std::string library = takeLibraryError();
             if (rc == MOSQ_ERR_TLS) {
-                failed(true, "TLS handshake failed: " + (library.empty() ? text : library));
+                failed(true, tlsReason(library, text));
             } else {
                 failed(false, text);
             }
@@ -183,7 +219,11 @@ void MqttClient::networkLoop() {
         } else if (!m_connected && rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
             // Ended before the broker accepted: no answer, or the link broke in the handshake.
             const std::string library = takeLibraryError();
-            failed(rc == MOSQ_ERR_TLS, library.empty() ? errorText(rc) : library);
+            if (rc == MOSQ_ERR_TLS || library.find("SSL routines") != std::string::npos) {
+                failed(true, tlsReason(library, errorText(rc)));
+            } else {
+                failed(false, errorText(rc));
+            }
         }
         if (m_connected.exchange(false) && m_events.disconnected) {
             m_events.disconnected(rc == MOSQ_ERR_NO_CONN ? MOSQ_ERR_CONN_LOST : rc);

@@ -10,7 +10,10 @@ namespace orvel::cli {
 
 bool parseBrokerUrl(const QString& url, StreamSettings& settings, QString& why) {
     const auto bad = [&](const QString& reason) {
-        why = QStringLiteral("bad broker address '%1': %2").arg(url, reason);
+        // An address with a password in it is not repeated.
+        why = url.contains(QLatin1Char('@'))
+                  ? QStringLiteral("bad broker address: %1").arg(reason)
+                  : QStringLiteral("bad broker address '%1': %2").arg(url, reason);
         return false;
     };
     bool tls = false;

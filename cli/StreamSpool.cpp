@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kHeader = 8;
 constexpr uint32_t kMaxRecord = 16 * 1024 * 1024;
 constexpr int64_t kSegmentBytes = 8 * 1024 * 1024;
+// Up to this much is rewritten to put older records first.
+constexpr int64_t kRewriteBytes = 32 * 1024 * 1024;
 // Numbers written ahead of use, so that a crash skips some but never reuses one.
 constexpr uint64_t kSeqAhead = 100000;
 
@@ -366,6 +368,52 @@ void ReaderSpool::acknowledge(Position end, uint64_t records) {
         openTail(nullptr);
     }
     writeHead();
+}
+
+bool ReaderSpool::prepend(const std::vector<std::string>& records) {
+    int64_t bytes = 0;
+    for (const int64_t size : m_sizes) {
+        bytes += size;
+    }
+    // Written anew, these first, when what the spool holds is small enough to be read whole;
+    // else (and when it holds nothing) after it: each record is still sent once, by its number.
+    if (m_held == 0 || bytes - static_cast<int64_t>(m_head.offset) > kRewriteBytes) {
+        bool ok = true;
+        for (const std::string& record : records) {
+            ok = append(record) && ok;
+        }
+        return ok;
+    }
+    std::vector<std::string> rest;
+    m_read = m_head;
+    m_unread = m_held;
+    Position end;
+    read(m_held, rest, end);
+    const std::vector<uint64_t> oldSegments = m_segments;
+    for (const int64_t size : m_sizes) {
+        m_budget.give(size);
+    }
+    const uint64_t first = m_segments.back() + 1;
+    m_segments = {first};
+    m_sizes = {0};
+    m_unread = m_held = 0;
+    if (m_readFd >= 0) {
+        ::close(m_readFd);
+        m_readFd = -1;
+    }
+    m_head = m_read = {first, 0};
+    bool ok = openTail(nullptr);
+    const std::vector<std::string>* parts[] = {&records, &rest};
+    for (const std::vector<std::string>* part : parts) {
+        for (const std::string& record : *part) {
+            ok = append(record) && ok;
+        }
+    }
+    for (const uint64_t segment : oldSegments) {
+        ::unlink(segmentPath(segment).c_str());
+    }
+    writeHead();
+    return ok;
 }
 
 void ReaderSpool::writeHead() {

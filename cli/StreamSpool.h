@@ -62,6 +62,10 @@ public:
     }
     // The broker took everything before end: finished segments are removed.
     void acknowledge(Position end, uint64_t records);
+    // Puts records before everything the spool holds (messages that were on their way when the
+    // broker went, older than what was spooled since); false when they could not be written.
+    bool prepend(const std::vector<std::string>& records);
+
     // The reader's report numbers: the next run starts after nextSeq(). reserve() is told each
     // number used and writes ahead now and then, so that even a crash never reuses a number.
     uint64_t firstSeq() const { return m_seqStart; }

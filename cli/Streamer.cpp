@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -294,7 +295,7 @@ Streamer::StartResult Streamer::start(QString& error) {
         message(QStringLiteral("broker %1 connected").arg(m_broker.url));
         const std::string online = "{\"state\":\"online\",\"client_id\":" + clientIdJson + "}";
         track(m_client->publish(m_streamerTopic, online.data(), online.size(), 1, true),
-              {-1, 0, 0, {}});
+              {-1, 0, 0, {}, 0});
         wake();
     };
     events.attemptFailed = [this](bool refused, const std::string& why) {
@@ -305,8 +306,9 @@ Streamer::StartResult Streamer::start(QString& error) {
         const QString why = QString::fromStdString(MqttClient::errorText(rc));
         {
             std::lock_guard lock(m_brokerMutex);
-            m_broker.connected = false;
+            // The streamer's own disconnect at the end leaves it as it was.
             if (rc != 0) {
+                m_broker.connected = false;
                 m_broker.lastError = QStringLiteral("connection lost: ") + why;
             }
         }
@@ -614,7 +616,7 @@ void Streamer::settle(Channel& channel, const Flight& flight, bool delivered) {
 }
 
 void Streamer::onPublished(int mid) {
-    Flight flight{-1, 0, 0, {}};
+    Flight flight{-1, 0, 0, {}, 0};
     {
         std::lock_guard lock(m_flightMutex);
         const auto it = m_inFlight.find(mid);
@@ -672,7 +674,7 @@ bool Streamer::publishStatus(Channel& channel, bool finalStatus) {
     }
     // States always at least once: only the last one matters to a subscriber.
     return track(m_client->publish(channel.statusTopic, json.data(), json.size(), 1, true),
-                 {-1, 0, 0, {}});
+                 {-1, 0, 0, {}, 0});
 }
 
 bool Streamer::publishPass(bool finalPass) {
@@ -704,7 +706,7 @@ bool Streamer::publishPass(bool finalPass) {
         const size_t share = std::max<size_t>(m_window / m_channels.size(), 4);
         for (size_t messages = 0; messages < share && inFlight() < m_window; ++messages) {
             taken.clear();
-            Flight flight{static_cast<int>(i), 0, 0, {}};
+            Flight flight{static_cast<int>(i), 0, 0, {}, ++m_order};
             ReaderSpool::Position from;
             {
                 std::lock_guard lock(channel.mutex);
@@ -865,11 +867,11 @@ void Streamer::run(const std::function<bool()>& shouldStop) {
                 json = statusJson(*channel, true);
             }
             track(m_client->publish(channel->statusTopic, json.data(), json.size(), 1, true),
-                  {-1, 0, 0, {}});
+                  {-1, 0, 0, {}, 0});
         }
         const std::string offline = "{\"state\":\"offline\",\"reason\":\"stopped\"}";
         track(m_client->publish(m_streamerTopic, offline.data(), offline.size(), 1, true),
-              {-1, 0, 0, {}});
+              {-1, 0, 0, {}, 0});
         const auto statusUntil = Clock::now() + std::chrono::seconds(2);
         while (inFlight() > 0 && m_client->isConnected() && Clock::now() < statusUntil) {
             waitForWork();
@@ -883,6 +885,8 @@ void Streamer::run(const std::function<bool()>& shouldStop) {
         std::lock_guard lock(m_flightMutex);
         left.swap(m_inFlight);
     }
+    // Memory messages in the order sent: they are older than what was spooled meanwhile.
+    std::vector<Flight*> memory;
     for (auto& [mid, flight] : left) {
         if (flight.channel < 0) {
             continue;
@@ -891,16 +895,30 @@ void Streamer::run(const std::function<bool()>& shouldStop) {
         std::lock_guard lock(channel.mutex);
         channel.inFlight -= std::min<uint64_t>(channel.inFlight, flight.reports);
         if (flight.spoolTicket != 0) {
-            continue;
-        }
-        for (const std::string& record : flight.records) {
-            if (!channel.spool || !channel.spool->append(record)) {
-                ++channel.dropped;
-            }
+            continue;  // still in the spool
         }
         if (!channel.spool) {
             channel.dropped += flight.reports;
+        } else {
+            memory.push_back(&flight);
         }
+    }
+    std::sort(memory.begin(), memory.end(),
+              [](const Flight* a, const Flight* b) { return a->order < b->order; });
+    for (auto& channel : m_channels) {
+        std::vector<std::string> records;
+        for (const Flight* flight : memory) {
+            if (m_channels[static_cast<size_t>(flight->channel)].get() == channel.get()) {
+                records.insert(records.end(), flight->records.begin(), flight->records.end());
+            }
+        }
+        if (records.empty()) {
+            continue;
+        }
+        std::lock_guard lock(channel->mutex);
+        const uint64_t before = channel->spool->held();
+        channel->spool->prepend(records);
+        channel->dropped += records.size() - (channel->spool->held() - before);
     }
     for (auto& channel : m_channels) {
         std::lock_guard lock(channel->mutex);

@@ -87,6 +87,7 @@ private:
         uint32_t reports;
         uint64_t spoolTicket;              // 0: from the memory buffer
         std::vector<std::string> records;  // memory flights, kept for the spool at the end
+        uint64_t order;                    // when it was sent
     };
 
     void readerThread(Channel& channel);
@@ -128,6 +129,7 @@ private:
     mutable std::mutex m_flightMutex;
     std::unordered_map<int, Flight> m_inFlight;
     std::unordered_set<int> m_earlyAcks;
+    uint64_t m_order = 0;  // the publishing thread's
 
     mutable std::mutex m_brokerMutex;  // m_broker, m_answered
     std::condition_variable m_brokerCv;

@@ -11,6 +11,13 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -386,5 +393,325 @@ INSTANTIATE_TEST_SUITE_P(Outages, CliStreamBroker,
                          ::testing::Values(BrokerOutage{"Buffered", 100000, false},
                                            BrokerOutage{"Overflow", 50, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs the streamer to its end and gives its exit code, stdout and stderr.
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QJsonObject result() const { return QJsonDocument::fromJson(out.trimmed().toUtf8()).object(); }
+    QJsonObject reader(const QString& name) const {
+        for (const auto& r : result().value(QStringLiteral("readers")).toArray()) {
+            if (r.toObject().value(QStringLiteral("reader")).toString() == name) {
+                return r.toObject();
+            }
+        }
+        return {};
+    }
+};
+
+Finished runToEnd(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    Finished done;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return done;
+    }
+    done.out = QString::fromUtf8(process.readAllStandardOutput());
+    done.err = QString::fromUtf8(process.readAllStandardError());
+    done.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return done;
+}
+
+Finished stream(const QStringList& args) {
+    return runToEnd(QStringLiteral(ORVEL_CLI),
+                    QStringList{QStringLiteral("--json"), QStringLiteral("stream")} + args);
+}
+
+// Nothing listens where the broker should be: said at the start with the reason, every report
+// counted as dropped, and the run ends as a failure naming the broker.
+TEST_F(CliStream, BrokerThatCannotBeReachedIsAFailure) {
+    auto emu = emulator(true, false, false);
+    const int port = orvel::test::freeLoopbackPort();
+    const Finished run = stream(
+        {QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:%1").arg(port),
+         QStringLiteral("--mode"), QStringLiteral("active"), QStringLiteral("--duration"),
+         QStringLiteral("2"), QStringLiteral("--drain-timeout"), QStringLiteral("500"),
+         QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:%1").arg(emu->tcpPort())});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("cannot be reached (Connection refused)")))
+        << run.err.toStdString();
+    const QJsonObject result = run.result();
+    EXPECT_FALSE(result.value(QStringLiteral("ok")).toBool(true));
+    EXPECT_TRUE(
+        result.value(QStringLiteral("message"))
+            .toString()
+            .contains(
+                QStringLiteral("the broker mqtt://127.0.0.1:%1 was never connected").arg(port)))
+        << run.out.toStdString();
+    EXPECT_EQ(result.value(QStringLiteral("broker"))
+                  .toObject()
+                  .value(QStringLiteral("connections"))
+                  .toInt(-1),
+              0);
+    const QJsonObject r1 = run.reader(QStringLiteral("r1"));
+    EXPECT_GT(r1.value(QStringLiteral("reports")).toInteger(), 0);
+    EXPECT_EQ(r1.value(QStringLiteral("delivered")).toInteger(), 0);
+    EXPECT_EQ(r1.value(QStringLiteral("dropped")).toInteger(),
+              r1.value(QStringLiteral("reports")).toInteger());
+}
+
+// A reader that never answers: its retained state says connecting (not reconnecting) with the
+// reason, the other reader streams everything, and the run ends as a failure naming it.
+TEST_F(CliStream, ReaderThatNeverConnectsIsAFailure) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    auto emu = emulator(true, false, false);
+    const int nobody = orvel::test::freeLoopbackPort();
+
+    StreamProcess process;
+    ASSERT_TRUE(process.start(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--qos"),
+         QStringLiteral("1"), QStringLiteral("--mode"), QStringLiteral("active"),
+         QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:%1").arg(emu->tcpPort()),
+         QStringLiteral("--reader"), QStringLiteral("ghost=tcp://127.0.0.1:%1").arg(nobody)}));
+    ASSERT_TRUE(counter.waitFor(kWait, [](const Readers& readers, const Statuses& statuses) {
+        const auto it = statuses.find("orvel/ghost/status");
+        return readers.count("r1") > 0 && readers.at("r1").seqs.size() >= 100 &&
+               it != statuses.end() &&
+               !parse(it->second).value(QStringLiteral("last_error")).toString().isEmpty();
+    })) << "waited for 100 reports and the ghost's first failed attempt";
+    const QJsonObject ghost = parse(counter.statuses().at("orvel/ghost/status"));
+    EXPECT_EQ(ghost.value(QStringLiteral("state")).toString(), QStringLiteral("connecting"));
+    EXPECT_EQ(ghost.value(QStringLiteral("connections")).toInteger(), 0);
+
+    EXPECT_EQ(process.stop(), 3) << process.err().toStdString();
+    const QJsonObject result = process.result();
+    EXPECT_TRUE(result.value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("reader ghost never connected")))
+        << process.err().toStdString();
+    const auto summary = process.summary();
+    EXPECT_EQ(summary.at("r1").value(QStringLiteral("delivered")).toInteger(),
+              summary.at("r1").value(QStringLiteral("reports")).toInteger());
+    EXPECT_EQ(summary.at("r1").value(QStringLiteral("dropped")).toInteger(), 0);
+    EXPECT_EQ(summary.at("ghost").value(QStringLiteral("connections")).toInteger(), 0);
+}
+
+// What can be known before anything starts is refused with exit 2 and the reason: the broker
+// not given, names beyond MQTT's limits, a password on the command line, TLS files that do not
+// fit or cannot be read.
+TEST_F(CliStream, BadSettingsAreRefusedBeforeStarting) {
+    const QString reader = QStringLiteral("r1=tcp://127.0.0.1:1");
+    const QString mqtt = QStringLiteral("mqtt://127.0.0.1:1");
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* why;
+    } cases[] = {
+        {"no broker", {QStringLiteral("--reader"), reader}, "needs the broker"},
+        {"long prefix",
+         {QStringLiteral("--mqtt"), mqtt, QStringLiteral("--prefix"), QString(131000, 'p'),
+          QStringLiteral("--reader"), reader},
+         "--prefix"},
+        {"long client id",
+         {QStringLiteral("--mqtt"), mqtt, QStringLiteral("--client-id"), QString(131000, 'c'),
+          QStringLiteral("--reader"), reader},
+         "--client-id"},
+        {"password given",
+         {QStringLiteral("--mqtt"), mqtt, QStringLiteral("--username"), QStringLiteral("u"),
+          QStringLiteral("--password"), QStringLiteral("hunter2"), QStringLiteral("--reader"),
+          reader},
+         "visible to every user"},
+        {"password in the address",
+         {QStringLiteral("--mqtt"), QStringLiteral("mqtt://u:hunter2@127.0.0.1"),
+          QStringLiteral("--reader"), reader},
+         "--password-file"},
+        {"CA without TLS",
+         {QStringLiteral("--mqtt"), mqtt, QStringLiteral("--cafile"), QStringLiteral("/etc/hosts"),
+          QStringLiteral("--reader"), reader},
+         "mqtts://"},
+        {"CA file missing",
+         {QStringLiteral("--mqtt"), QStringLiteral("mqtts://127.0.0.1:1"),
+          QStringLiteral("--cafile"), QStringLiteral("/nonexistent/ca.pem"),
+          QStringLiteral("--reader"), reader},
+         "cannot be read"},
+        {"password file missing",
+         {QStringLiteral("--mqtt"), mqtt, QStringLiteral("--username"), QStringLiteral("u"),
+          QStringLiteral("--password-file"), QStringLiteral("/nonexistent/pw"),
+          QStringLiteral("--reader"), reader},
+         "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = stream(c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(
+            run.result().value(QStringLiteral("message")).toString().contains(QLatin1String(c.why)))
+            << run.out.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QLatin1String("hunter2")));
+    }
+}
+
+// More readers than the address space has room for threads: refused with a message before any
+// reader or the broker is reached, instead of an abort.
+TEST_F(CliStream, ReadersThatCannotBeStartedAreRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    QStringList args{QStringLiteral("-c"),
+                     QStringLiteral("ulimit -v 4000000 && exec \"$0\" --json stream \"$@\""),
+                     QStringLiteral(ORVEL_CLI), QStringLiteral("--mqtt"),
+                     QStringLiteral("mqtt://127.0.0.1:%1").arg(orvel::test::freeLoopbackPort())};
+    for (int i = 0; i < 2000; ++i) {
+        args << QStringLiteral("--reader") << QStringLiteral("r%1=tcp://127.0.0.1:1").arg(i);
+    }
+    const Finished run = runToEnd(QStringLiteral("bash"), args);
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.result()
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("cannot start reader")))
+        << run.out.toStdString() << run.err.toStdString();
+#endif
+}
+
+// A reader that takes the connection and never answers: every attempt given up on lets go of
+// its connection, so the streamer holds at most one or two at any time however long it tries.
+TEST_F(CliStream, SilentReaderHoldsNoConnections) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 64), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+
+    StreamProcess process;
+    ASSERT_TRUE(process.start(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--reader"),
+         QStringLiteral("silent=tcp://127.0.0.1:%1").arg(ntohs(addr.sin_port))}));
+    // Accept every attempt and watch which ones the streamer still holds.
+    std::vector<int> open;
+    size_t accepted = 0;
+    size_t mostOpen = 0;
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<pollfd> fds{{server, POLLIN, 0}};
+        for (const int fd : open) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        ::poll(fds.data(), fds.size(), 100);
+        for (size_t i = 1; i < fds.size(); ++i) {
+            char buf[256];
+            if ((fds[i].revents & (POLLIN | POLLHUP)) != 0 &&
+                ::recv(fds[i].fd, buf, sizeof buf, 0) <= 0) {
+                ::close(fds[i].fd);
+                open.erase(std::find(open.begin(), open.end(), fds[i].fd));
+            }
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            const int fd = ::accept(server, nullptr, nullptr);
+            if (fd >= 0) {
+                open.push_back(fd);
+                ++accepted;
+            }
+        }
+        mostOpen = std::max(mostOpen, open.size());
+    }
+    EXPECT_EQ(process.stop(), 3);
+    for (const int fd : open) {
+        ::close(fd);
+    }
+    ::close(server);
+    EXPECT_GE(accepted, 3u) << "the streamer tried again";
+    EXPECT_LE(mostOpen, 2u) << accepted << " attempts";
+}
+
+// With a spool, a broker outage far longer than the memory buffer loses nothing: the streamer is
+// stopped while the broker is away (what it read is kept on disk, none dropped), the broker and a
+// new streamer start, the spool goes out oldest first and the numbering goes on, and the
+// subscriber has every report of both runs exactly once after removing QoS 1 repeats.
+TEST_F(CliStream, SpoolKeepsAnOutageAcrossARestart) {
+    MqttBroker broker(true);
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#", "spool-counter");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    auto emu = emulator(true, false, false);
+    orvel::test::ScopedTempDir spool;
+    const QStringList args{
+        QStringLiteral("--mqtt"),   QString::fromStdString(broker.url()),
+        QStringLiteral("--qos"),    QStringLiteral("1"),
+        QStringLiteral("--buffer"), QStringLiteral("50"),
+        QStringLiteral("--spool"),  QString::fromStdString(spool.str() + "/spool"),
+        QStringLiteral("--mode"),   QStringLiteral("active"),
+        QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:%1").arg(emu->tcpPort())};
+
+    StreamProcess first;
+    ASSERT_TRUE(first.start(args));
+    ASSERT_TRUE(counter.waitFor(kWait, [](const Readers& readers, const Statuses&) {
+        return readers.count("r1") > 0 && readers.at("r1").seqs.size() >= 100;
+    })) << "waited for 100 reports";
+    broker.stop();
+    const uint64_t sentAtStop = emu->reportsSent();
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (emu->reportsSent() < sentAtStop + 600 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(emu->reportsSent(), sentAtStop + 600) << "waited for 600 reports in the outage";
+    // Stopped with the broker away: nothing dropped, what was not delivered is in the spool.
+    EXPECT_EQ(first.stop(), 0) << first.err().toStdString();
+    const QJsonObject run1 = first.summary().at("r1");
+    const auto reports1 = uint64_t(run1.value(QStringLiteral("reports")).toInteger());
+    const auto spooled1 = uint64_t(run1.value(QStringLiteral("spooled")).toInteger());
+    EXPECT_EQ(run1.value(QStringLiteral("dropped")).toInteger(), 0);
+    EXPECT_GT(spooled1, 550u);
+    EXPECT_EQ(uint64_t(run1.value(QStringLiteral("delivered")).toInteger()) + spooled1, reports1);
+
+    ASSERT_TRUE(broker.start(&why)) << why;
+    StreamProcess second;
+    ASSERT_TRUE(second.start(args));
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        const auto& seqs = readers.at("r1").seqs;
+        return seqs.size() >= reports1 + 100;
+    })) << "waited for the spool and 100 new reports";
+    EXPECT_EQ(second.stop(), 0) << second.err().toStdString();
+    const QJsonObject run2 = second.summary().at("r1");
+    const auto reports2 = uint64_t(run2.value(QStringLiteral("reports")).toInteger());
+    EXPECT_EQ(uint64_t(run2.value(QStringLiteral("restored")).toInteger()), spooled1);
+    EXPECT_EQ(run2.value(QStringLiteral("dropped")).toInteger(), 0);
+    EXPECT_EQ(run2.value(QStringLiteral("spooled")).toInteger(), 0);
+    EXPECT_EQ(uint64_t(run2.value(QStringLiteral("delivered")).toInteger()), spooled1 + reports2);
+
+    // Every report of both runs once (by its number), numbered on across the restart, and the
+    // first time each arrived, in order.
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        return readers.at("r1").seqs.size() >= reports1 + reports2;
+    })) << missing(counter.readers().at("r1").seqs, reports1 + reports2);
+    const MqttCounter::Reader r1 = counter.readers().at("r1");
+    EXPECT_EQ(r1.seqs.size(), reports1 + reports2);
+    EXPECT_EQ(*r1.seqs.begin(), 1u);
+    EXPECT_EQ(*r1.seqs.rbegin(), reports1 + reports2);
+    std::set<uint64_t> seen;
+    uint64_t last = 0;
+    size_t outOfOrder = 0;
+    for (const uint64_t seq : r1.arrivals) {
+        if (seen.insert(seq).second) {
+            outOfOrder += seq < last ? 1 : 0;
+            last = seq;
+        }
+    }
+    EXPECT_EQ(outOfOrder, 0u);
+}
 
 }  // namespace

@@ -76,8 +76,13 @@ bool MqttBroker::start(std::string* error) {
         const auto conf = m_dir.path() / "mosquitto.conf";
         {
             std::ofstream out(conf);
-            out << "listener " << m_port << " 127.0.0.1\n"
-                << "allow_anonymous true\n"
+            if (m_lines.empty()) {
+                out << "listener " << m_port << " 127.0.0.1\n"
+                    << "allow_anonymous true\n";
+            } else {
+                out << m_lines << "\n";
+            }
+            out
                 // The counting subscriber must see every message: no queue limit per client.
                 << "max_queued_messages 0\n"
                 << "max_inflight_messages 0\n"
@@ -175,6 +180,9 @@ bool MqttCounter::start(std::string* error) {
     mosquitto_connect_callback_set(m_mosq, &MqttCounter::onConnect);
     mosquitto_subscribe_callback_set(m_mosq, &MqttCounter::onSubscribe);
     mosquitto_reconnect_delay_set(m_mosq, 1, 1, false);
+    if (!m_user.empty()) {
+        mosquitto_username_pw_set(m_mosq, m_user.c_str(), m_password.c_str());
+    }
     int rc = mosquitto_connect(m_mosq, "127.0.0.1", m_port, 30);
     if (rc == MOSQ_ERR_SUCCESS) {
         rc = mosquitto_loop_start(m_mosq);
@@ -247,6 +255,7 @@ void MqttCounter::onMessage(mosquitto*, void* self, const mosquitto_message* mes
                 Reader& r = counter->m_readers[reader];
                 ++r.reports;
                 r.seqs.insert(static_cast<uint64_t>(seq));
+                r.arrivals.push_back(static_cast<uint64_t>(seq));
             }
             if (!items.isEmpty()) {
                 Reader& r = counter->m_readers[items.first()

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ScopedTempDir.h"
 
@@ -27,6 +28,14 @@ public:
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
 
+    // Instead of one anonymous listener on a port of its own: these listener and access lines,
+    // with port the one start() waits for (the caller picked the ports).
+    void setConfig(std::string lines, int port) {
+        m_lines = std::move(lines);
+        m_port = port;
+    }
+    const ScopedTempDir& dir() const { return m_dir; }
+
     // Starts mosquitto and waits (at most 10 s) until it takes connections. The first start picks
     // a free port; later ones use the same. False with the reason on failure.
     bool start(std::string* error);
@@ -40,6 +49,7 @@ public:
 private:
     ScopedTempDir m_dir;
     bool m_persistence;
+    std::string m_lines;
     int m_port = 0;
     pid_t m_pid = -1;
 };
@@ -60,11 +70,17 @@ public:
 
     // Connects and subscribes, waiting at most 10 s for the subscription to be granted.
     bool start(std::string* error);
+    // The broker account, before start().
+    void setCredentials(std::string user, std::string password) {
+        m_user = std::move(user);
+        m_password = std::move(password);
+    }
 
     struct Reader {
         uint64_t messages = 0;
         uint64_t reports = 0;  // including repeats
         std::set<uint64_t> seqs;
+        std::vector<uint64_t> arrivals;  // seq of each report in the order received
         std::string lastPayload;
     };
     // A copy taken under the lock.
@@ -86,6 +102,8 @@ private:
     std::string m_filter;
     std::string m_clientId;
     bool m_countingOnly = false;
+    std::string m_user;
+    std::string m_password;
     mosquitto* m_mosq = nullptr;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
