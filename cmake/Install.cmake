@@ -75,6 +75,10 @@ foreach(program ${_orvel_programs})
     endif()
 endforeach()
 
+# The streamer as a service: systemctl enable --now orvel-stream once /etc/orvel/stream.conf is
+# written. The package's scripts make its system user.
+install(FILES ${_orvel_pkg}/systemd/orvel-stream.service DESTINATION lib/systemd/system)
+
 # ---- Debian package: cmake --build --preset default --target package ---------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvel)
@@ -95,4 +99,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_orvel_pkg}/debian/postinst ${_orvel_pkg}/debian/prerm
+    ${_orvel_pkg}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -34,4 +34,26 @@ desktop-file-validate "$work/root/usr/share/applications/org.orvel.Orvel.desktop
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.orvel.Orvel.metainfo.xml" ||
     fail "AppStream metadata"
 "$work/root/usr/bin/orvel" --version >/dev/null || fail "the unpacked orvel does not start"
+
+# The streamer's service: its unit passes systemd's own check (with the program and man page
+# from the package), and the scripts that make its user are there and parse.
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst prerm postrm; do
+    [ -x "$work/control/$script" ] || fail "the package lacks its $script script"
+    sh -n "$work/control/$script" || fail "$script does not parse"
+done
+grep -q 'useradd --system' "$work/control/postinst" || fail "postinst makes no system user"
+unit=$work/root/usr/lib/systemd/system/orvel-stream.service
+grep -qx 'ExecStart=/usr/bin/orvel-cli stream --config /etc/orvel/stream.conf' "$unit" ||
+    fail "the unit does not run the streamer with /etc/orvel/stream.conf"
+grep -qx 'SupplementaryGroups=dialout' "$unit" || fail "the unit's user is not in dialout"
+grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+if command -v systemd-analyze >/dev/null 2>&1; then
+    sed "s|=/usr/bin/orvel-cli|=$work/root/usr/bin/orvel-cli|" "$unit" >"$work/orvel-stream.service"
+    verify=$(MANPATH="$work/root/usr/share/man" systemd-analyze verify "$work/orvel-stream.service" 2>&1) ||
+        fail "systemd-analyze verify: $verify"
+    [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+else
+    fail "systemd-analyze is missing (scripts/setup installs systemd)"
+fi
 echo "package check: 1 passed, 0 failed"

@@ -714,4 +714,42 @@ TEST_F(CliStream, SpoolKeepsAnOutageAcrossARestart) {
     EXPECT_EQ(outOfOrder, 0u);
 }
 
+// Overload at one report per message with no time to drain: what the broker had taken when the
+// streamer stopped is counted as delivered, not as dropped, so the subscriber has exactly the
+// delivered reports and delivered plus dropped is every report read.
+TEST_F(CliStream, CountsStayExactWhenStoppedUnderOverload) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    orvel::sim::EmulatorOptions options;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    options.tags = 50;
+    options.reportRate = 0;  // as fast as the link takes them
+    orvel::sim::Emulator emu(options);
+    ASSERT_TRUE(emu.start(&why)) << why;
+
+    const Finished run = stream(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--qos"),
+         QStringLiteral("1"), QStringLiteral("--batch"), QStringLiteral("1"),
+         QStringLiteral("--drain-timeout"), QStringLiteral("0"), QStringLiteral("--mode"),
+         QStringLiteral("active"), QStringLiteral("--duration"), QStringLiteral("3"),
+         QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:%1").arg(emu.tcpPort())});
+    const QJsonObject r1 = run.reader(QStringLiteral("r1"));
+    const auto reports = uint64_t(r1.value(QStringLiteral("reports")).toInteger());
+    const auto delivered = uint64_t(r1.value(QStringLiteral("delivered")).toInteger());
+    const auto dropped = uint64_t(r1.value(QStringLiteral("dropped")).toInteger());
+    ASSERT_GT(reports, 0u) << run.err.toStdString();
+    EXPECT_EQ(delivered + dropped, reports);
+    EXPECT_EQ(run.exitCode, dropped > 0 ? 3 : 0) << run.err.toStdString();
+    // Everything the broker took reaches the subscriber; nothing more.
+    counter.waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        return readers.count("r1") > 0 && readers.at("r1").seqs.size() >= delivered;
+    });
+    std::this_thread::sleep_for(500ms);  // anything beyond would show now
+    EXPECT_EQ(counter.readers()["r1"].seqs.size(), delivered) << "dropped " << dropped;
+}
+
 }  // namespace
