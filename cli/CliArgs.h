@@ -16,6 +16,7 @@ enum ExitCode : int {
     ExitUsage = 2,         // bad usage or input: nothing was sent
     ExitNoConnection = 3,  // nothing listening, no answer at open, or the link was lost
     ExitOutput = 4,        // the output could not be written in full
+    ExitInterrupted = 5,   // Ctrl-C or SIGTERM before the command was complete
 };
 
 class ArgList {

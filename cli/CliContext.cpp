@@ -51,6 +51,10 @@ bool Output::stdoutFailed() {
     return stdoutError().load() != 0;
 }
 
+void Output::noteStdoutFailure(int error) {
+    orvel::cli::noteStdoutFailure(error);
+}
+
 QString Output::stdoutFailure() {
     const int error = stdoutError().load();
     const QString why =
@@ -118,10 +122,11 @@ int Output::success(const QString& message, QJsonObject fields, const QStringLis
     return ExitOk;
 }
 
-int Output::failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode) {
+int Output::failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode,
+                    QJsonObject fields) {
     err(message);
     if (m_json) {
-        QJsonObject object;
+        QJsonObject object = std::move(fields);
         object.insert(QStringLiteral("ok"), false);
         object.insert(QStringLiteral("exit_code"), exitCode);
         object.insert(QStringLiteral("message"), message);

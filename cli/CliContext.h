@@ -33,8 +33,10 @@ public:
 
     // A command's result; gives ExitOk. lines are its text form; without lines, message is.
     int success(const QString& message, QJsonObject fields = {}, const QStringList& lines = {});
-    // A failure with its exit code; errorCode is the library's, when the reader refused.
-    int failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode = {});
+    // A failure with its exit code; errorCode is the library's, when the reader refused. fields
+    // go into the JSON object beside ok, exit_code and message (what was done before it failed).
+    int failure(int exitCode, const QString& message, std::optional<uint32_t> errorCode = {},
+                QJsonObject fields = {});
 
     // The end of a command whose result went to stdout by itself (an export to "-"): ExitOk,
     // and doneMessage on stderr, when everything reached stdout; else the output failure.
@@ -48,6 +50,8 @@ public:
     static bool stdoutFailed();
     // Why, for the failure message.
     static QString stdoutFailure();
+    // A write to stdout past stdio failed with error (errno).
+    static void noteStdoutFailure(int error);
     // The end of the program: flushes and closes stdout; a command that succeeded but whose
     // output did not all get out fails with ExitOutput (the message on stderr). Gives the exit
     // code. Nothing may be written to stdout after it.

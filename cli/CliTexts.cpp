@@ -162,6 +162,7 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_QUERY_TAG_TOTAL_FAILED, "querying the total failed"},
     {IDS_NOTHING_TO_EXPORT, "the total is 0, nothing to export"},
     {IDS_EXPORT_COMPLETE, "export complete"},
+    {IDS_EXPORT_INCOMPLETE, "export incomplete: %1 of %2 records read"},
     {IDS_CLEAR_DONE, "cleared"},
     {IDS_QUERY_FLASH_CACHE_DONE, "flash-cache state queried"},
     {IDS_QUERY_FLASH_CACHE_FAILED, "querying the flash-cache state failed"},

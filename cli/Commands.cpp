@@ -35,7 +35,8 @@ constexpr const char* kExitCodes =
     "  2  bad usage or input: nothing was sent\n"
     "  3  no connection: nothing listening, no answer at open, or the link was lost\n"
     "  4  the output could not be written in full (a full disk, a closed pipe): the result on\n"
-    "     stdout is incomplete, whatever it says\n";
+    "     stdout is incomplete, whatever it says\n"
+    "  5  interrupted (Ctrl-C or SIGTERM) before the command was complete: its output is cut\n";
 
 const Command kCommands[] = {
     {"info",

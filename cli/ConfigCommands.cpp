@@ -12,6 +12,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "cli/StdoutWriter.h"
 #include "connection/SessionOutcome.h"
 #include "readerconfig/IoPorts.h"
 #include "readerconfig/IoSession.h"
@@ -572,10 +573,13 @@ int runFlashExport(ArgList& args, Context& context) {
     ReaderLink& link = context.link();
     const bool json = context.output().json();
     QJsonArray records;
+    bool written = true;
     if (!json) {
-        Output::out(QStringLiteral("tag,time"));
+        written = writeAll(1, "tag,time\n", 9);
     }
+    uint32_t total = 0;
     stored::ExportCallbacks callbacks;
+    callbacks.started = [&](uint32_t count) { total = count; };
     callbacks.batch = [&](const std::vector<stored::StoredRecord>& batch) {
         QString text;
         for (const stored::StoredRecord& r : batch) {
@@ -587,14 +591,20 @@ int runFlashExport(ArgList& args, Context& context) {
                 text += r.key() + QLatin1Char(',') + r.timeText() + QLatin1Char('\n');
             }
         }
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() && written) {
+            // Whole, even when Ctrl-C cuts the write while a slow reader holds the pipe full.
             const QByteArray bytes = text.toUtf8();
-            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-            std::fflush(stdout);
+            written = writeAll(1, bytes.constData(), static_cast<size_t>(bytes.size()));
         }
     };
-    const stored::ExportEnd end = stored::fetchStoredRecords(link.library(), link.handle(),
-                                                             Context::interrupted(), callbacks);
+    uint64_t read = 0;
+    const stored::ExportEnd end = stored::fetchStoredRecords(
+        link.library(), link.handle(), Context::interrupted(), callbacks, &read);
+    const QJsonObject counts{{QStringLiteral("records"), records},
+                             {QStringLiteral("read"), static_cast<qint64>(read)},
+                             {QStringLiteral("total"), static_cast<qint64>(total)}};
+    const QString incomplete =
+        FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(read), total});
     switch (end) {
         case stored::ExportEnd::CountFailed:
             return context.refused(Text(IDS_QUERY_TAG_TOTAL_FAILED));
@@ -602,7 +612,13 @@ int runFlashExport(ArgList& args, Context& context) {
             return context.output().success(Text(IDS_NOTHING_TO_EXPORT),
                                             {{QStringLiteral("records"), records}});
         case stored::ExportEnd::Cancelled:
+            return context.output().failure(ExitInterrupted, incomplete, {}, counts);
+        case stored::ExportEnd::Failed:
+            // The reader stopped answering: the library's code and text of the last batch.
+            return context.output().failure(ExitNoConnection, link.failureText(incomplete),
+                                            link.errorCode(), counts);
         case stored::ExportEnd::AllowanceUsed:
+            return context.output().failure(ExitRefused, incomplete, {}, counts);
         case stored::ExportEnd::Complete:
             break;
     }
@@ -765,7 +781,9 @@ const Command kFlashCommands[] = {
     {"export",
      "",
      "every stored read, as CSV lines tag,time (with --json: one object)",
-     "",
+     "A batch the reader does not answer is asked for again; three in a row end the export\n"
+     "with exit 3. Ctrl-C ends it with exit 5. Either way the export is incomplete: stderr\n"
+     "(and with --json the object, ok false) says how many of how many records were read.\n",
      runFlashExport,
      {}},
     {"clear", "--yes", "delete the stored reads (takes about two minutes)", "", runFlashClear, {}},

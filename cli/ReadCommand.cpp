@@ -10,6 +10,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ReadLoop.h"
+#include "cli/StdoutWriter.h"
 #include "cli/TimeStamp.h"
 #include "foundation/Texts.h"
 
@@ -18,38 +19,6 @@ namespace orvel::cli {
 namespace {
 
 enum class Format { Text, Csv, Json };
-
-// Buffered stdout: written out when large or when a tenth of a second has passed, so a pipe sees
-// reports as they come without one write per report.
-class LineWriter {
-public:
-    ~LineWriter() { flush(); }
-    std::string& buffer() { return m_buffer; }
-    // False once stdout no longer takes output (a closed pipe).
-    bool lineDone() {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_buffer.size() >= kFlushBytes || now - m_lastFlush > std::chrono::milliseconds(100)) {
-            m_lastFlush = now;
-            return flush();
-        }
-        return true;
-    }
-    bool flush() {
-        if (!m_buffer.empty()) {
-            const size_t written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
-            m_ok = m_ok && written == m_buffer.size();
-            m_buffer.clear();
-        }
-        m_ok = m_ok && std::fflush(stdout) == 0;
-        return m_ok;
-    }
-
-private:
-    static constexpr size_t kFlushBytes = 1 << 16;
-    std::string m_buffer;
-    std::chrono::steady_clock::time_point m_lastFlush = std::chrono::steady_clock::now();
-    bool m_ok = true;
-};
 
 void appendJsonText(std::string& out, const char* text) {
     // The texts are digits, '.', '-': nothing to escape.
@@ -106,7 +75,6 @@ void formatReport(Format format, TimeStamp& clock, const TagReport& report, cons
             break;
         }
     }
-    out += '\n';
 }
 
 }  // namespace
@@ -160,19 +128,20 @@ int runRead(ArgList& args, Context& context) {
         return context.refused(Text(loop.failureTextId()));
     }
 
-    LineWriter writer;
+    StdoutWriter writer;
     TimeStamp clock;
     if (format == Format::Csv) {
-        writer.buffer() += "time,tag,report_type,temperature,address,field_strength\n";
-        writer.flush();
+        writer.header("time,tag,report_type,temperature,address,field_strength");
     }
-    bool outputClosed = false;
+    bool outputClosed = !writer.ok();
     if (count) {
         loop.setLimit(static_cast<uint64_t>(*count));
     }
+    std::string line;
     const ReadLoop::Sink sink = [&](const TagReport& report, const TagTexts& texts) {
-        formatReport(format, clock, report, texts, writer.buffer());
-        if (!writer.lineDone()) {
+        line.clear();
+        formatReport(format, clock, report, texts, line);
+        if (outputClosed || !writer.line(line, texts.key.view())) {
             outputClosed = true;
             return false;
         }
@@ -217,20 +186,21 @@ int runRead(ArgList& args, Context& context) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-    const uint64_t printed = loop.reports();
+    // What reached stdout: a line cut off by a closed pipe is not counted.
+    const uint64_t printed = writer.linesWritten();
+    const uint64_t distinct = writer.distinctKeys();
     const double rate = seconds > 0 ? static_cast<double>(printed) / seconds : 0.0;
     if (context.options().json) {
-        QJsonObject summary{
-            {QStringLiteral("reports"), static_cast<qint64>(printed)},
-            {QStringLiteral("distinct_tags"), static_cast<qint64>(loop.distinctTags())},
-            {QStringLiteral("reports_per_s"), qRound(rate * 10) / 10.0},
-            {QStringLiteral("lost"), static_cast<qint64>(loop.lost())},
-            {QStringLiteral("seconds"), qRound(seconds * 1000) / 1000.0}};
+        QJsonObject summary{{QStringLiteral("reports"), static_cast<qint64>(printed)},
+                            {QStringLiteral("distinct_tags"), static_cast<qint64>(distinct)},
+                            {QStringLiteral("reports_per_s"), qRound(rate * 10) / 10.0},
+                            {QStringLiteral("lost"), static_cast<qint64>(loop.lost())},
+                            {QStringLiteral("seconds"), qRound(seconds * 1000) / 1000.0}};
         Output::err(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
     } else {
         Output::err(cliText(CliText::ReadSummary)
                         .arg(printed)
-                        .arg(loop.distinctTags())
+                        .arg(distinct)
                         .arg(rate, 0, 'f', 1)
                         .arg(loop.lost())
                         .arg(seconds, 0, 'f', 3));

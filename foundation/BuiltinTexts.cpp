@@ -200,6 +200,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_CONFIRM_CLEAR_FLASH, "清除将删除Flash缓存中的全部读卡记录,确定清除吗?"},
     {IDS_COL_TIME, "时间"},
     {IDS_A11Y_TAG_LIST, "标签列表"},
+    {IDS_EXPORT_INCOMPLETE, "导出未完成:共%2条记录,已读取%1条"},
 
     // ---- 3000-3999
     {IDS_ID_TYPE, "ID类型"},

@@ -200,6 +200,7 @@ enum TextId : int {
     IDS_CONFIRM_CLEAR_FLASH = 2245,  // asked before the flash store is erased
     IDS_COL_TIME = 2246,             // stored-records export list column
     IDS_A11Y_TAG_LIST = 2247,        // accessible name of the reading page's tag list
+    IDS_EXPORT_INCOMPLETE = 2248,    // %1 records read, %2 the total
 
     // ---- 3000-3999: tag operations
     IDS_ID_TYPE = 3000,

@@ -29,8 +29,13 @@ std::optional<uint32_t> queryRecordCount(ReaderLibrary& lib, ReaderHandle handle
 }
 
 ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
-                             const std::atomic<bool>& cancel, const ExportCallbacks& callbacks) {
+                             const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,
+                             uint64_t* records) {
     OperationLog& log = OperationLog::instance();
+    uint64_t read = 0;
+    if (records != nullptr) {
+        *records = 0;
+    }
     const std::optional<uint32_t> total = queryRecordCount(lib, handle);
     if (!total) {
         log.appendLog(Text(IDS_QUERY_TAG_TOTAL_FAILED), true);
@@ -45,6 +50,7 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
     }
     u8 cont = 0;
     uint64_t allowance = *total;
+    int failedInARow = 0;
     std::array<uint8_t, kBatchBufferBytes> buffer{};
     while (allowance > 0) {
         if (cancel.load()) {
@@ -52,21 +58,36 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
         }
         buffer.fill(0);
         u8 length = kBatchBufferBytes;
-        if (!lib.flashDataQuery(handle, cont, buffer.data(), &length)) {
+        const bool answered = lib.flashDataQuery(handle, cont, buffer.data(), &length) != 0;
+        const auto batch = answered ? parseBatch(buffer.data(), length)
+                                    : std::optional<std::vector<StoredRecord>>{};
+        if (!batch) {
             cont = 0;
+            if (++failedInARow >= kMaxFailedBatches) {
+                // A failed call leaves the library's code and text for the line; a malformed
+                // answer has none of its own.
+                const QString text =
+                    FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(read), *total});
+                if (answered) {
+                    log.appendFailure(text);
+                } else {
+                    log.appendLog(text, true);
+                }
+                return ExportEnd::Failed;
+            }
             continue;
         }
-        const auto records = parseBatch(buffer.data(), length);
-        if (!records) {
-            cont = 0;
-            continue;
-        }
-        if (records->empty()) {
+        failedInARow = 0;
+        if (batch->empty()) {
             log.appendLog(Text(IDS_EXPORT_COMPLETE));
             return ExportEnd::Complete;
         }
         if (callbacks.batch) {
-            callbacks.batch(*records);
+            callbacks.batch(*batch);
+        }
+        read += batch->size();
+        if (records != nullptr) {
+            *records = read;
         }
         --allowance;
         cont = 1;

@@ -28,7 +28,18 @@ enum class ExportEnd {
     Complete,       // the reader's empty batch: "导出完成" logged
     AllowanceUsed,  // as many good batches as records and still no end
     Cancelled,      // the cancel flag was seen before a batch
+    Failed,         // kMaxFailedBatches failed or malformed batches in a row: the link is gone
 };
+
+// A failed or malformed batch is asked for again; this many in a row end the export as Failed
+// (about three seconds of the library's reply time-out with a reader that no longer answers).
+inline constexpr int kMaxFailedBatches = 3;
+
+// The export did not end with the reader's empty batch.
+inline bool exportIncomplete(ExportEnd end) {
+    return end == ExportEnd::AllowanceUsed || end == ExportEnd::Cancelled ||
+           end == ExportEnd::Failed;
+}
 
 struct ExportCallbacks {
     // The total, before the first batch (not called for CountFailed and NothingToDo).
@@ -40,8 +51,11 @@ struct ExportCallbacks {
 // The export's read loop: the count, then batches while cancel is clear and the allowance (one
 // batch per record of the total) lasts. A failed or malformed batch lists nothing, costs no
 // allowance and is asked for again with the continuation flag 0; a good one is followed by a
-// request with flag 1.
+// request with flag 1. kMaxFailedBatches failures in a row end it with the failure line
+// "导出未完成" naming the records read and the total. records, when given, gets the number of
+// records handed to the batch callback.
 ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
-                             const std::atomic<bool>& cancel, const ExportCallbacks& callbacks);
+                             const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,
+                             uint64_t* records = nullptr);
 
 }  // namespace stored

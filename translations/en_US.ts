@@ -1128,6 +1128,12 @@ Create the file?</translation>
             <translation>Tag list</translation>
         </message>
         <message>
+            <source>2248</source>
+            <extracomment>导出未完成:共%2条记录,已读取%1条</extracomment>
+            <translatorcomment>IDS_EXPORT_INCOMPLETE</translatorcomment>
+            <translation>Export incomplete: %1 of %2 records read</translation>
+        </message>
+        <message>
             <source>3000</source>
             <extracomment>ID类型</extracomment>
             <translatorcomment>IDS_ID_TYPE</translatorcomment>

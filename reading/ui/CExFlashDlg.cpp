@@ -79,6 +79,7 @@ void CExFlashDlg::onStart() {
     m_ui->cancelButton->setEnabled(true);
     m_total = 0;
     m_exported = 0;
+    m_incomplete = false;
     m_readDone.reset();
     m_reading = true;
     if (start(1) != 0) {
@@ -97,16 +98,22 @@ void CExFlashDlg::run() {
     callbacks.batch = [this](const std::vector<stored::StoredRecord>& records) {
         WindowMessenger::send([this, &records] { onStoredRecords(records); });
     };
-    stored::fetchStoredRecords(ReaderLibrary::instance(), ReaderConnection::instance().handle(),
-                               m_cancel, callbacks);
+    const stored::ExportEnd end = stored::fetchStoredRecords(
+        ReaderLibrary::instance(), ReaderConnection::instance().handle(), m_cancel, callbacks);
+    // A cancel is the operator's own; an export given up on a silent reader is a failure.
+    const bool failed = end == stored::ExportEnd::Failed || end == stored::ExportEnd::AllowanceUsed;
     m_reading = false;
     m_readDone.set();
-    WindowMessenger::send([this] { onExportState(1, 0); });
+    WindowMessenger::send([this, failed] {
+        m_incomplete = failed;
+        onExportState(1, 0);
+    });
 }
 
 void CExFlashDlg::onExportState(int state, uint32_t total) {
     switch (state) {
         case 0:
+            m_incomplete = false;
             m_total = total;
             m_ui->progressLabel->setText(QStringLiteral("0/%1").arg(total));
             m_ui->progressLabel->show();
@@ -118,8 +125,14 @@ void CExFlashDlg::onExportState(int state, uint32_t total) {
         case 1:
             m_ui->startButton->setEnabled(true);
             m_ui->cancelButton->setEnabled(false);
-            m_ui->progressLabel->hide();
             m_ui->progressBar->hide();
+            if (m_incomplete) {
+                m_ui->progressLabel->setText(
+                    FormatText(IDS_EXPORT_INCOMPLETE, {m_exported, m_total}));
+                m_ui->progressLabel->show();
+            } else {
+                m_ui->progressLabel->hide();
+            }
             if (m_closeWhenIdle && !m_reading.load() && !m_cancelling.load()) {
                 m_closing = true;
                 QDialog::reject();

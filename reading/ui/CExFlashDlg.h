@@ -29,6 +29,8 @@ public:
     uint32_t total() const { return m_total; }
     uint32_t exported() const { return m_exported; }
     bool exporting() const { return m_reading.load(); }
+    // The last export was given up (the reader stopped answering) before it was complete.
+    bool incomplete() const { return m_incomplete; }
 
     // The messages the workers send (run on the window thread).
     void onExportState(int state, uint32_t total);                           // WM_EXPORT_STATE
@@ -54,6 +56,8 @@ private:
     Event m_readDone{Event::Reset::Auto};
     uint32_t m_total = 0;
     uint32_t m_exported = 0;
+    // The last export ended before the reader's end: the state label keeps saying so.
+    bool m_incomplete = false;
     bool m_closeWhenIdle = false;
     bool m_closing = false;
 };

@@ -231,21 +231,25 @@ void CFlash::onClearCache() {
     }
     QPointer<CFlash> page(this);
     startWorker([page, handle = connection.handle()] {
-        auto post = [page](int state) {
-            WindowMessenger::post([page, state] {
+        auto post = [page](int state, bool cleared) {
+            WindowMessenger::post([page, state, cleared] {
                 if (page) {
-                    page->onFlashClearState(state);
+                    page->onFlashClearState(state, cleared);
                 }
             });
         };
-        post(0);
-        stored::ReadParamSession().clear(handle, orvel::logOutcome);
-        post(1);
+        post(0, false);
+        const bool ok = stored::ReadParamSession().clear(handle, orvel::logOutcome);
+        post(1, ok);
     });
 }
 
-void CFlash::onFlashClearState(int state) {
+void CFlash::onFlashClearState(int state, bool cleared) {
     if (state == 1) {
+        // The store is empty now: a total shown before would be stale.
+        if (cleared && !m_destroying) {
+            m_ui->countEdit->setText(QStringLiteral("0"));
+        }
         if (m_waiting) {
             m_waiting->finish();
         }

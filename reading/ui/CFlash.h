@@ -32,7 +32,8 @@ public:
     bool featuresOn() const { return m_features; }
 
     // The page's two posted messages.
-    void onFlashClearState(int state);                  // WM_FLASH_CLEAR_STATE
+    // WM_FLASH_CLEAR_STATE; cleared: the clear succeeded (state 1), so the shown total is 0.
+    void onFlashClearState(int state, bool cleared = false);
     void onFlashCountResult(int state, int64_t count);  // WM_FLASH_COUNT_RESULT
 
     // The clearing wait window while it is open.

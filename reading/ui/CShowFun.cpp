@@ -60,6 +60,8 @@ void stopReadingAtExit() {
 // link that keeps delivering cannot hold the reconnection off.
 constexpr int kDrainMaxReports = 1 << 20;
 constexpr auto kDrainMaxTime = std::chrono::milliseconds(1000);
+// After a stop's power-off the reports still queued are taken for at most this long.
+constexpr auto kStopDrainTime = std::chrono::milliseconds(2000);
 
 // Enabled and disabled as one group, in this order.
 constexpr int kPageControls[] = {1077, 1002, 1022, 1023, 1025, 1018, 1062,
@@ -554,9 +556,17 @@ bool CShowFun::stopSequence() {
     orvel::runAside([&] {
         exited = m_loopExited->wait(running ? 5000 : 0);
         ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
+        // The power-off's reply follows every report the reader sent before it: those are in
+        // the library now, and a close would drop them. Not while a loop still sits in the
+        // library (one report call at a time).
+        if (exited || !running) {
+            takeAfterStop();
+        }
         return true;
     });
     m_lastStopSawExit = exited || !running;
+    // The last refresh: what arrived after the timer's last tick is shown too.
+    refreshList();
     m_refreshTimer.stop();
     m_recordTimer.stop();
     finishRecordWrite();
@@ -601,6 +611,27 @@ void CShowFun::onReissueRead(int mode) {
     const uint8_t idType = uint8_t(m_ui->idTypeCombo->currentIndex() + 1);
     if (!sendReadCommand(mode, method, idType)) {
         OperationLog::instance().appendLog(Text(IDS_SEND_READ_COMMAND_FAILED));
+    }
+}
+
+void CShowFun::takeAfterStop() {
+    ReaderLibrary& lib = ReaderLibrary::instance();
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    if (handle == VELT_INVALID_HANDLE) {
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + kStopDrainTime;
+    while (std::chrono::steady_clock::now() < until) {
+        TagReport report;
+        report.reportType = 0xFF;
+        const int result = lib.yRevIDMsgDecExpand(handle, &report.reportType, &report.tagNumber,
+                                                  &report.status, &report.valueA, &report.valueB);
+        if (result == 0 || result == -1) {
+            return;
+        }
+        if (result != 2) {
+            m_tables->fileReport(report);
+        }
     }
 }
 

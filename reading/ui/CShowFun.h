@@ -112,6 +112,8 @@ private:
     // idle with a failure line, success starts the timers.
     bool sendStartCommand();
     bool stopSequence();
+    // After the stop's power-off: files the reports the library still holds (bounded in time).
+    void takeAfterStop();
     void beginLoop(int mode);
     bool loopFinished();
     void exportTo(bool wholeList);

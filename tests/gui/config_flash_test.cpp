@@ -13,6 +13,7 @@
 #include "config_fixture.h"
 #include "connection/ui/CWaitingDlg.h"
 #include "reading/StoredRecordList.h"
+#include "reading/StoredRecordsExport.h"
 #include "reading/ui/CExFlashDlg.h"
 #include "reading/ui/CFlash.h"
 
@@ -381,6 +382,27 @@ private Q_SLOTS:
         QCOMPARE(h->env.emulator->storedRecordCount(), 0u);
     }
 
+    // The total shown before a clear is gone once the clear succeeded; a failed clear keeps it.
+    void clearResetsTheShownTotal() {
+        QVERIFY(start("Q730BC"));
+        h->env.emulator->storeRecords(distinctReads(1, 500));
+        openPage();
+        press(button(1111));
+        QTRY_COMPARE_WITH_TIMEOUT(edit(1362)->text(), QStringLiteral("500"), 5000);
+        h->env.prompts.answerQuestion(true);
+        h->env.emulator->failNextCommand(Command::ClearFlash, Status::Failed);
+        press(button(1091));
+        QTRY_VERIFY_WITH_TIMEOUT(page()->waitingWindow() == nullptr &&
+                                     logTexts().filter(QStringLiteral("清除失败")).size() == 1,
+                                 5000);
+        QCOMPARE(edit(1362)->text(), QStringLiteral("500"));
+        h->env.prompts.answerQuestion(true);
+        press(button(1091));
+        QTRY_VERIFY_WITH_TIMEOUT(logTexts().contains(QStringLiteral("清除成功")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit(1362)->text(), QStringLiteral("0"), 5000);
+        QCOMPARE(h->env.emulator->storedRecordCount(), 0u);
+    }
+
     void commandsNeedAConnection() {
         QVERIFY(start("Q730BC"));
         page()->setFeaturesEnabled(true);
@@ -521,6 +543,67 @@ private Q_SLOTS:
         QCOMPARE(batches[0].code, 0);
         QCOMPARE(batches[1].code, 0);
         QCOMPARE(batches[2].code, 1);
+    }
+
+    // The reader stops answering mid-export: after a few failed batches the export ends, the
+    // log's failure line and the dialog both say how many of how many records were read, and
+    // the dialog is ready for another start.
+    void exportGivenUpOnASilentReader() {
+        QVERIFY(start("Q730BG"));
+        h->env.emulator->storeRecords(distinctReads(1, 5000));
+        openPage();
+        int phase = 0;
+        QString shown;
+        uint32_t exported = 0;
+        bool listKept = false;
+        int callsAtSilence = 0;
+        runExportDialog([&](CExFlashDlg* dlg) -> bool {
+            auto* startButton = findControl<QPushButton>(dlg, 1);
+            auto* state = findControl<QLabel>(dlg, 1354);
+            switch (phase) {
+                case 0:
+                    press(startButton);
+                    phase = 1;
+                    return false;
+                case 1:
+                    if (dlg->exported() < 200) {
+                        return false;
+                    }
+                    h->env.emulator->stopAnswering(std::chrono::milliseconds(0));
+                    callsAtSilence = int(h->lib->calls("flashDataQuery").size());
+                    phase = 2;
+                    return false;
+                default:
+                    if (!startButton->isEnabled()) {
+                        return false;
+                    }
+                    shown = state->isVisible() ? state->text() : QString();
+                    exported = dlg->exported();
+                    listKept = dlg->list()->rowCount() == int(exported);
+                    h->env.emulator->resumeAnswering();
+                    h->env.prompts.answerQuestion(true);
+                    dlg->close();
+                    return true;
+            }
+        });
+        QVERIFY(exported >= 200 && exported < 5000);
+        const QString text = QStringLiteral("导出未完成:共5000条记录,已读取%1条").arg(exported);
+        QCOMPARE(shown, text);
+        QVERIFY(listKept);
+        const QStringList log = logTexts();
+        QVERIFY(!log.contains(QStringLiteral("导出完成")));
+        QCOMPARE(log.filter(text).size(), 1);
+        QVERIFY2(log.filter(text).front().startsWith(text + QStringLiteral(",[错误代码")),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        // Asked again a few times after the reader fell silent (one batch may have been on its
+        // way then), the last ones with flag 0, and then no more.
+        const auto batches = h->lib->calls("flashDataQuery");
+        const int after = int(batches.size()) - callsAtSilence;
+        QVERIFY2(after >= stored::kMaxFailedBatches - 1 && after <= stored::kMaxFailedBatches + 1,
+                 qPrintable(QString::number(after)));
+        QCOMPARE(batches.back().code, 0);
+        QTest::qWait(1500);
+        QCOMPARE(h->lib->calls("flashDataQuery").size(), batches.size());
     }
 
     void cancelAndTheCloseQuestion() {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,8 @@
 #include "core/FakeClock.h"
 #include "fault_link_fixture.h"
 #include "gui/ReadingTestSupport.h"
+#include "reading/TagListModel.h"
+#include "reading/TagTables.h"
 #include "reading/ui/CShowFun.h"
 
 using namespace mainwin_test;
@@ -75,10 +78,10 @@ private:
 
     CShowFun& page() { return *m_window->readingPage(); }
 
-    bool connectThrough(Transport transport) {
+    bool connectThrough(Transport transport, int reportRate = 100) {
         orvel::sim::EmulatorOptions o;
         o.tags = 12;
-        o.reportRate = 100;
+        o.reportRate = reportRate;
         m_clock.emplace(1000);
         if (!m_env.connect(transport, o)) {
             return false;
@@ -109,6 +112,68 @@ private Q_SLOTS:
         m_env.reset();
         m_clock.reset();
         m_prompts.clear();
+    }
+
+    // A sound link, stopped by the operator (or by the end of a single read) and then closed:
+    // the reports the reader sent before it took the power-off are taken, so the close drops
+    // none and says nothing, and the list and its counters show every report filed.
+    void stopThenCloseLosesNothing_data() {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("single");
+        for (const Transport t : {Transport::Tcp, Transport::Udp, Transport::Pty}) {
+            const QByteArray n = FaultLink::name(t);
+            QTest::newRow(n + " passive loop") << t << false << false;
+            QTest::newRow(n + " active loop") << t << true << false;
+            QTest::newRow(n + " passive single") << t << false << true;
+        }
+    }
+
+    void stopThenCloseLosesNothing() {
+        QFETCH(Transport, transport);
+        QFETCH(bool, active);
+        QFETCH(bool, single);
+        // Fast enough that reports are on their way when the power-off is sent.
+        QVERIFY(connectThrough(transport, 3000));
+        CShowFun& p = page();
+        const uint64_t sentBefore = m_emulator->reportsSent();
+        findControl<QComboBox>(&p, 1077)->setCurrentIndex(single ? 0 : 1);
+        QTest::mouseClick(findControl<QPushButton>(&p, active ? 1023 : 1022), Qt::LeftButton);
+        if (single) {
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return logTexts().contains(QStringLiteral("单次读卡已完成")) &&
+                           p.getState() == CThread::Idle;
+                },
+                kWaitMs));
+        } else {
+            QVERIFY2(readingGoesOn(20), "waited for reading to start");
+            QTest::mouseClick(findControl<QPushButton>(&p, active ? 1024 : 1019), Qt::LeftButton);
+            QVERIFY(!p.timerActive(1));
+        }
+        QCOMPARE(m_emulator->readMode(), orvel::sim::ReadMode::Idle);
+        // Right after the stop, before any timer: the list and the counters are complete.
+        const qint64 filed = tableTotal(p);
+        qint64 distinct = 0;
+        {
+            auto lock = p.tables().lock();
+            distinct = p.tables().distinctTags();
+        }
+        QVERIFY(filed > 0);
+        QCOMPARE(findControl<QLabel>(&p, 1169)->text(), QString::number(filed));
+        QCOMPARE(findControl<QLabel>(&p, 1168)->text(), QString::number(distinct));
+        QCOMPARE(qint64(p.listModel()->rowCount()), distinct);
+        QVERIFY(QTest::qWaitFor([&] { return p.getState() == CThread::Idle; }, kWaitMs));
+        click(m_window, kClose);
+        QVERIFY(!ReaderConnection::instance().isConnected());
+        QCOMPARE(droppedAtClose(), qint64(0));
+        QVERIFY2(logTexts().filter(QStringLiteral("关闭连接时丢弃")).isEmpty(),
+                 qPrintable(logTexts().join(QLatin1Char('|'))));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_link->reportsFromReader() == m_emulator->reportsSent(); }, kWaitMs));
+        QCOMPARE(filed,
+                 qint64(m_emulator->reportsSent() - sentBefore) - qint64(m_link->reportsLost()));
+        QCOMPARE(m_link->reportsLost(), uint64_t(0));
     }
 
     void faultDuringReading_data() {

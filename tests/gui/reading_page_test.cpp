@@ -196,11 +196,19 @@ public:
     std::atomic<CShowFun*> page{nullptr};
     std::atomic<bool> entered{false};
 
+    std::atomic<bool> ended{false};
+
     int yRevIDMsgDecExpand(ReaderHandle, u8*, uint32_t*, u8*, u8*, u8*) override {
         entered = true;
+        // After its end the read has nothing more: a later call finds no report at once, as
+        // the library's does.
+        if (ended.load()) {
+            return 0;
+        }
         for (int i = 0; i < 30000; ++i) {
             CShowFun* p = page.load();
             if (p != nullptr && p->getState() == CThread::StopRequested) {
+                ended = true;
                 return -1;
             }
             std::this_thread::sleep_for(1ms);
@@ -309,8 +317,10 @@ private Q_SLOTS:
         QVERIFY(enabled(page, 1020));
         QVERIFY(QTest::qWaitFor([&] { return page.getState() == CThread::Idle; }, kWaitMs));
         QCOMPARE(reader.emulator.readMode(), orvel::sim::ReadMode::Idle);
-        // The counter shows the last refresh, never more than was filed.
-        QVERIFY(findControl<QLabel>(&page, 1169)->text().toLongLong() <= tableTotal(page));
+        // The stop's last refresh: the list and the counters show every report filed.
+        QCOMPARE(findControl<QLabel>(&page, 1169)->text(), QString::number(tableTotal(page)));
+        QCOMPARE(findControl<QLabel>(&page, 1168)->text(),
+                 QString::number(page.listModel()->rowCount()));
 
         // A start straight after a stop is not lost on the loop's last lines.
         page.stopReading();  // idle: logs and powers off again, harmless
@@ -351,6 +361,10 @@ private Q_SLOTS:
 
         QCOMPARE(uint64_t(tableTotal(page)), reader.emulator.reportsSent());
         QCOMPARE(tableTotal(page), 25);
+        // Shown whole at once, whenever the refresh timer last ticked.
+        QCOMPARE(findControl<QLabel>(&page, 1169)->text(), QStringLiteral("25"));
+        QCOMPARE(findControl<QLabel>(&page, 1168)->text(), QStringLiteral("25"));
+        QCOMPARE(page.listModel()->rowCount(), 25);
         int reportBeeps = 0;
         for (const auto& beep : m_beeper->beeps()) {
             reportBeeps += beep == orvel::test::RecordingBeeper::Beep{2222, 1} ? 1 : 0;

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -1542,6 +1544,177 @@ TEST_F(CliCommands, ReadReconnectsAndGoesOn) {
     EXPECT_EQ(process.exitCode(), 0);
     err += process.readAllStandardError();
     EXPECT_TRUE(err.contains("distinct tags")) << err.toStdString();
+}
+
+// A stored-records export cut short, by a reader that falls silent or by Ctrl-C, is no success:
+// a non-zero exit, and stderr (with --json the object, ok false) says how many of how many
+// records were read; in text the CSV lines on stdout are exactly those.
+TEST_F(CliCommands, FlashExportCutShortIsAFailureWithItsCounts) {
+    constexpr uint32_t kTotal = 100000;
+    std::vector<orvel::sim::StoredRead> reads;
+    reads.reserve(kTotal);
+    for (uint32_t i = 0; i < kTotal; ++i) {
+        reads.push_back({1000 + i, {0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}});
+    }
+    emu->storeRecords(reads);
+    ASSERT_EQ(emu->storedRecordCount(), kTotal);
+    struct Row {
+        const char* name;
+        bool silent;  // the reader stops answering, else Ctrl-C
+        bool json;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"reader falls silent, text", true, false, 3},
+        {"reader falls silent, json", true, true, 3},
+        {"Ctrl-C, text", false, false, 5},
+        {"Ctrl-C, json", false, true, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        emu->resumeAnswering();
+        QStringList args = via(QStringLiteral("tcp"));
+        if (row.json) {
+            args << QStringLiteral("--json");
+        }
+        QProcess process;
+        process.start(QStringLiteral(ORVEL_CLI),
+                      args << QStringLiteral("flash") << QStringLiteral("export"));
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QByteArray out;
+        const uint64_t before = emu->requestsAnswered();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (emu->requestsAnswered() < before + 30 &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForReadyRead(20);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_GE(emu->requestsAnswered(), before + 30) << "the export did not get going";
+        if (row.silent) {
+            emu->stopAnswering(std::chrono::milliseconds(0));
+        } else {
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (process.state() != QProcess::NotRunning &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForFinished(100);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_EQ(process.state(), QProcess::NotRunning) << "the export did not end";
+        out += process.readAllStandardOutput();
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), row.exitCode) << err.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("export incomplete: (\\d+) of (\\d+) records read"))
+                .match(err);
+        ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+        const qint64 read = m.captured(1).toLongLong();
+        EXPECT_EQ(m.captured(2).toLongLong(), qint64(kTotal));
+        EXPECT_GT(read, 0);
+        EXPECT_LT(read, qint64(kTotal));
+        EXPECT_FALSE(err.contains(QStringLiteral("export complete"))) << err.toStdString();
+        if (row.json) {
+            const QJsonObject object = QJsonDocument::fromJson(out).object();
+            EXPECT_EQ(object.value(QStringLiteral("ok")), QJsonValue(false)) << out.toStdString();
+            EXPECT_EQ(object.value(QStringLiteral("exit_code")).toInt(), row.exitCode);
+            EXPECT_EQ(object.value(QStringLiteral("read")).toInteger(), read);
+            EXPECT_EQ(object.value(QStringLiteral("total")).toInteger(), qint64(kTotal));
+            EXPECT_EQ(object.value(QStringLiteral("records")).toArray().size(), read);
+        } else {
+            const QList<QByteArray> lines = out.split('\n');
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.front(), QByteArray("tag,time"));
+            EXPECT_TRUE(lines.back().isEmpty()) << "a cut line: " << lines.back().toStdString();
+            EXPECT_EQ(lines.size() - 2, read);
+        }
+    }
+    emu->resumeAnswering();
+}
+
+// Ctrl-C while stdout is held full by a slow reader: every report taken is still written, whole,
+// in each format, and the summary counts what reached stdout.
+TEST_F(CliCommands, ReadWritesEverythingItTookWhenInterruptedWhileStdoutIsFull) {
+    orvel::sim::EmulatorOptions options;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    options.tags = 20;
+    options.reportRate = 2000;
+    orvel::sim::Emulator fast(options);
+    std::string why;
+    ASSERT_TRUE(fast.start(&why)) << why;
+    for (const char* format : {"json", "text", "csv"}) {
+        SCOPED_TRACE(format);
+        QProcess process;
+        process.start(
+            QStringLiteral(ORVEL_CLI),
+            {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(fast.tcpPort()),
+             QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("--mode"),
+             QStringLiteral("active"), QStringLiteral("--format"), QString::fromLatin1(format)});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QByteArray out;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!out.contains('\n') && std::chrono::steady_clock::now() < deadline) {
+            process.waitForReadyRead(200);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains('\n')) << "no report within 20 s";
+        // Nothing is read from the pipe now: it fills and the tool's write blocks.
+        const uint64_t sentBefore = fast.reportsSent();
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fast.reportsSent() < sentBefore + 3000 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (process.state() != QProcess::NotRunning &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForFinished(100);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_EQ(process.state(), QProcess::NotRunning) << "still reading 30 s after Ctrl-C";
+        out += process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        QList<QByteArray> lines = out.split('\n');
+        EXPECT_TRUE(lines.back().isEmpty()) << "a cut line: " << lines.back().toStdString();
+        lines.removeLast();
+        if (QByteArray(format) == "csv") {
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.front(),
+                      QByteArray("time,tag,report_type,temperature,address,field_strength"));
+            lines.removeFirst();
+        }
+        std::set<QByteArray> tagsSeen;
+        for (const QByteArray& line : lines) {
+            if (QByteArray(format) == "json") {
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
+                ASSERT_TRUE(object.value(QStringLiteral("tag")).isDouble()) << line.toStdString();
+                tagsSeen.insert(
+                    QByteArray::number(object.value(QStringLiteral("tag")).toInteger()));
+            } else if (QByteArray(format) == "csv") {
+                const QList<QByteArray> fields = line.split(',');
+                ASSERT_EQ(fields.size(), 6) << line.toStdString();
+                tagsSeen.insert(fields[1]);
+            } else {
+                const qsizetype at = line.indexOf("  tag ");
+                ASSERT_GE(at, 0) << line.toStdString();
+                tagsSeen.insert(line.mid(at + 6, line.indexOf(' ', at + 6) - at - 6));
+            }
+        }
+        const QJsonObject summary = QJsonDocument::fromJson(err.trimmed()).object();
+        ASSERT_TRUE(summary.contains(QStringLiteral("reports"))) << err.toStdString();
+        // Far more than the pipe holds: the block was real.
+        EXPECT_GT(lines.size(), 1000);
+        EXPECT_EQ(summary.value(QStringLiteral("reports")).toInteger(), lines.size());
+        EXPECT_EQ(summary.value(QStringLiteral("distinct_tags")).toInteger(),
+                  qint64(tagsSeen.size()));
+        EXPECT_EQ(summary.value(QStringLiteral("lost")).toInteger(), 0);
+        EXPECT_EQ(fast.readMode(), orvel::sim::ReadMode::Idle);
+    }
 }
 
 TEST_F(CliCommands, GivesUpOnAReaderThatDoesNotAnswer) {

@@ -2,6 +2,7 @@
 // emulator, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "connection/ReaderConnection.h"
@@ -183,6 +184,31 @@ TEST(CoreStoredRecords, ListKeepsOneRowPerTagWithReadCounts) {
 }
 
 // The export's read loop through the real library against the emulator.
+// The real library, with batch calls that fail from a chosen call on, or in a chosen pattern.
+class FailingBatchesLibrary : public RfidApiLibrary {
+public:
+    // true: that call (counted from 0) fails without asking the reader; calls past the end pass.
+    std::vector<bool> failures;
+    bool failAfterEnd = false;
+    // A chosen call is answered, but with a batch of 21 records (at most 20 fit).
+    bool malformed = false;
+    int calls = 0;
+
+    uint8_t flashDataQuery(ReaderHandle handle, u8 cont, u8* buf, u8* len) override {
+        const size_t i = static_cast<size_t>(calls++);
+        if (i < failures.size() ? failures[i] : failAfterEnd) {
+            if (!malformed) {
+                return 0;
+            }
+            std::fill(buf, buf + *len, 0);
+            buf[0] = 21;
+            *len = 1 + 11 * 21;
+            return 1;
+        }
+        return RfidApiLibrary::flashDataQuery(handle, cont, buf, len);
+    }
+};
+
 class CoreStoredRecordsFetch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -216,7 +242,8 @@ protected:
         std::vector<size_t> batches;
         std::vector<uint32_t> tags;
     };
-    Run fetch(const std::atomic<bool>& cancel) {
+    Run fetch(const std::atomic<bool>& cancel) { return fetchWith(lib, cancel); }
+    Run fetchWith(ReaderLibrary& library, const std::atomic<bool>& cancel) {
         Run run{};
         stored::ExportCallbacks callbacks;
         callbacks.started = [&](uint32_t total) { run.total = total; };
@@ -226,7 +253,9 @@ protected:
                 run.tags.push_back(r.tagNumber);
             }
         };
-        run.end = stored::fetchStoredRecords(lib, handle, cancel, callbacks);
+        uint64_t records = 99;
+        run.end = stored::fetchStoredRecords(library, handle, cancel, callbacks, &records);
+        EXPECT_EQ(records, run.tags.size());
         return run;
     }
     QStringList log() const {
@@ -238,7 +267,7 @@ protected:
     }
 
     std::unique_ptr<orvel::sim::Emulator> emulator;
-    RfidApiLibrary lib;
+    FailingBatchesLibrary lib;
     ReaderHandle handle = VELT_INVALID_HANDLE;
 };
 
@@ -292,6 +321,74 @@ TEST_F(CoreStoredRecordsFetch, NothingStoredCountFailureAndCancel) {
     EXPECT_EQ(run.end, stored::ExportEnd::Cancelled);
     EXPECT_EQ(run.total, 60u);
     EXPECT_TRUE(run.batches.empty());
+}
+
+// Failed batches are asked for again, but a link that no longer answers ends the export after
+// a few in a row, with a failure line naming what was read of the total; fewer in a row, or
+// failures spread out, do not end it.
+TEST_F(CoreStoredRecordsFetch, FailedBatchesInARowEndTheExport) {
+    struct Row {
+        const char* name;
+        std::vector<bool> failures;
+        bool failAfterEnd;
+        stored::ExportEnd end;
+        size_t records;
+        int calls;
+    };
+    const int n = stored::kMaxFailedBatches;
+    const Row rows[] = {
+        {"lost after the first batch", {false}, true, stored::ExportEnd::Failed, 20, 1 + n},
+        {"lost from the start", {}, true, stored::ExportEnd::Failed, 0, n},
+        {"one fewer than the limit, then answered", std::vector<bool>(size_t(n - 1), true), false,
+         stored::ExportEnd::Complete, 45, n - 1 + 4},
+        {"failures between good batches do not add up",
+         [n] {
+             std::vector<bool> f;
+             for (int batch = 0; batch < 3; ++batch) {
+                 f.insert(f.end(), size_t(n - 1), true);
+                 f.push_back(false);
+             }
+             return f;
+         }(),
+         // each failure starts the export again from the first batch (flag 0)
+         false, stored::ExportEnd::Complete, 3 * 20 + 25, 3 * n + 3},
+    };
+    store(500, 45);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OperationLog::instance().clear();
+        lib.failures = row.failures;
+        lib.failAfterEnd = row.failAfterEnd;
+        lib.calls = 0;
+        std::atomic<bool> cancel{false};
+        const Run run = fetch(cancel);
+        EXPECT_EQ(run.end, row.end);
+        EXPECT_EQ(run.tags.size(), row.records);
+        EXPECT_EQ(lib.calls, row.calls);
+        const QStringList lines = log();
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        if (row.end == stored::ExportEnd::Failed) {
+            EXPECT_TRUE(lines.front().startsWith(
+                QStringLiteral("导出未完成:共45条记录,已读取%1条").arg(row.records)))
+                << lines.front().toStdString();
+            EXPECT_TRUE(stored::exportIncomplete(run.end));
+        } else {
+            EXPECT_EQ(lines.front(), QStringLiteral("导出完成"));
+            EXPECT_FALSE(stored::exportIncomplete(run.end));
+        }
+    }
+}
+
+// Malformed answers in a row end it too; the line has no library code of its own then.
+TEST_F(CoreStoredRecordsFetch, MalformedBatchesInARowEndTheExport) {
+    store(1, 30);
+    lib.failAfterEnd = true;
+    lib.malformed = true;
+    std::atomic<bool> cancel{false};
+    const Run run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::Failed);
+    EXPECT_TRUE(run.tags.empty());
+    EXPECT_EQ(log(), QStringList{QStringLiteral("导出未完成:共30条记录,已读取0条")});
 }
 
 }  // namespace
