@@ -553,6 +553,12 @@ constexpr BuiltinText kTexts[] = {
     {IDS_PT_IMPORT_NOT_HEX, "导入的文件含有非十六进制字符,未写入任何数据"},
     {IDS_REPLY_TOO_SHORT, "应答只有%d字节,应为%d字节"},
     {IDS_IDENTITY_CHARS, "只能输入单字节字符"},
+    {IDS_RATE_REPORTS_PER_SECOND, "报告/秒"},
+    {IDS_RATE_NEW_TAGS_PER_SECOND, "新标签/秒"},
+    {IDS_RATE_RECONNECTION, "重连"},
+    {IDS_RATE_PLOT, "读卡速率"},
+    {IDS_RATE_PLOT_HINT, "最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻"},
+    {IDS_RATE_PLOT_DESCRIPTION, "最近一秒: 每秒%1条报告, 每秒%2个新标签; 标出%3次重连"},
 };
 
 constexpr bool idsAreUnique() {

@@ -552,6 +552,13 @@ enum TextId : int {
     IDS_PT_IMPORT_NOT_HEX = 4618,  // the file's characters are not all hexadecimal digits
     IDS_REPLY_TOO_SHORT = 4619,    // %d: the bytes the reply held, %d: the bytes needed
     IDS_IDENTITY_CHARS = 4620,     // an identity text holds a character that is not one byte
+    // The read rate on the reading page.
+    IDS_RATE_REPORTS_PER_SECOND = 4901,
+    IDS_RATE_NEW_TAGS_PER_SECOND = 4902,
+    IDS_RATE_RECONNECTION = 4903,
+    IDS_RATE_PLOT = 4904,
+    IDS_RATE_PLOT_HINT = 4905,
+    IDS_RATE_PLOT_DESCRIPTION = 4906,  // %1 reports/s, %2 new tags/s, %3 reconnections marked
 };
 
 // One row of the built-in table.

@@ -3215,5 +3215,41 @@ Create the file?</translation>
             <translatorcomment>IDS_IDENTITY_CHARS</translatorcomment>
             <translation>Only single-byte characters can be used</translation>
         </message>
+        <message>
+            <source>4901</source>
+            <extracomment>报告/秒</extracomment>
+            <translatorcomment>IDS_RATE_REPORTS_PER_SECOND</translatorcomment>
+            <translation>Reports/s</translation>
+        </message>
+        <message>
+            <source>4902</source>
+            <extracomment>新标签/秒</extracomment>
+            <translatorcomment>IDS_RATE_NEW_TAGS_PER_SECOND</translatorcomment>
+            <translation>New tags/s</translation>
+        </message>
+        <message>
+            <source>4903</source>
+            <extracomment>重连</extracomment>
+            <translatorcomment>IDS_RATE_RECONNECTION</translatorcomment>
+            <translation>Reconnected</translation>
+        </message>
+        <message>
+            <source>4904</source>
+            <extracomment>读卡速率</extracomment>
+            <translatorcomment>IDS_RATE_PLOT</translatorcomment>
+            <translation>Read rate</translation>
+        </message>
+        <message>
+            <source>4905</source>
+            <extracomment>最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻</extracomment>
+            <translatorcomment>IDS_RATE_PLOT_HINT</translatorcomment>
+            <translation>Reports and new tags a second over the last 10 minutes; the axis is seconds before now; a square marks a successful reconnection</translation>
+        </message>
+        <message>
+            <source>4906</source>
+            <extracomment>最近一秒: 每秒%1条报告, 每秒%2个新标签; 标出%3次重连</extracomment>
+            <translatorcomment>IDS_RATE_PLOT_DESCRIPTION</translatorcomment>
+            <translation>Last second: %1 reports/s, %2 new tags/s; %3 reconnections marked</translation>
+        </message>
     </context>
 </TS>

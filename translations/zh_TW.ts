@@ -3215,5 +3215,41 @@
             <translatorcomment>IDS_IDENTITY_CHARS</translatorcomment>
             <translation>只能輸入單位元組字元</translation>
         </message>
+        <message>
+            <source>4901</source>
+            <extracomment>报告/秒</extracomment>
+            <translatorcomment>IDS_RATE_REPORTS_PER_SECOND</translatorcomment>
+            <translation>報告/秒</translation>
+        </message>
+        <message>
+            <source>4902</source>
+            <extracomment>新标签/秒</extracomment>
+            <translatorcomment>IDS_RATE_NEW_TAGS_PER_SECOND</translatorcomment>
+            <translation>新標籤/秒</translation>
+        </message>
+        <message>
+            <source>4903</source>
+            <extracomment>重连</extracomment>
+            <translatorcomment>IDS_RATE_RECONNECTION</translatorcomment>
+            <translation>重連</translation>
+        </message>
+        <message>
+            <source>4904</source>
+            <extracomment>读卡速率</extracomment>
+            <translatorcomment>IDS_RATE_PLOT</translatorcomment>
+            <translation>讀卡速率</translation>
+        </message>
+        <message>
+            <source>4905</source>
+            <extracomment>最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻</extracomment>
+            <translatorcomment>IDS_RATE_PLOT_HINT</translatorcomment>
+            <translation>最近10分鐘每秒的報告數和新標籤數,橫軸為距現在的秒數,方塊為重連成功的時刻</translation>
+        </message>
+        <message>
+            <source>4906</source>
+            <extracomment>最近一秒: 每秒%1条报告, 每秒%2个新标签; 标出%3次重连</extracomment>
+            <translatorcomment>IDS_RATE_PLOT_DESCRIPTION</translatorcomment>
+            <translation>最近一秒: 每秒%1條報告, 每秒%2個新標籤; 標出%3次重連</translation>
+        </message>
     </context>
 </TS>
