@@ -32,7 +32,7 @@ CReadRatePlot::CReadRatePlot(QWidget* parent) : QChartView(parent) {
     auto* chart = new QChart;
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
     m_reports = new QLineSeries(chart);
     m_newTags = new QLineSeries(chart);
     m_reconnections = new QScatterSeries(chart);
@@ -64,7 +64,7 @@ CReadRatePlot::CReadRatePlot(QWidget* parent) : QChartView(parent) {
     }
     setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
-    setMinimumSize(160, 110);
+    setMinimumSize(200, 100);
     setFocusPolicy(Qt::NoFocus);
     reloadTexts();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "reading/ReadRecords.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
+#include "reading/ui/CReadRatePlot.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/TagOperations.h"
 #include "tagops/ui/CDlgEASFlag.h"
@@ -284,6 +286,30 @@ void CShowFun::showCounters() {
     m_ui->totalCounter->setText(m_model->totalReadsText());
 }
 
+int64_t CShowFun::rateClockMs() {
+    // The tick count wraps after 49 days; the meter needs a clock that only goes on.
+    const uint32_t tick = Clock::instance().tickCount();
+    if (tick < m_lastRateTick) {
+        m_rateTickHigh += int64_t{1} << 32;
+    }
+    m_lastRateTick = tick;
+    return m_rateTickHigh + tick;
+}
+
+void CShowFun::showRate(bool force) {
+    const int64_t now = rateClockMs();
+    if (m_readMode.load() != ModeIdle) {
+        m_rateMeter.sample(now, static_cast<uint64_t>(m_model->totalReads()),
+                           static_cast<uint64_t>(m_model->distinctTags()));
+    }
+    const bool reading = m_readMode.load() != ModeIdle;
+    m_ui->rateReportsValue->setText(
+        QString::number(reading ? std::llround(m_rateMeter.reportsPerSecond()) : 0));
+    m_ui->rateNewTagsValue->setText(
+        QString::number(reading ? std::llround(m_rateMeter.newTagsPerSecond()) : 0));
+    m_ui->ratePlot->showMeter(m_rateMeter, now, force);
+}
+
 void CShowFun::widenColumns() {
     QTableView* list = m_ui->tagList;
     if (m_model->temperatureSeen() && !m_tempWidened) {
@@ -356,6 +382,9 @@ void CShowFun::refreshPage() {}
 
 void CShowFun::reloadTexts() {
     m_model->refill();
+    m_ui->rateReportsLabel->setText(Text(IDS_RATE_REPORTS_PER_SECOND));
+    m_ui->rateNewTagsLabel->setText(Text(IDS_RATE_NEW_TAGS_PER_SECOND));
+    m_ui->ratePlot->reloadTexts();
     fillCombos(m_ui->readMethodCombo->currentIndex(), m_ui->idTypeCombo->currentIndex());
     const std::pair<int, int> captions[] = {{1138, IDS_READ_METHOD},
                                             {1141, IDS_ID_LABEL},
@@ -472,6 +501,9 @@ bool CShowFun::prepareStart(ReadMode mode) {
     }
     clearTags();
     m_readMode = mode;
+    // A new session of reading: the rate starts afresh.
+    m_rateMeter.reset();
+    showRate(true);
     return true;
 }
 
@@ -646,6 +678,11 @@ bool CShowFun::reconnect() {
     });
     const bool ok = result != 0;
     log.alert(Text(ok ? IDS_RECONNECT_SUCCEEDED : IDS_RECONNECT_FAILED), !ok);
+    if (ok) {
+        // Marked on the plot by the window thread, which owns the meter.
+        QMetaObject::invokeMethod(
+            this, [this] { m_rateMeter.markReconnection(rateClockMs()); }, Qt::QueuedConnection);
+    }
     return ok;
 }
 
@@ -778,6 +815,7 @@ void CShowFun::clearTags() {
 void CShowFun::refreshList() {
     m_model->refresh();
     showCounters();
+    showRate(false);
 }
 
 void CShowFun::writeRecordFile() {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/CThread.h"
+#include "reading/ReadRateMeter.h"
 #include "widgets/PageBase.h"
 
 class QKeyEvent;
@@ -83,6 +84,7 @@ public:
     int timerPeriod(int timerId) const;
     TagTables& tables() { return *m_tables; }
     TagListModel* listModel() const { return m_model; }
+    const ReadRateMeter& rateMeter() const { return m_rateMeter; }
     QTableView* tagList() const;
     // The list's context menu as it would be shown now (the caller owns it).
     QMenu* buildContextMenu();
@@ -121,6 +123,9 @@ private:
     void applyFeatureLevel();
     void fillCombos(int methodIndex, int idTypeIndex);
     void showCounters();
+    // The read rate: the meter sampled at each refresh, its figures and plot shown.
+    void showRate(bool force);
+    int64_t rateClockMs();
     void openTagDialog(int buttonId);
     void onEasStartClicked();
     void showContextMenu(const QPoint& pos);
@@ -156,6 +161,9 @@ private:
     // A period came while a block was being written.
     bool m_recordDeferred = false;
     std::unique_ptr<RecordFileWriter> m_recordWriter;
+    ReadRateMeter m_rateMeter;
+    uint32_t m_lastRateTick = 0;
+    int64_t m_rateTickHigh = 0;
     bool m_tempWidened = false;
     bool m_fieldWidened = false;
 };

@@ -32,6 +32,7 @@
 #include "mainwindow/ui/COrvelDlg.h"
 #include "reading/TagListModel.h"
 #include "reading/TagTables.h"
+#include "reading/ui/CReadRatePlot.h"
 #include "reading/ui/CShowFun.h"
 #include "sim/Emulator.h"
 
@@ -269,6 +270,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return tableTotal(p) > before + 5; }, kWaitMs));
         QCOMPARE(ReaderConnection::instance().busy(), int(CShowFun::ModePassive));
         QVERIFY(p.getState() == CThread::Running);
+        // The read-rate plot marks the moment the link came back, once.
+        QVERIFY(
+            QTest::qWaitFor([&] { return p.rateMeter().reconnections().size() == 1; }, kWaitMs));
+        auto* plot = p.findChild<CReadRatePlot*>();
+        QVERIFY(plot != nullptr);
+        clock.advance(1000);  // a new second, so the plot has something new to draw
+        QVERIFY(QTest::qWaitFor([&] { return plot->reconnectionMarks() == 1; }, kWaitMs));
 
         p.stopReading();
         QVERIFY(QTest::qWaitFor([&] { return p.getState() == CThread::Idle; }, kWaitMs));
