@@ -1,5 +1,6 @@
 // The Wifi_* functions: each is one text command to the module through the reader's
 // pass-through channel and one answer line, "+OK", "+OK=values" or "+ERR=n".
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -14,6 +15,10 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kSearchTimeoutMs = 3000;
+// Over a serial line an answer also needs the time its bytes take on the line (ten bits a byte):
+// the deadline grows by what the longest answer of the call takes at the handle's rate.
+constexpr size_t kTextAnswerBytes = 4 * WIFI_TEXT_SIZE + 16;
+constexpr size_t kSearchAnswerBytes = WIFI_SEARCH_SIZE + 16;
 constexpr size_t kMaxAnswer = 8192;
 constexpr int32_t kSendChunk = 1200;
 
@@ -25,7 +30,16 @@ constexpr uint32_t kFailed = 0x10;
 constexpr uint32_t kBadReply = 0x11;
 
 // The library's own failure texts, in the languages of VELT_SetLangId (0, 1, 2).
-enum class Why { Reader, BadParameter, BufferTooSmall, Refused, NotJoined, BadReply };
+enum class Why {
+    Reader,
+    BadParameter,
+    BufferTooSmall,
+    Refused,
+    NotJoined,
+    BadReply,
+    Timeout,
+    Lost
+};
 
 struct Texts {
     const char* zhCN;
@@ -50,6 +64,11 @@ Texts textsOf(Why why) {
         case Why::BadReply:
             return {"WIFI模块应答格式错误", "WIFI模組應答格式錯誤",
                     "the WiFi module's reply is malformed"};
+        case Why::Timeout:
+            return {"WIFI模块应答超时", "WIFI模組應答逾時", "the WiFi module's answer timed out"};
+        case Why::Lost:
+            return {"WIFI模块应答过长,%s字节未取走而丢失", "WIFI模組應答過長,%s位元組未取走而遺失",
+                    "the WiFi module's answer overflowed: %s bytes were lost"};
         case Why::Reader:  // the reader library's own text is kept
             break;
     }
@@ -119,10 +138,14 @@ public:
     unsigned char badReply() { return fail(kBadReply, Why::BadReply); }
 
     // Sends line (with CR LF unless it is the escape) and waits for one answer line. On "+OK"
-    // values gets what follows "=". False with the error set otherwise.
-    bool exchange(const std::string& line, std::string& values, int timeoutMs = kReplyTimeoutMs) {
+    // values gets what follows "=" (bare, when given, says whether the answer was "+OK" alone).
+    // False with the error set otherwise.
+    bool exchange(const std::string& line, std::string& values, int timeoutMs = kReplyTimeoutMs,
+                  bool* bare = nullptr, size_t longestAnswer = kTextAnswerBytes) {
         std::lock_guard lock(m_state->exchange);
         drain();
+        uint64_t droppedBefore = 0;
+        VELT_TransDropped(m_handle, &droppedBefore);
         const std::string wire = line == "+++" ? line : line + "\r\n";
         for (size_t pos = 0; pos < wire.size(); pos += kSendChunk) {
             const auto n = static_cast<int32_t>(std::min<size_t>(kSendChunk, wire.size() - pos));
@@ -132,8 +155,12 @@ public:
             }
         }
         std::string answer;
+        int32_t baud = 0;
+        VELT_GetLineRate(m_handle, &baud);
+        const int64_t lineMs =
+            baud > 0 ? static_cast<int64_t>(longestAnswer + line.size()) * 10 * 1000 / baud : 0;
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + lineMs);
         size_t end = std::string::npos;
         while ((end = answer.find('\n')) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -144,11 +171,11 @@ public:
             if (left <= 0 ||
                 VELT_TransReceive(m_handle, buffer, &got, static_cast<int32_t>(left)) == 0) {
                 // Nothing at all in time is the reader library's time-out (or its link error);
-                // half a line is no answer.
+                // an answer that stopped coming before its end is a time-out too.
                 uint32_t code = 0;
                 VELT_GetErrorCode(m_handle, &code);
                 if (!answer.empty() && (left <= 0 || code == kTimeoutCode)) {
-                    badReply();
+                    fail(kTimeoutCode, Why::Timeout);
                 } else {
                     failFromReader();
                 }
@@ -159,6 +186,13 @@ public:
                 badReply();
                 return false;
             }
+        }
+        // Bytes the reader library had to drop while the answer came: it is not whole.
+        uint64_t droppedAfter = 0;
+        VELT_TransDropped(m_handle, &droppedAfter);
+        if (droppedAfter > droppedBefore) {
+            fail(kBadReply, Why::Lost, std::to_string(droppedAfter - droppedBefore));
+            return false;
         }
         answer.resize(end);
         if (!answer.empty() && answer.back() == '\r') {
@@ -172,7 +206,13 @@ public:
         }
         if (answer == "+OK") {
             values.clear();
+            if (bare != nullptr) {
+                *bare = true;
+            }
             return true;
+        }
+        if (bare != nullptr) {
+            *bare = false;
         }
         if (answer.rfind("+OK=", 0) == 0) {
             values = answer.substr(4);
@@ -263,6 +303,37 @@ bool goodText(const char* text, size_t minLength, size_t maxLength, const char* 
     return true;
 }
 
+// Exactly four decimal fields of 0-255, one to three digits each.
+bool dottedAddress(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    int fields = 0;
+    const char* p = text;
+    while (true) {
+        int digits = 0;
+        int value = 0;
+        while (*p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            ++p;
+            if (++digits > 3) {
+                return false;
+            }
+        }
+        if (digits == 0 || value > 255) {
+            return false;
+        }
+        ++fields;
+        if (*p == '\0') {
+            return fields == 4;
+        }
+        if (*p != '.' || fields == 4) {
+            return false;
+        }
+        ++p;
+    }
+}
+
 unsigned char badArgument(Call& call) {
     return call.fail(kBadParameter, Why::BadParameter);
 }
@@ -305,7 +376,7 @@ unsigned char numberQuery(ReaderHandle handle, const char* line, unsigned long h
     return 1;
 }
 
-// A query answering one text.
+// A query answering one text ("+OK=text"; a bare "+OK" carries none and is no answer to it).
 unsigned char textQuery(ReaderHandle handle, const char* line, char* out) {
     Call call(handle);
     if (out == nullptr) {
@@ -313,8 +384,12 @@ unsigned char textQuery(ReaderHandle handle, const char* line, char* out) {
     }
     std::memset(out, 0, WIFI_TEXT_SIZE);
     std::string values;
-    if (!call.exchange(line, values)) {
+    bool bare = false;
+    if (!call.exchange(line, values, kReplyTimeoutMs, &bare)) {
         return 0;
+    }
+    if (bare) {
+        return call.badReply();
     }
     return copyOut(call, values, out, WIFI_TEXT_SIZE) ? 1 : 0;
 }
@@ -351,6 +426,12 @@ unsigned char Wifi_ReadNetPara(ReaderHandle handle, unsigned char* dhcp, char* i
     if (parts.size() != 5 || !number(parts[0], 1, flag)) {
         return call.badReply();
     }
+    // The module's addresses are dotted IPv4 addresses; anything else is no answer.
+    for (size_t i = 1; i < 5; ++i) {
+        if (!dottedAddress(parts[i].c_str())) {
+            return call.badReply();
+        }
+    }
     for (size_t i = 0; i < 4; ++i) {
         if (!copyOut(call, parts[i + 1], texts[i], WIFI_TEXT_SIZE)) {
             return 0;
@@ -369,7 +450,7 @@ unsigned char Wifi_SetNetPara(ReaderHandle handle, unsigned char dhcp, const cha
         return badArgument(call);
     }
     for (const char* text : texts) {
-        if (!goodText(text, 1, 15, ",;")) {
+        if (!goodText(text, 1, 15, ",;") || !dottedAddress(text)) {
             return badArgument(call);
         }
         line += ",";
@@ -537,7 +618,7 @@ unsigned char Wifi_Search(ReaderHandle handle, char* list) {
     }
     std::memset(list, 0, WIFI_SEARCH_SIZE);
     std::string values;
-    if (!call.exchange("SCAN?", values, kSearchTimeoutMs)) {
+    if (!call.exchange("SCAN?", values, kSearchTimeoutMs, nullptr, kSearchAnswerBytes)) {
         return 0;
     }
     return copyOut(call, values, list, WIFI_SEARCH_SIZE) ? 1 : 0;

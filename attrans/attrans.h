@@ -85,7 +85,7 @@ WIFI_API unsigned char Wifi_QueryConnectStauts(ReaderHandle handle, unsigned cha
 
 /* The networks the module sees: records "MAC,type,channel,encrypted,SSID,signal" each ended by
  * ";" (type 0 infrastructure, else ad hoc; encrypted 0 no, else yes; signal the magnitude in
- * dBm). Waits up to 3 s. */
+ * dBm). Waits up to 3 s, over a serial line longer by the time a full list takes at its rate. */
 WIFI_API unsigned char Wifi_Search(ReaderHandle handle, char* list /* 4096 */);
 
 /* The last failure on the handle. */

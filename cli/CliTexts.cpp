@@ -255,6 +255,7 @@ const std::pair<int, const char*> kEnglish[] = {
     {IDS_WIFI_RESET_FAILED, "reset failed"},
     {IDS_WIFI_STATUS_CONNECTED, "result: connected: "},
     {IDS_WIFI_STATUS_NOT_CONNECTED, "result: not connected"},
+    {IDS_WIFI_STATUS_SEPARATOR, "; "},
     {IDS_WIFI_KEY_NOT_HEX, "a HEX key may contain hexadecimal digits only"},
     {IDS_WIFI_KEY_FORMAT_NONE, "choose a key format"},
     {IDS_WIFI_DNS_INVALID,

@@ -10,7 +10,6 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "connection/ConnectProcedure.h"
-#include "connection/ReaderLibrary.h"
 #include "readerconfig/WifiRules.h"
 #include "readerconfig/WifiSession.h"
 
@@ -41,19 +40,6 @@ std::optional<int> entryIndex(const QStringList& list, const QString& text) {
         }
     }
     return std::nullopt;
-}
-
-// The value of option, one of list's entries in any case: its index.
-std::optional<int> takeEntry(ArgList& args, const char* option, const QStringList& list) {
-    const auto text = args.value(QLatin1String(option));
-    if (!text) {
-        return std::nullopt;
-    }
-    const auto index = entryIndex(list, *text);
-    if (!index) {
-        args.fail(cliText(CliText::BadValue).arg(QLatin1String(option), *text));
-    }
-    return index;
 }
 
 // The module is reached only over a serial connection; nothing is sent otherwise.
@@ -161,12 +147,11 @@ int runWifiGet(ArgList& args, Context& context) {
 // ---- set ----------------------------------------------------------------------------------------
 
 // A given text checked as its box takes it: at most maxLength characters.
-std::optional<QString> boxValue(ArgList& args, const char* option, int maxLength) {
-    const auto text = args.value(QLatin1String(option));
-    if (text && text->size() > maxLength) {
+void checkLength(ArgList& args, const char* option, const std::optional<QString>& text,
+                 int maxLength) {
+    if (text && text->size() > maxLength && !args.failed()) {
         args.fail(cliText(CliText::BadValue).arg(QLatin1String(option), *text));
     }
-    return text;
 }
 
 void refuse(ArgList& args, const std::optional<int>& refusal) {
@@ -177,28 +162,51 @@ void refuse(ArgList& args, const std::optional<int>& refusal) {
 
 int runWifiSet(ArgList& args, Context& context) {
     const auto ssid = args.value(QStringLiteral("--ssid"));
-    const auto ip = boxValue(args, "--ip", wifi::kAddressMaxLength);
-    const auto mask = boxValue(args, "--mask", wifi::kAddressMaxLength);
-    const auto gateway = boxValue(args, "--gateway", wifi::kAddressMaxLength);
-    const auto dns = boxValue(args, "--dns", wifi::kAddressMaxLength);
+    const auto ip = args.value(QStringLiteral("--ip"));
+    const auto mask = args.value(QStringLiteral("--mask"));
+    const auto gateway = args.value(QStringLiteral("--gateway"));
+    const auto dns = args.value(QStringLiteral("--dns"));
     const auto securityText = args.value(QStringLiteral("--security"));
-    const auto format = takeEntry(args, "--key-format", kKeyFormats);
-    const auto index = args.number(QStringLiteral("--key-index"), 1, 4);
+    const auto formatText = args.value(QStringLiteral("--key-format"));
+    const auto indexText = args.value(QStringLiteral("--key-index"));
     const auto keyFile = args.value(QStringLiteral("--key-file"));
-    const auto protocol = takeEntry(args, "--protocol", kProtocols);
-    const auto serverAddress = boxValue(args, "--server-address", wifi::kServerAddressMaxLength);
+    const auto protocolText = args.value(QStringLiteral("--protocol"));
+    const auto serverAddress = args.value(QStringLiteral("--server-address"));
     const auto port = args.value(QStringLiteral("--port"));
+    // A mistyped option is named before any value is judged.
+    args.finish(QStringLiteral("wifi set"));
+
+    const auto entry = [&](const char* option, const std::optional<QString>& text,
+                           const QStringList& list) -> std::optional<int> {
+        if (!text) {
+            return std::nullopt;
+        }
+        const auto index = entryIndex(list, *text);
+        if (!index && !args.failed()) {
+            args.fail(cliText(CliText::BadValue).arg(QLatin1String(option), *text));
+        }
+        return index;
+    };
+    const auto format = entry("--key-format", formatText, kKeyFormats);
+    const auto protocol = entry("--protocol", protocolText, kProtocols);
+    std::optional<int64_t> index;
+    if (indexText) {
+        index = parseWhole(*indexText, 1, 4);
+        if (!index && !args.failed()) {
+            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--key-index"), *indexText));
+        }
+    }
+    checkLength(args, "--server-address", serverAddress, wifi::kServerAddressMaxLength);
 
     if (ssid) {
         refuse(args, wifi::checkSsid(*ssid));
     }
     // The network boxes given, in the page's order; the others keep the module's values.
     const bool networkGiven = ip || mask || gateway || dns;
-    // A box not given stands in as filled, so that only the given ones are checked.
-    refuse(args, wifi::checkNetwork(
-                     {false, ip.value_or(QStringLiteral("-")), mask.value_or(QStringLiteral("-")),
-                      gateway.value_or(QStringLiteral("-")), dns.value_or(QStringLiteral("-"))}));
-
+    // A box not given stands in as a valid address, so that only the given ones are checked.
+    const QString standIn = QStringLiteral("0.0.0.0");
+    refuse(args, wifi::checkNetwork({false, ip.value_or(standIn), mask.value_or(standIn),
+                                     gateway.value_or(standIn), dns.value_or(standIn)}));
     // The wireless group: the security type, and for any but OPEN the key with its format.
     std::optional<wifi::SecurityRequest> security;
     if (securityText) {
@@ -245,36 +253,27 @@ int runWifiSet(ArgList& args, Context& context) {
                 const auto key = firstLineOf(*keyFile);
                 if (!key) {
                     args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + *keyFile);
-                } else if (security->key.format == wifi::Hex &&
-                           !std::all_of(key->begin(), key->end(), [](QChar c) {
-                               return wifi::lastCharAllowed(QString(c), wifi::kHexDigits);
-                           })) {
-                    args.fail(cliText(CliText::KeyNotHex).arg(*keyFile));
                 } else {
                     security->key.key = *key;
                 }
             }
         }
         if (!args.failed()) {
-            refuse(args, wifi::keyLengthError(security->security, security->key.format,
-                                              static_cast<int>(security->key.key.size())));
+            refuse(args,
+                   wifi::checkKey(security->security,
+                                  security->security == wifi::Open ? -1 : security->key.format,
+                                  security->key.key));
         }
     }
 
     // The work mode group: the boxes given, each checked with the other standing in as filled;
     // the boxes not given keep the module's values.
     if (serverAddress) {
-        refuse(args, wifi::checkWorkMode(*serverAddress, QStringLiteral("0")));
+        refuse(args, wifi::checkWorkMode(*serverAddress, QStringLiteral("1")));
     }
     if (port) {
         refuse(args, wifi::checkWorkMode(QString(wifi::kServerAddressMinLength, QLatin1Char('-')),
                                          *port));
-        if (!port->isEmpty() && (port->size() > wifi::kPortDigits ||
-                                 !std::all_of(port->begin(), port->end(), [](QChar c) {
-                                     return wifi::lastCharAllowed(QString(c), wifi::kDecimalDigits);
-                                 }))) {
-            args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--port"), *port));
-        }
     }
     const bool workModeGiven = protocol || serverAddress || port;
 
@@ -455,7 +454,7 @@ const Command kWifiCommands[] = {
      "                  line; it is never shown. WEP64 10 hexadecimal digits or 5 characters,\n"
      "                  WEP128 26 or 13, WPA types 64 hexadecimal digits or 8 to 63 characters\n"
      "  --protocol P, --server-address A, --port N  the work mode: TCP or UDP (any case), a\n"
-     "                  server address of 8 to 64 characters, a port of up to 4 digits; the\n"
+     "                  server address of 8 to 64 characters, a port of 1 to 65535; the\n"
      "                  ones not given keep the module's values (the client/server mode\n"
      "                  stays)\n"
      "Every value is checked first; then the groups are set in the order network name,\n"

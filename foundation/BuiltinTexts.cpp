@@ -531,6 +531,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_WIFI_SCAN_SKIPPED, "扫描结果中有%d条记录格式不符,已跳过"},
     {IDS_WIFI_KEY_NOT_HEX, "HEX格式的密钥只能包含十六进制数字"},
     {IDS_WIFI_KEY_FORMAT_NONE, "请选择密钥格式"},
+    {IDS_WIFI_STATUS_SEPARATOR, "；"},
     {IDS_WIFI_DNS_INVALID, "DNS无效:请填写以点分隔的四段十进制数,每段0到255"},
     {IDS_PT_START_ADDRESS, "起始地址"},
     {IDS_PT_START_ADDRESS_HINT, "(0~246)"},

@@ -531,7 +531,8 @@ enum TextId : int {
     IDS_WIFI_KEY_NOT_HEX = 4491,
     IDS_WIFI_KEY_FORMAT_NONE = 4492,
     IDS_WIFI_DNS_INVALID = 4493,
-    IDS_PT_START_ADDRESS = 4600,  // parameter-table dialog (IDS_PT_*)
+    IDS_WIFI_STATUS_SEPARATOR = 4494,  // between the connection status texts
+    IDS_PT_START_ADDRESS = 4600,       // parameter-table dialog (IDS_PT_*)
     IDS_PT_START_ADDRESS_HINT = 4601,
     IDS_PT_EXPORT_LENGTH = 4602,
     IDS_PT_EXPORT_LENGTH_HINT = 4603,

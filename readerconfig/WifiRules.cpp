@@ -1,8 +1,11 @@
 #include "readerconfig/WifiRules.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "foundation/Settings.h"
 #include "foundation/Texts.h"
+#include "readerconfig/CommSettings.h"
 
 namespace wifi {
 
@@ -71,9 +74,15 @@ std::optional<int> checkNetwork(const NetworkSettings& network) {
                                                     {&network.mask, IDS_WIFI_MASK_EMPTY},
                                                     {&network.gateway, IDS_WIFI_GATEWAY_EMPTY},
                                                     {&network.dns, IDS_WIFI_DNS_EMPTY}};
-    for (const auto& [text, emptyTextId] : boxes) {
-        if (text->trimmed().isEmpty()) {
-            return emptyTextId;
+    const int invalid[] = {IDS_IP_ADDRESS_INVALID, IDS_SUBNET_MASK_INVALID, IDS_GATEWAY_INVALID,
+                           IDS_WIFI_DNS_INVALID};
+    for (size_t i = 0; i < 4; ++i) {
+        const QString& text = *boxes[i].first;
+        if (text.trimmed().isEmpty()) {
+            return boxes[i].second;
+        }
+        if (!Settings::parseIpv4(text)) {
+            return invalid[i];
         }
     }
     return std::nullopt;
@@ -86,7 +95,29 @@ std::optional<int> checkWorkMode(const QString& serverAddress, const QString& po
     if (port.isEmpty()) {
         return IDS_WIFI_SERVER_PORT_WRONG;
     }
+    if (!comm::parseDecimal(port, kPortDigits, 1, 65535)) {
+        return IDS_PORT_RANGE;
+    }
     return std::nullopt;
+}
+
+unsigned short portNumber(const QString& port) {
+    return static_cast<unsigned short>(comm::parseDecimal(port, kPortDigits, 1, 65535).value_or(0));
+}
+
+std::optional<int> checkKey(int security, int keyFormat, const QString& key) {
+    if (security == Open) {
+        return std::nullopt;
+    }
+    if (keyFormat != Hex && keyFormat != Ascii) {
+        return IDS_WIFI_KEY_FORMAT_NONE;
+    }
+    if (keyFormat == Hex && !std::all_of(key.begin(), key.end(), [](QChar c) {
+            return lastCharAllowed(QString(c), kHexDigits);
+        })) {
+        return IDS_WIFI_KEY_NOT_HEX;
+    }
+    return keyLengthError(security, keyFormat, static_cast<int>(key.size()));
 }
 
 bool lastCharAllowed(const QString& text, const char* allowed) {
@@ -124,7 +155,7 @@ ScanList parseScanList(const QString& text) {
 }
 
 QString connectedStatusLine(const QStringList& texts) {
-    return Text(IDS_WIFI_STATUS_CONNECTED) + texts.join(QChar(0xFF1B));
+    return Text(IDS_WIFI_STATUS_CONNECTED) + texts.join(Text(IDS_WIFI_STATUS_SEPARATOR));
 }
 
 }  // namespace wifi

@@ -41,7 +41,7 @@ inline constexpr int kAddressMaxLength = 15;  // IP, mask, gateway, DNS
 inline constexpr int kKeyBoxMaxLength = 64;
 inline constexpr int kServerAddressMaxLength = 64;
 inline constexpr int kServerAddressMinLength = 8;
-inline constexpr int kPortDigits = 4;
+inline constexpr int kPortDigits = 5;  // 1-65535
 
 // The network group's values; autoIp: the module obtains its address automatically (DHCP).
 struct NetworkSettings {
@@ -53,11 +53,18 @@ struct NetworkSettings {
 };
 
 // The checks of the set commands, in the page's order: the failure text number, nothing when the
-// values may be sent. An SSID of 1 to 32 characters; IP, mask, gateway and DNS not blank (checked
-// in that order); a server address of at least 8 characters, then a port.
+// values may be sent. An SSID of 1 to 32 characters; IP, mask, gateway and DNS each not blank and
+// four decimal fields 0-255 (checked in that order); a server address of at least 8 characters,
+// then a port: not empty, and its whole text a decimal number 1-65535.
 std::optional<int> checkSsid(const QString& ssid);
 std::optional<int> checkNetwork(const NetworkSettings& network);
 std::optional<int> checkWorkMode(const QString& serverAddress, const QString& port);
+// The port of a text checkWorkMode takes.
+unsigned short portNumber(const QString& port);
+
+// The key of a security type: for any type but OPEN a key format must be chosen (keyFormat -1:
+// none), a HEX key must be hexadecimal digits only, and the key's length must fit the rules.
+std::optional<int> checkKey(int security, int keyFormat, const QString& key);
 
 // The input filters: text passes when it is empty or its last character is one of allowed.
 inline constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";
@@ -84,7 +91,8 @@ struct ScanList {
 // counted.
 ScanList parseScanList(const QString& text);
 
-// "查询结果:已连接:" and the four texts separated by the full-width semicolon.
+// "查询结果:已连接:" and the four texts, separated as the language separates a list (the
+// full-width semicolon in Chinese, "; " in English).
 QString connectedStatusLine(const QStringList& texts);
 
 }  // namespace wifi

@@ -48,7 +48,11 @@ Outcome done(int textId) {
 }
 
 Outcome failed(int textId, Reason why) {
-    return Outcome{false, textId, Text(textId), std::move(why)};
+    return Outcome{false, textId, Text(textId), std::move(why), false};
+}
+
+Outcome refusedInput(int textId) {
+    return Outcome{false, textId, Text(textId), {}, true};
 }
 
 void report(const WifiSession::Sink& sink, const Outcome& outcome) {
@@ -120,7 +124,7 @@ bool WifiSession::enterTransparent(ReaderHandle handle, Reason* why) {
             reason = readerReason(handle);
         }
     }
-    if (ok && !m_entered.load()) {
+    if (ok && !entered(handle)) {
         g_pause.load()(kEntryPauseMs);
         ok = Wifi_Enter(handle) != 0;
         if (!ok) {
@@ -129,14 +133,37 @@ bool WifiSession::enterTransparent(ReaderHandle handle, Reason* why) {
     }
     if (!ok) {
         Wifi_Exit(handle);
-        m_entered.store(false);
+        forget();
         if (why != nullptr) {
             *why = reason;
         }
         return false;
     }
-    m_entered.store(true);
+    m_enteredOn.store(handle);
     return true;
+}
+
+bool WifiSession::ensureEntered(ReaderHandle handle, const Sink& sink, int failedTextId) {
+    if (entered(handle)) {
+        return true;
+    }
+    Reason why;
+    if (!enterTransparent(handle, &why)) {
+        report(sink, failed(failedTextId, why));
+        return false;
+    }
+    return true;
+}
+
+std::optional<ScanList> WifiSession::scan(ReaderHandle handle, Reason* why) {
+    Reason reason;
+    if (!entered(handle) && !enterTransparent(handle, &reason)) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        return std::nullopt;
+    }
+    return search(handle, why);
 }
 
 bool WifiSession::queryNetwork(ReaderHandle handle, NetworkSettings* out, Reason* why) {
@@ -259,7 +286,10 @@ bool WifiSession::queryAll(ReaderHandle handle, const Sink& sink, ModuleSettings
 
 bool WifiSession::setSsid(ReaderHandle handle, const QString& ssid, const Sink& sink) {
     if (const auto refusal = checkSsid(ssid)) {
-        report(sink, failed(*refusal, {}));
+        report(sink, refusedInput(*refusal));
+        return false;
+    }
+    if (!ensureEntered(handle, sink, IDS_WIFI_SET_SSID_FAILED)) {
         return false;
     }
     const QByteArray text = toText(ssid);
@@ -270,7 +300,10 @@ bool WifiSession::setSsid(ReaderHandle handle, const QString& ssid, const Sink& 
 bool WifiSession::setNetwork(ReaderHandle handle, const NetworkSettings& network,
                              const Sink& sink) {
     if (const auto refusal = checkNetwork(network)) {
-        report(sink, failed(*refusal, {}));
+        report(sink, refusedInput(*refusal));
+        return false;
+    }
+    if (!ensureEntered(handle, sink, IDS_WIFI_SET_NETWORK_FAILED)) {
         return false;
     }
     const unsigned char dhcp = network.autoIp ? 0 : 1;
@@ -285,10 +318,13 @@ bool WifiSession::setNetwork(ReaderHandle handle, const NetworkSettings& network
 
 bool WifiSession::setSecurity(ReaderHandle handle, const SecurityRequest& request,
                               const Sink& sink) {
-    const int format = request.key.format == Ascii ? Ascii : Hex;
-    if (const auto error =
-            keyLengthError(request.security, format, static_cast<int>(request.key.key.size()))) {
-        report(sink, failed(*error, {}));
+    // Every check before the first step: a key refused leaves the module's type as it was.
+    const int format = request.key.format;
+    if (const auto error = checkKey(request.security, format, request.key.key)) {
+        report(sink, refusedInput(*error));
+        return false;
+    }
+    if (!ensureEntered(handle, sink, IDS_WIFI_SET_SECURITY_FAILED)) {
         return false;
     }
     const auto type = static_cast<unsigned char>(request.security);
@@ -310,11 +346,14 @@ bool WifiSession::setSecurity(ReaderHandle handle, const SecurityRequest& reques
 bool WifiSession::setWorkMode(ReaderHandle handle, const WorkModeRequest& request,
                               const Sink& sink) {
     if (const auto refusal = checkWorkMode(request.serverAddress, request.port)) {
-        report(sink, failed(*refusal, {}));
+        report(sink, refusedInput(*refusal));
+        return false;
+    }
+    if (!ensureEntered(handle, sink, IDS_WIFI_SET_SOCKET_FAILED)) {
         return false;
     }
     const QByteArray address = toText(request.serverAddress);
-    const auto port = static_cast<unsigned short>(request.port.toUInt());
+    const unsigned short port = portNumber(request.port);
     const bool ok = Wifi_SetSocketConnectInfo(handle, static_cast<unsigned char>(request.protocol),
                                               static_cast<unsigned char>(request.clientServer),
                                               address.constData(), port) != 0;
@@ -322,15 +361,21 @@ bool WifiSession::setWorkMode(ReaderHandle handle, const WorkModeRequest& reques
 }
 
 bool WifiSession::reset(ReaderHandle handle, const Sink& sink) {
+    if (!ensureEntered(handle, sink, IDS_WIFI_RESET_FAILED)) {
+        return false;
+    }
     const bool ok = Wifi_Reset(handle) != 0;
     // A reset whose answer was lost may still have restarted the module in data mode, where
     // nothing but a fresh entry reaches it; an entry into a module still in command mode is
     // harmless.
-    m_entered.store(false);
+    forget();
     return reportCall(sink, handle, ok, IDS_WIFI_RESET_DONE, IDS_WIFI_RESET_FAILED);
 }
 
 bool WifiSession::connectionStatus(ReaderHandle handle, const Sink& sink, QStringList* texts) {
+    if (!ensureEntered(handle, sink, IDS_WIFI_STATUS_NOT_CONNECTED)) {
+        return false;
+    }
     unsigned char status = 0;
     char out[4][WIFI_TEXT_SIZE];
     if (Wifi_QueryConnectStauts(handle, &status, out[0], out[1], out[2], out[3]) == 0) {

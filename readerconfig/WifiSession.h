@@ -83,8 +83,12 @@ public:
     WifiSession() = default;
     explicit WifiSession(ReaderLibrary& lib) : m_fixed(&lib) {}
 
-    // The module's command mode was entered since the last reset (or failed entry).
-    bool entered() const { return m_entered.load(); }
+    // The module's command mode was entered since the last reset (or failed entry), on handle:
+    // a new connection (a new handle) starts outside it.
+    bool entered(ReaderHandle handle) const { return m_enteredOn.load() == handle; }
+    bool entered() const { return m_enteredOn.load() != VELT_INVALID_HANDLE; }
+    // Forgets the entry: the module is taken to be outside its command mode.
+    void forget() { m_enteredOn.store(VELT_INVALID_HANDLE); }
 
     // Entering transparent mode, one attempt: Wifi_Exit, VELT_EnterTrans(0), and unless entered
     // already the pause and Wifi_Enter. On failure Wifi_Exit once more, the flag cleared, why set.
@@ -100,7 +104,9 @@ public:
     bool queryWorkMode(ReaderHandle handle, WorkModeSettings* out, Reason* why);
 
     // The set commands: each checks its input first (an input error is a failure outcome and
-    // sends nothing), then sends. True when everything was set.
+    // sends nothing), then, unless entered on handle, enters the module's command mode (a failed
+    // entry is the command's failure with the entry's reason), then sends. True when everything
+    // was set. Reset, connection status and the scan enter first the same way.
     bool setSsid(ReaderHandle handle, const QString& ssid, const Sink& sink);
     bool setNetwork(ReaderHandle handle, const NetworkSettings& network, const Sink& sink);
     // The security type, then for any type but OPEN the key.
@@ -110,6 +116,8 @@ public:
     bool reset(ReaderHandle handle, const Sink& sink);
     // texts: the four returned texts on success.
     bool connectionStatus(ReaderHandle handle, const Sink& sink, QStringList* texts = nullptr);
+    // The networks the module sees; nothing when the entry or the call failed.
+    std::optional<ScanList> scan(ReaderHandle handle, Reason* why = nullptr);
 
     // The pause runs through this; tests count it instead of waiting. nullptr: the real pause.
     using Pause = void (*)(int ms);
@@ -118,10 +126,12 @@ public:
 private:
     Reason readerReason(ReaderHandle handle) const;
     bool runQuery(ReaderHandle handle, Query query, ModuleSettings& settings);
+    // Enters command mode unless entered on handle; on failure reports failedTextId.
+    bool ensureEntered(ReaderHandle handle, const Sink& sink, int failedTextId);
 
     ReaderLibrary& lib() const;
     ReaderLibrary* m_fixed = nullptr;
-    std::atomic<bool> m_entered{false};
+    std::atomic<ReaderHandle> m_enteredOn{VELT_INVALID_HANDLE};
 };
 
 // The library's reason for the last failed Wifi_* call on handle.

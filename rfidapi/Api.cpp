@@ -773,4 +773,28 @@ unsigned char VELT_TransReceive(ReaderHandle handle, u8* buf, int32_t* len, int3
     return 1;
 }
 
+unsigned char VELT_TransDropped(ReaderHandle handle, uint64_t* count) {
+    Exchange ex(handle);
+    if (!ex.valid()) {
+        return 0;
+    }
+    if (count == nullptr) {
+        return ex.fail(Status::BadParameter);
+    }
+    *count = ex.session().passThrough().dropped();
+    return 1;
+}
+
+unsigned char VELT_GetLineRate(ReaderHandle handle, int32_t* baud) {
+    Exchange ex(handle);
+    if (!ex.valid()) {
+        return 0;
+    }
+    if (baud == nullptr) {
+        return ex.fail(Status::BadParameter);
+    }
+    *baud = ex.session().lineRate();
+    return 1;
+}
+
 }  // extern "C"

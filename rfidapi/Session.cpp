@@ -16,6 +16,10 @@ constexpr int kGoodbyeTimeoutMs = 300;
 
 Session::Session(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
 
+int Session::lineRate() const {
+    return m_transport->lineRate();
+}
+
 Session::~Session() {
     shutdown();
 }

@@ -93,6 +93,7 @@ public:
 
     // The WiFi module's bytes from the pass-through channel.
     PassThroughQueue& passThrough() { return m_passThroughBytes; }
+    int lineRate() const;
 
     void setError(Status code, uint64_t detail = 0);
     ErrorState error() const;

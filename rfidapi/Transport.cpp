@@ -122,6 +122,7 @@ public:
     }
 
     uint8_t busAddress() const override { return m_busAddress; }
+    int lineRate() const override { return m_baud; }
 
     bool connect() override {
         close();

@@ -20,6 +20,8 @@ public:
     virtual bool isDatagram() const { return false; }
     // The bus address put into every frame (serial links); 0 elsewhere.
     virtual uint8_t busAddress() const { return 0; }
+    // The line rate of a serial link in baud; 0 for a network link.
+    virtual int lineRate() const { return 0; }
 
     // Writes all of data (one datagram on UDP), waiting at most timeoutMs for room. False when
     // the link failed.

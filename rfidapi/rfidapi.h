@@ -177,10 +177,17 @@ VELT_API unsigned char VELT_EnterTrans(ReaderHandle handle, u8 mode);
  * VELT_TransReceive copies the module's bytes that arrived since the last call, at most *len
  * (1..65536); it waits at most timeoutMs (0 = not at all, at most 60000) for the first byte and
  * sets *len to the number copied. Nothing in time fails with Timeout and *len 0. The library
- * keeps up to 65536 unread bytes (older ones are dropped); VELT_Open discards them. */
+ * keeps up to 65536 unread bytes: older ones are dropped and counted (VELT_TransDropped);
+ * VELT_Open discards them.
+ * VELT_TransDropped sets *count to the number of the module's bytes dropped unread since the
+ * handle was made, so that a caller can tell an answer that lost bytes from a whole one. */
 VELT_API unsigned char VELT_TransSend(ReaderHandle handle, const u8* data, int32_t len);
 VELT_API unsigned char VELT_TransReceive(ReaderHandle handle, u8* buf, int32_t* len,
                                          int32_t timeoutMs);
+VELT_API unsigned char VELT_TransDropped(ReaderHandle handle, uint64_t* count);
+/* The handle's serial line rate in baud (what VELT_COMInit was given); 0 for a network link. A
+ * caller waiting for a long answer over a serial line lets its deadline follow the rate. */
+VELT_API unsigned char VELT_GetLineRate(ReaderHandle handle, int32_t* baud);
 
 #ifdef __cplusplus
 }

@@ -3090,6 +3090,12 @@ Create the file?</translation>
             <translation>Invalid DNS server: enter four decimal numbers from 0 to 255 separated by dots</translation>
         </message>
         <message>
+            <source>4494</source>
+            <extracomment>；</extracomment>
+            <translatorcomment>IDS_WIFI_STATUS_SEPARATOR</translatorcomment>
+            <translation>; </translation>
+        </message>
+        <message>
             <source>4600</source>
             <extracomment>起始地址</extracomment>
             <translatorcomment>IDS_PT_START_ADDRESS</translatorcomment>

@@ -3090,6 +3090,12 @@
             <translation>DNS無效:請填寫以點分隔的四段十進位數,每段0到255</translation>
         </message>
         <message>
+            <source>4494</source>
+            <extracomment>；</extracomment>
+            <translatorcomment>IDS_WIFI_STATUS_SEPARATOR</translatorcomment>
+            <translation>；</translation>
+        </message>
+        <message>
             <source>4600</source>
             <extracomment>起始地址</extracomment>
             <translatorcomment>IDS_PT_START_ADDRESS</translatorcomment>

@@ -227,10 +227,11 @@ void CPara3::onSetSerialRate() {
     const comm::SerialLine line{Settings::readSetting(QString::fromLatin1(Settings::kComNumber)),
                                 Settings::readSetting(QString::fromLatin1(Settings::kComAddr)),
                                 baud};
-    ReaderHandle reopened = VELT_INVALID_HANDLE;
-    orvel::runAside([&] { return m_session.reopenSerial(line, &reopened, logSink()); });
-    connection.setHandle(reopened);
-    if (reopened == VELT_INVALID_HANDLE) {
+    ReaderHandle reopened = connection.handle();  // the closed connection's: none
+    const bool ok =
+        orvel::runAside([&] { return m_session.reopenSerial(line, &reopened, logSink()); });
+    connection.setHandle(reopened);  // none when the reopen failed
+    if (!ok) {
         return;
     }
     if (PageHost* host = PageHost::instance()) {

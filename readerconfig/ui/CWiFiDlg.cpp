@@ -12,7 +12,6 @@
 #include "connection/ConnectProcedure.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
@@ -35,16 +34,15 @@ void CWiFiDlg::setPauseForTest(Pause pause) {
     wifi::WifiSession::setPause(pause);
 }
 
-CWiFiDlg::CWiFiDlg(QWidget* parent)
-    : PageBase(parent),
-      m_ui(std::make_unique<Ui::CWiFiDlg>()),
-      m_session(ReaderLibrary::instance()) {
+CWiFiDlg::CWiFiDlg(QWidget* parent) : PageBase(parent), m_ui(std::make_unique<Ui::CWiFiDlg>()) {
     m_ui->setupUi(this);
     for (int i = 0; i < wifi::kSecurityCount; ++i) {
         m_ui->securityCombo->addItem(QString());
     }
     m_ui->keyFormatCombo->addItems({QString(), QString()});
     m_ui->protocolCombo->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
+    // A whole port of 1-65535 fits; the set command checks the whole text.
+    m_ui->portEdit->setMaxLength(wifi::kPortDigits);
     m_ui->csModeCombo->addItems({QString(), QString()});
     // No selection until the first successful query; the client/server list starts on its first.
     m_ui->securityCombo->setCurrentIndex(-1);
@@ -71,6 +69,11 @@ CWiFiDlg::CWiFiDlg(QWidget* parent)
 }
 
 CWiFiDlg::~CWiFiDlg() = default;
+
+void CWiFiDlg::applyModelCode(int modelCode) {
+    m_modelCode = modelCode;
+    m_session.forget();
+}
 
 void CWiFiDlg::reloadTexts() {
     Ui::CWiFiDlg& u = *m_ui;
@@ -272,7 +275,8 @@ void CWiFiDlg::showQuery(wifi::Query query, const wifi::ModuleSettings& s) {
 // ---- key rules, layout and filters ---------------------------------------------------------
 
 int CWiFiDlg::keyFormat() const {
-    return m_ui->keyFormatCombo->currentIndex() == wifi::Ascii ? wifi::Ascii : wifi::Hex;
+    const int index = m_ui->keyFormatCombo->currentIndex();
+    return index == wifi::Ascii || index == wifi::Hex ? index : -1;  // -1: none chosen
 }
 
 int CWiFiDlg::keyIndex() const {
@@ -351,8 +355,7 @@ void CWiFiDlg::onKeyChanged(const QString& text) {
     if (m_filtering) {
         return;
     }
-    if (keyFormat() == wifi::Hex && m_ui->keyFormatCombo->currentIndex() == wifi::Hex &&
-        !wifi::lastCharAllowed(text, wifi::kHexDigits)) {
+    if (keyFormat() == wifi::Hex && !wifi::lastCharAllowed(text, wifi::kHexDigits)) {
         m_filtering = true;
         m_ui->keyEdit->setText(m_keyBefore);
         m_filtering = false;
@@ -441,7 +444,7 @@ void CWiFiDlg::onScan() {
     if (!ReaderConnection::instance().checkConnected()) {
         return;
     }
-    CWifiSurvey survey(handle(), this);
+    CWifiSurvey survey(handle(), m_session, this);
     if (survey.exec() == QDialog::Accepted) {
         m_ui->ssidEdit->setText(survey.ssid());
     }

@@ -27,7 +27,8 @@ public:
     // Query all.
     void refreshPage() override;
     void reloadTexts() override;
-    void applyModelCode(int modelCode) override { m_modelCode = modelCode; }
+    // After each open: the module of a new connection is outside its command mode.
+    void applyModelCode(int modelCode) override;
     // Enable all: every control but the three that always stay disabled.
     void setFeaturesEnabled(bool on) override;
 

@@ -20,8 +20,11 @@ constexpr int kColumnWidths[] = {80, 140, 120, 40, 60, 100};
 
 }  // namespace
 
-CWifiSurvey::CWifiSurvey(ReaderHandle handle, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::CWifiSurvey>()), m_handle(handle) {
+CWifiSurvey::CWifiSurvey(ReaderHandle handle, wifi::WifiSession& session, QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::CWifiSurvey>()),
+      m_handle(handle),
+      m_session(session) {
     m_ui->setupUi(this);
     QTableWidget* list = m_ui->networkList;
     for (int c = 0; c < 6; ++c) {
@@ -69,7 +72,7 @@ void CWifiSurvey::run() {
     };
     send(WM_SCAN_BUTTONS, [this] { enableButtons(false); });
     send(WM_SCAN_RECORDS, [this] { showRecords({}); });
-    if (const auto list = wifi::search(m_handle)) {
+    if (const auto list = m_session.scan(m_handle)) {
         send(WM_SCAN_RECORDS, [this, rows = list->rows] { showRecords(rows); });
         if (list->skipped > 0) {
             OperationLog::instance().appendLog(FormatText(IDS_WIFI_SCAN_SKIPPED, {list->skipped}));

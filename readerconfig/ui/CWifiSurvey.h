@@ -10,6 +10,7 @@
 
 #include "foundation/CThread.h"
 #include "readerconfig/WifiRules.h"
+#include "readerconfig/WifiSession.h"
 #include "rfidapi/rfidapi.h"
 
 namespace Ui {
@@ -19,7 +20,9 @@ class CWifiSurvey;
 class CWifiSurvey : public QDialog, public CThread {
     Q_OBJECT
 public:
-    explicit CWifiSurvey(ReaderHandle handle, QWidget* parent = nullptr);
+    // The scan goes through the page's session, which enters the module's command mode first
+    // when it is not entered.
+    CWifiSurvey(ReaderHandle handle, wifi::WifiSession& session, QWidget* parent = nullptr);
     ~CWifiSurvey() override;
 
     // The chosen network's SSID once the dialog ended with OK.
@@ -41,5 +44,6 @@ private:
 
     std::unique_ptr<Ui::CWifiSurvey> m_ui;
     ReaderHandle m_handle;
+    wifi::WifiSession& m_session;
     QString m_ssid;
 };

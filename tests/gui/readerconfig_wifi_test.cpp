@@ -3,6 +3,7 @@
 // into command mode, the key rules, the set commands, reset, connection status, the input
 // filters, the client/server layout, the model and port-type gates, the page's layout in both
 // languages, and the scan dialog.
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,6 +81,15 @@ private:
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
         QTest::keyClicks(e, text);
+    }
+    // Replaces an edit's text by pasting text into it (Ctrl+V), as an operator does.
+    void paste(const char* edit, const QString& text) {
+        auto* e = control<QLineEdit>(edit);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     }
     // Picks entry index of a list with the keyboard, as an operator does.
     void choose(const char* combo, int index) {
@@ -538,9 +548,92 @@ private Q_SLOTS:
         QCOMPARE(int(s.dhcp), 0);  // the automatic box is checked
         QCOMPARE(s.ip, std::string("10.1.1.20"));
         QCOMPARE(s.dns, std::string("8.8.4.4"));
+        // An address of three fields is refused before anything is sent.
+        const int netSent = sent("NET=");
         type("ipEdit", QStringLiteral("10.1.1"));
         press("setNetworkButton");
-        QVERIFY(lastLine().startsWith(QStringLiteral("设置WIFI网络参数失败,[错误代码0x10,")));
+        QCOMPARE(
+            lastLine(),
+            QStringLiteral("IP地址无效:请填写以点分隔的四段十进制数,每段0到255,例如192.168.1.100"));
+        QVERIFY(lastColoured());
+        type("ipEdit", QStringLiteral("10.1.1.20"));
+        type("dnsEdit", QStringLiteral("8.8.4.444"));
+        press("setNetworkButton");
+        QCOMPARE(lastLine(), QStringLiteral("DNS无效:请填写以点分隔的四段十进制数,每段0到255"));
+        QCOMPARE(sent("NET="), netSent);
+    }
+
+    // What a paste brings in passes the last-character filter; the set command checks the whole
+    // text and sends nothing it refuses.
+    void pastedTextIsCheckedWhole() {
+        openAndQuery();
+        auto* port = control<QLineEdit>("portEdit");
+        paste("portEdit", QStringLiteral("8a80"));
+        QCOMPARE(port->text(), QStringLiteral("8a80"));
+        press("setWorkModeButton");
+        QCOMPARE(lastLine(), QStringLiteral("端口号必须在1~65535之间"));
+        QCOMPARE(sent("SOCK="), 0);
+        // The reader's own five-digit ports fit the box and are sent whole.
+        type("portEdit", QStringLiteral("20058"));
+        QCOMPARE(port->text(), QStringLiteral("20058"));
+        press("setWorkModeButton");
+        QCOMPARE(lastLine(), QStringLiteral("设置Socket连接信息成功"));
+        QCOMPARE(int(module().settings().port), 20058);
+
+        // A HEX key with a letter that is no digit: refused before the type is sent, so the
+        // module keeps its type and its key.
+        const auto before = module().settings();
+        choose("securityCombo", 1);   // WEP64
+        choose("keyFormatCombo", 0);  // HEX
+        paste("keyEdit", QStringLiteral("12345g7890"));
+        QCOMPARE(control<QLineEdit>("keyEdit")->text(), QStringLiteral("12345g7890"));
+        press("setSecurityButton");
+        QCOMPARE(lastLine(), QStringLiteral("HEX格式的密钥只能包含十六进制数字"));
+        QVERIFY(lastColoured());
+        QCOMPARE(sent("SEC="), 0);
+        QCOMPARE(sent("KEY="), 0);
+        QCOMPARE(module().settings().security, before.security);
+    }
+
+    // With no key format chosen nothing is taken for HEX: the set is refused.
+    void noKeyFormatIsRefused() {
+        openAndQuery();
+        choose("securityCombo", 2);  // WEP128
+        auto* format = control<QComboBox>("keyFormatCombo");
+        format->setCurrentIndex(-1);  // as before the first query: no entry chosen
+        type("keyEdit", QStringLiteral("abcdefghijklm"));
+        press("setSecurityButton");
+        QCOMPARE(lastLine(), QStringLiteral("请选择密钥格式"));
+        QCOMPARE(sent("SEC="), 0);
+    }
+
+    // A new connection starts outside the module's command mode, and after a reset the next
+    // command enters it again instead of timing out.
+    void anEntryLastsForItsConnectionAndUntilAReset() {
+        openAndQuery();
+        QVERIFY(page()->entered());
+        click(w(), kClose);
+        // The module restarted meanwhile: it is back in data mode.
+        module().feed({reinterpret_cast<const uint8_t*>("RESET\r\n"), 7});
+        QVERIFY(!module().commandMode());
+        openOver(kCom);
+        QVERIFY(!page()->entered());
+        g_pauses.clear();
+        type("ssidEdit", QStringLiteral("Depot"));
+        press("setSsidButton");
+        QCOMPARE(logTexts(), QStringList({"设置WIFI网络名称成功"}));
+        QCOMPARE(g_pauses, std::vector<int>({2500}));
+        QCOMPARE(module().settings().ssid, std::string("Depot"));
+
+        OperationLog::instance().clear();
+        press("resetButton");
+        QCOMPARE(logTexts(), QStringList({"复位成功"}));
+        QVERIFY(!module().commandMode());
+        press("statusButton");
+        // Entered again first: the module answers (not joined), no time-out.
+        QCOMPARE(lastLine(), QStringLiteral("查询结果:未连接,[错误代码0x10,WIFI模块未连接网络]"));
+        QCOMPARE(g_pauses, std::vector<int>({2500, 2500}));
+        QVERIFY(module().commandMode());
     }
 
     void setWorkMode() {

@@ -4,6 +4,7 @@
 // the reader library's language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,17 +44,19 @@ constexpr uint32_t kBadReply = static_cast<uint32_t>(Status::BadReply);
 
 class Reader {
 public:
-    explicit Reader(bool pty, const std::string& model = "Q730BW") {
+    explicit Reader(bool pty, const std::string& model = "Q730BW", int baud = 115200,
+                    int networks = orvel::sim::kDefaultWifiNetworks) {
         EmulatorOptions o;
         o.model = model;
         o.tcpPort = pty ? -1 : 0;
         o.udpPort = -1;
         o.pty = pty;
-        o.baud = 115200;
+        o.baud = baud;
+        o.wifiNetworks = networks;
         emu = std::make_unique<Emulator>(o);
         std::string why;
         EXPECT_TRUE(emu->start(&why)) << why;
-        ok = pty ? VELT_COMInit(&handle, 0, emu->ptyPath().c_str(), 115200)
+        ok = pty ? VELT_COMInit(&handle, 0, emu->ptyPath().c_str(), baud)
                  : VELT_TCPInit(&handle, "127.0.0.1", emu->tcpPort());
         ok = ok && VELT_Open(handle);
         EXPECT_TRUE(ok);
@@ -187,6 +190,33 @@ TEST(WifiModes, CommandModeLastsUntilResetAndOutlivesLeavingPassThrough) {
     EXPECT_TRUE(Wifi_QuerySSID(h, text));
 }
 
+// A scan list takes as long as the line needs: 50 networks at 4 800 baud (some 3.6 s) come whole.
+TEST(WifiModes, AScanOverASlowLineIsTakenWhole) {
+    Reader r(true, "Q730BW", 4800, 50);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.enter());
+    std::vector<char> list(WIFI_SEARCH_SIZE, 'x');
+    ASSERT_TRUE(Wifi_Search(r.handle, list.data())) << wifiMessage(r.handle);
+    const std::string text(list.data());
+    EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 50);
+    EXPECT_GT(text.size(), 1500u);  // more than 3 s on the line
+}
+
+// A module that stops in the middle of its answer has timed out, and says so.
+TEST(WifiModes, AnAnswerCutShortIsATimeOut) {
+    Reader r(false);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(VELT_EnterTrans(r.handle, 0));
+    r.emu->setPassThroughHandler([](std::span<const uint8_t>) {
+        const std::string part = "+OK=00:11:22:33:44:55,0,6,1,Office,45;00:11";
+        return std::vector<uint8_t>(part.begin(), part.end());
+    });
+    std::vector<char> list(WIFI_SEARCH_SIZE);
+    EXPECT_FALSE(Wifi_Search(r.handle, list.data()));
+    EXPECT_EQ(wifiError(r.handle), kTimeout);
+    EXPECT_EQ(wifiMessage(r.handle), "WIFI模块应答超时");
+}
+
 TEST(WifiModes, ModelsWithoutWifiFailAtTheFirstStep) {
     Reader r(false, "Q730B ");
     ASSERT_TRUE(r.ok);
@@ -254,8 +284,15 @@ TEST(WifiErrors, RefusalsAndNotJoinedAreFailuresWithTheirOwnText) {
     EXPECT_EQ(wifiMessage(h), "WIFI模块拒绝执行命令(2)");
     EXPECT_TRUE(Wifi_SetKey(h, 1, 1, "1234567890123"));
 
-    EXPECT_FALSE(Wifi_SetNetPara(h, 1, "1.2.3", "255.0.0.0", "1.2.3.4", "1.2.3.4"));
-    EXPECT_EQ(wifiError(h), kFailed);
+    // An address of three fields is no address: refused before anything is sent.
+    const size_t before = r.sent();
+    for (const char* bad :
+         {"1.2.3", "999.2.3.4", "1.2.3.4.5", "a.b.c.d", "1..2.3", "01234.1.1.1"}) {
+        EXPECT_FALSE(Wifi_SetNetPara(h, 1, bad, "255.0.0.0", "1.2.3.4", "1.2.3.4")) << bad;
+        EXPECT_EQ(wifiError(h), kBadParameter) << bad;
+        EXPECT_FALSE(Wifi_SetNetPara(h, 1, "1.2.3.4", "255.0.0.0", "1.2.3.4", bad)) << bad;
+    }
+    EXPECT_EQ(r.sent(), before);
 
     Texts t;
     unsigned char status = 7;
@@ -303,7 +340,17 @@ TEST(WifiErrors, AnswersThatDoNotFitOrAreMalformed) {
         {"type 7", "+OK=7\r\n", [&] { return Wifi_QuerySecurityType(h, &byte); }, kBadReply},
         {"type text", "+OK=x\r\n", [&] { return Wifi_QuerySecurityType(h, &byte); }, kBadReply},
         {"garbage", "hello\r\n", [&] { return Wifi_QueryMac(h, text); }, kBadReply},
-        {"half a line", "+OK=abc", [&] { return Wifi_QueryMac(h, text); }, kBadReply},
+        // An answer that stops before its end timed out: it is not called malformed.
+        {"half a line", "+OK=abc", [&] { return Wifi_QueryMac(h, text); }, kTimeout},
+        {"net with an address out of range", "+OK=0,999.2.3.4,255.0.0.0,1.1.1.1,1.1.1.1\r\n",
+         [&] { return Wifi_ReadNetPara(h, &byte, text, text, text, text); }, kBadReply},
+        {"net with an address of three fields", "+OK=0,1.2.3.4,255.0.0,1.1.1.1,1.1.1.1\r\n",
+         [&] { return Wifi_ReadNetPara(h, &byte, text, text, text, text); }, kBadReply},
+        {"net whole", "+OK=1,1.2.3.4,255.0.0.0,1.1.1.1,8.8.8.8\r\n",
+         [&] { return Wifi_ReadNetPara(h, &byte, text, text, text, text); }, 0},
+        // A bare "+OK" carries no SSID; "+OK=" is the empty one.
+        {"bare OK to SSID?", "+OK\r\n", [&] { return Wifi_QuerySSID(h, text); }, kBadReply},
+        {"empty SSID", "+OK=\r\n", [&] { return Wifi_QuerySSID(h, text); }, 0},
         {"control byte", std::string("+OK=a\x01", 6) + "\r\n",
          [&] { return Wifi_QueryMac(h, text); }, kBadReply},
         {"net of four", "+OK=0,1.1.1.1,2.2.2.2,3.3.3.3\r\n",

@@ -105,6 +105,12 @@ TEST(WifiRules, SetChecksInThePagesOrder) {
         {{false, "10.0.0.2", " ", "", ""}, IDS_WIFI_MASK_EMPTY},
         {{false, "10.0.0.2", "255.0.0.0", "", " "}, IDS_WIFI_GATEWAY_EMPTY},
         {{false, "10.0.0.2", "255.0.0.0", "10.0.0.1", "\t"}, IDS_WIFI_DNS_EMPTY},
+        // Four decimal fields 0-255, each box in its turn.
+        {{false, "999.2.3.4", "255.0.0.0", "10.0.0.1", "10.0.0.1"}, IDS_IP_ADDRESS_INVALID},
+        {{false, "10.1.1", "255.0.0.0", "10.0.0.1", "10.0.0.1"}, IDS_IP_ADDRESS_INVALID},
+        {{false, "10.0.0.2", "255.0.0", "10.0.0.1", "10.0.0.1"}, IDS_SUBNET_MASK_INVALID},
+        {{false, "10.0.0.2", "255.0.0.0", "10.0.0.x", "10.0.0.1"}, IDS_GATEWAY_INVALID},
+        {{false, "10.0.0.2", "255.0.0.0", "10.0.0.1", "8.8.8.8.8"}, IDS_WIFI_DNS_INVALID},
     };
     for (const auto& c : networks) {
         EXPECT_EQ(wifi::checkNetwork(c.network).value_or(0), c.refusal) << c.refusal;
@@ -114,7 +120,44 @@ TEST(WifiRules, SetChecksInThePagesOrder) {
               IDS_WIFI_SERVER_ADDRESS_WRONG);  // the address first
     EXPECT_EQ(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QString()),
               IDS_WIFI_SERVER_PORT_WRONG);
-    EXPECT_FALSE(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QStringLiteral("0")));
+    // A port's whole text is a decimal number 1-65535; a pasted "8a80" is no port.
+    for (const char* bad : {"0", "8a80", "65536", "-1", "80.5", " 80", "123456"}) {
+        EXPECT_EQ(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QString::fromLatin1(bad)),
+                  IDS_PORT_RANGE)
+            << bad;
+    }
+    EXPECT_FALSE(wifi::checkWorkMode(QStringLiteral("10.0.0.7"), QStringLiteral("20058")));
+    EXPECT_EQ(wifi::portNumber(QStringLiteral("20058")), 20058);
+    EXPECT_EQ(wifi::portNumber(QStringLiteral("08080")), 8080);
+}
+
+// The key: a format must be chosen, the length fit, and a HEX key be hexadecimal digits.
+TEST(WifiRules, KeyChecksFormatLengthAndDigits) {
+    const struct {
+        int security;
+        int format;
+        const char* key;
+        int refusal;  // 0: fine
+    } cases[] = {
+        {wifi::Open, -1, "", 0},
+        {wifi::Wep64, -1, "1234567890", IDS_WIFI_KEY_FORMAT_NONE},
+        {wifi::Wpa2PskCcmp, -1, "secret-key", IDS_WIFI_KEY_FORMAT_NONE},
+        {wifi::Wep64, wifi::Hex, "12345678ab", 0},
+        {wifi::Wep64, wifi::Hex, "12345678zz", IDS_WIFI_KEY_NOT_HEX},
+        {wifi::Wep64, wifi::Hex, "123456789", IDS_WIFI_KEY_LENGTH_10},
+        {wifi::Wep64, wifi::Ascii, "zz!zz", 0},
+        {wifi::Wep128, wifi::Hex, "0123456789abcdef0123456789", 0},
+        {wifi::Wep128, wifi::Hex, "0123456789abcdef012345678g", IDS_WIFI_KEY_NOT_HEX},
+        {wifi::WpaPskTkip, wifi::Ascii, "1234567", IDS_WIFI_KEY_LENGTH_8_63},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wifi::checkKey(c.security, c.format, QString::fromLatin1(c.key)).value_or(0),
+                  c.refusal)
+            << c.security << " " << c.format << " " << c.key;
+    }
+    EXPECT_EQ(wifi::checkKey(wifi::Wpa2PskCcmp, wifi::Hex,
+                             QString(63, QLatin1Char('a')) + QLatin1Char('G')),
+              IDS_WIFI_KEY_NOT_HEX);
 }
 
 }  // namespace

@@ -120,6 +120,42 @@ TEST_P(PassThrough, ALongAnswerArrivesWholeInPiecesOfTheCallersSize) {
     EXPECT_EQ(got, expected);
 }
 
+// Bytes nobody takes are kept up to 64 KiB; what falls out is counted, so that a caller can tell
+// that an answer is not whole, and the newest bytes are the ones kept.
+TEST(PassThroughRules, BytesDroppedBeyondTheQueueAreCounted) {
+    EchoReader r(false);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(VELT_EnterTrans(r.handle, 0));
+    uint64_t dropped = 99;
+    ASSERT_TRUE(VELT_TransDropped(r.handle, &dropped));
+    EXPECT_EQ(dropped, 0u);
+    constexpr int kSends = 30;  // 30 x 1200 x 2 = 72 000 bytes echoed
+    Bytes chunk(1200);
+    for (int s = 0; s < kSends; ++s) {
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            chunk[i] = static_cast<uint8_t>(s);
+        }
+        ASSERT_TRUE(VELT_TransSend(r.handle, chunk.data(), static_cast<int32_t>(chunk.size())));
+    }
+    // Everything echoed has arrived once the count stops growing and the queue is full.
+    const uint64_t total = uint64_t(kSends) * 2400;
+    const uint64_t expected = total - 65536;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(VELT_TransDropped(r.handle, &dropped));
+        if (dropped >= expected) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(dropped, expected);
+    const Bytes kept = r.receive(65536 + 1, 1500);
+    ASSERT_EQ(kept.size(), 65536u);
+    EXPECT_EQ(kept.back(), kSends - 1);  // the newest stay
+    EXPECT_FALSE(VELT_TransDropped(r.handle, nullptr));
+    EXPECT_FALSE(VELT_TransDropped(987654, &dropped));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, PassThrough, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "pty" : "TCP"; });
 
