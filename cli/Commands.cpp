@@ -341,7 +341,7 @@ int runInfoSet(ArgList& args, Context& context) {
     QStringList done;
     std::optional<Outcome> failure;
     const OutcomeSink sink = [&](const Outcome& o) {
-        if (o.ok()) {
+        if (o.ok) {
             done << o.text;
         } else if (!failure) {
             failure = o;

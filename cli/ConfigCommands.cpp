@@ -13,7 +13,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/StdoutWriter.h"
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "readerconfig/IoPorts.h"
 #include "readerconfig/IoSession.h"
 #include "readerconfig/ParameterTable.h"
@@ -35,7 +35,7 @@ struct Outcomes {
 
     OutcomeSink sink() {
         return [this](const Outcome& o) {
-            if (o.ok()) {
+            if (o.ok) {
                 done << o.text;
             } else if (!failure) {
                 failure = o;
@@ -47,7 +47,7 @@ struct Outcomes {
 // A failure as the command's end: a refused input is usage (nothing was sent), anything else
 // the reader's refusal with its reason.
 int failedWith(Context& context, const Outcome& o) {
-    if (o.refused()) {
+    if (o.refused) {
         return context.usage(o.line());
     }
     return context.output().failure(

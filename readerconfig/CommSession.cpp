@@ -8,13 +8,13 @@
 
 #include "connection/ReaderError.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/SessionCalls.h"
 #include "foundation/Texts.h"
 
 namespace comm {
 
 namespace {
 
-constexpr uint8_t kRefreshFrame[] = {0x03};
 constexpr int kQueryBufferBytes = 255;
 constexpr uint8_t kTableRead = 2;
 constexpr uint8_t kTableWrite = 1;
@@ -99,7 +99,7 @@ bool CommSession::queryAll(ReaderHandle handle, bool dataCentre, const Sink& sin
         }
         return ok;
     };
-    lib().rawSendData(handle, kRefreshFrame, 1);  // its outcome is not looked at
+    orvel::sendQueryByte(lib(), handle);  // its outcome is not looked at
     std::array<uint8_t, kQueryBufferBytes> buf{};
     for (int i = 0; i < kStepCount; ++i) {
         const StepInfo& step = kSteps[static_cast<size_t>(i)];

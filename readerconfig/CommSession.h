@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "connection/SessionOutcome.h"
 #include "readerconfig/CommSettings.h"
-#include "readerconfig/SessionOutcome.h"
 #include "rfidapi/rfidapi.h"
 
 class ReaderLibrary;

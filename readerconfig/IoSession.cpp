@@ -8,6 +8,8 @@
 namespace io {
 
 using orvel::Outcome;
+using orvel::outcomeFailed;
+using orvel::outcomeRefused;
 
 std::optional<uint8_t> IoSession::queryInputs(ReaderHandle handle, const orvel::OutcomeSink& sink) {
     std::array<uint8_t, 2> state{};
@@ -20,7 +22,7 @@ std::optional<uint8_t> IoSession::queryInputs(ReaderHandle handle, const orvel::
 
 bool IoSession::output(ReaderHandle handle, int port, int action, const orvel::OutcomeSink& sink) {
     if (port < 1 || port > 2 || action < 0 || action >= kOutputActionCount) {
-        orvel::report(sink, Outcome::refusedBy(0, QStringLiteral("%1 %2").arg(port).arg(action)));
+        orvel::report(sink, outcomeRefused(0, QStringLiteral("%1 %2").arg(port).arg(action)));
         return false;
     }
     return orvel::reportCall(
@@ -38,7 +40,7 @@ std::optional<uint8_t> IoSession::queryBuzzer(ReaderHandle handle, const orvel::
     orvel::sendQueryByte(m_lib, handle);
     uint8_t on = 0;
     if (m_lib.yBuzzerQuery(handle, &on) == 0) {
-        orvel::report(sink, Outcome::failed(IDS_QUERY_FAILED, orvel::libraryReason(m_lib, handle)));
+        orvel::report(sink, outcomeFailed(IDS_QUERY_FAILED, orvel::libraryReason(m_lib, handle)));
         return std::nullopt;
     }
     return on;

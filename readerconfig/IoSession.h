@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "readerconfig/IoPorts.h"
 
 class ReaderLibrary;

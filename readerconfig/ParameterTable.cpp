@@ -166,7 +166,7 @@ std::optional<QByteArray> TableSession::exportText(ReaderHandle handle, TableRan
                                                    const OutcomeSink& sink) {
     QByteArray bytes;
     if (!readTable(m_lib, handle, range, &bytes)) {
-        report(sink, Outcome::failed(IDS_PT_EXPORT_FAILED, libraryReason(m_lib, handle)));
+        report(sink, outcomeFailed(IDS_PT_EXPORT_FAILED, libraryReason(m_lib, handle)));
         return std::nullopt;
     }
     return tableFileText(bytes);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 
 #include "rfidapi/rfidapi.h"
 

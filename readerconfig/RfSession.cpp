@@ -38,7 +38,7 @@ bool RfSession::setFrontEnd(ReaderHandle handle, const RfBlock& block, const Out
 
 bool RfSession::setCarrier(ReaderHandle handle, int channel, const OutcomeSink& sink) {
     if (channel < 0 || channel >= kCarrierChannels) {
-        report(sink, Outcome::refusedBy(0, QStringLiteral("%1").arg(channel)));
+        report(sink, outcomeRefused(0, QStringLiteral("%1").arg(channel)));
         return false;
     }
     return reportCall(

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "readerconfig/RfParameters.h"
 
 class ReaderLibrary;

@@ -42,7 +42,7 @@ int SystemSession::queryIdentity(ReaderHandle handle, ReaderIdentity& identity,
         }
         const Reason why = libraryReason(m_lib, handle);
         for (const int text : unreadItemFailureTexts(static_cast<int>(i))) {
-            report(sink, Outcome::failed(text, why));
+            report(sink, outcomeFailed(text, why));
         }
         for (size_t j = i; j < kIdentityQueryOrder.size(); ++j) {
             identity.field(kIdentityQueryOrder[j]).clear();
@@ -62,7 +62,7 @@ bool SystemSession::setIdentity(ReaderHandle handle, uint8_t item, const QString
     const IdentitySetting& setting = identitySetting(item);
     const IdentityCheck check = setting.check(text);
     if (!check.ok()) {
-        report(sink, Outcome::refusedBy(check.refusal, Text(check.refusal)));
+        report(sink, outcomeRefused(check.refusal, Text(check.refusal)));
         return false;
     }
     if (sent != nullptr) {
@@ -76,14 +76,14 @@ bool SystemSession::setModel(ReaderHandle handle, const QString& text, const Out
                              QByteArray* sent) {
     const IdentityCheck check = checkModel(text);
     if (!check.ok()) {
-        report(sink, Outcome::refusedBy(check.refusal, Text(check.refusal)));
+        report(sink, outcomeRefused(check.refusal, Text(check.refusal)));
         return false;
     }
     if (sent != nullptr) {
         *sent = check.bytes;
     }
     if (!sendIdentity(handle, ItemModel, check.bytes)) {
-        report(sink, Outcome::failed(IDS_SET_MODEL_FAILED, libraryReason(m_lib, handle)));
+        report(sink, outcomeFailed(IDS_SET_MODEL_FAILED, libraryReason(m_lib, handle)));
         return false;
     }
     return true;

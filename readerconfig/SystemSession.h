@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "readerconfig/SystemIdentity.h"
 
 class ReaderLibrary;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "readerconfig/SessionOutcome.h"
+#include "connection/SessionOutcome.h"
 #include "readerconfig/WifiRules.h"
 #include "rfidapi/rfidapi.h"
 

@@ -9,6 +9,9 @@
 namespace stored {
 
 using orvel::Outcome;
+using orvel::outcomeDone;
+using orvel::outcomeFailed;
+using orvel::outcomeRefused;
 using orvel::Reason;
 using orvel::report;
 using orvel::reportCall;
@@ -27,16 +30,16 @@ std::optional<ReaderClock> ReadParamSession::queryClock(ReaderHandle handle,
     uint8_t length = kClockBufferBytes;
     if (!m_lib.readerTimeQuery(handle, buffer.data(), &length)) {
         report(sink,
-               Outcome::failed(IDS_QUERY_READER_TIME_FAILED, orvel::libraryReason(m_lib, handle)));
+               outcomeFailed(IDS_QUERY_READER_TIME_FAILED, orvel::libraryReason(m_lib, handle)));
         return std::nullopt;
     }
     if (length < kClockReplyBytes) {
-        report(sink, Outcome::failed(IDS_QUERY_READER_TIME_FAILED,
-                                     orvel::shortReply(length, kClockReplyBytes)));
+        report(sink, outcomeFailed(IDS_QUERY_READER_TIME_FAILED,
+                                   orvel::shortReply(length, kClockReplyBytes)));
         return std::nullopt;
     }
     if (logSuccess) {
-        report(sink, Outcome::done(IDS_QUERY_READER_TIME_DONE));
+        report(sink, outcomeDone(IDS_QUERY_READER_TIME_DONE));
     }
     return ReaderClock::fromBytes(buffer.data());
 }
@@ -44,7 +47,7 @@ std::optional<ReaderClock> ReadParamSession::queryClock(ReaderHandle handle,
 bool ReadParamSession::setClock(ReaderHandle handle, const ClockInput& input,
                                 const orvel::OutcomeSink& sink) {
     if (const std::optional<int> refusal = checkClock(input)) {
-        report(sink, Outcome::refusedBy(*refusal, Text(*refusal)));
+        report(sink, outcomeRefused(*refusal, Text(*refusal)));
         return false;
     }
     const ClockBytes bytes = clockBytes(input);
@@ -64,11 +67,11 @@ bool ReadParamSession::setFilterTime(ReaderHandle handle, const QString& text,
                                      const orvel::OutcomeSink& sink) {
     const std::optional<int> value = parseFilterTime(text);
     if (!value) {
-        report(sink, Outcome::refusedBy(IDS_ENTER_INTEGER, Text(IDS_ENTER_INTEGER)));
+        report(sink, outcomeRefused(IDS_ENTER_INTEGER, Text(IDS_ENTER_INTEGER)));
         return false;
     }
     if (const std::optional<int> refusal = checkFilterTime(*value)) {
-        report(sink, Outcome::refusedBy(*refusal, Text(*refusal)));
+        report(sink, outcomeRefused(*refusal, Text(*refusal)));
         return false;
     }
     const uint8_t data[] = {static_cast<uint8_t>(*value)};
@@ -93,14 +96,14 @@ std::optional<bool> ReadParamSession::queryFlashCache(ReaderHandle handle,
     uint8_t length = 1;
     if (!m_lib.parmOp(handle, kParamQuery, kFlashCacheAddress, 1, &byte, &length)) {
         report(sink,
-               Outcome::failed(IDS_QUERY_FLASH_CACHE_FAILED, orvel::libraryReason(m_lib, handle)));
+               outcomeFailed(IDS_QUERY_FLASH_CACHE_FAILED, orvel::libraryReason(m_lib, handle)));
         return std::nullopt;
     }
     if (length < 1) {
-        report(sink, Outcome::failed(IDS_QUERY_FLASH_CACHE_FAILED, orvel::shortReply(length, 1)));
+        report(sink, outcomeFailed(IDS_QUERY_FLASH_CACHE_FAILED, orvel::shortReply(length, 1)));
         return std::nullopt;
     }
-    report(sink, Outcome::done(IDS_QUERY_FLASH_CACHE_DONE));
+    report(sink, outcomeDone(IDS_QUERY_FLASH_CACHE_DONE));
     return byte == 1;
 }
 
@@ -127,10 +130,10 @@ std::optional<bool> ReadParamSession::queryTagFilter(ReaderHandle handle,
     Reason why;
     const auto byte = queryParamByte(handle, kTagFilterParam, &cut, &why);
     if (!byte) {
-        report(sink, Outcome::failed(IDS_QUERY_TAG_FILTER_FAILED, why));
+        report(sink, outcomeFailed(IDS_QUERY_TAG_FILTER_FAILED, why));
         return std::nullopt;
     }
-    report(sink, Outcome::done(IDS_QUERY_TAG_FILTER_DONE));
+    report(sink, outcomeDone(IDS_QUERY_TAG_FILTER_DONE));
     return *byte != 0;
 }
 
@@ -140,10 +143,10 @@ std::optional<int> ReadParamSession::queryFilterTime(ReaderHandle handle,
     Reason why;
     const auto byte = queryParamByte(handle, kFilterTimeParam, &cut, &why);
     if (!byte) {
-        report(sink, Outcome::failed(IDS_QUERY_FILTER_TIME_FAILED, why));
+        report(sink, outcomeFailed(IDS_QUERY_FILTER_TIME_FAILED, why));
         return std::nullopt;
     }
-    report(sink, Outcome::done(IDS_QUERY_FILTER_TIME_DONE));
+    report(sink, outcomeDone(IDS_QUERY_FILTER_TIME_DONE));
     return *byte;
 }
 
@@ -152,7 +155,7 @@ std::optional<uint32_t> ReadParamSession::queryCount(ReaderHandle handle,
     Reason why;
     const std::optional<uint32_t> count = queryRecordCount(m_lib, handle, &why);
     if (!count) {
-        report(sink, Outcome::failed(IDS_QUERY_TAG_TOTAL_FAILED, why));
+        report(sink, outcomeFailed(IDS_QUERY_TAG_TOTAL_FAILED, why));
     }
     return count;
 }
@@ -168,10 +171,10 @@ PageValues ReadParamSession::refresh(ReaderHandle handle, bool features,
     orvel::sendQueryByte(m_lib, handle);
     // A failed filter query ends the refresh: its line, then those of what is left unread.
     const auto failureTail = [&](const Reason& why) {
-        report(sink, Outcome::failed(IDS_QUERY_FILTER_TIME_FAILED, why));
+        report(sink, outcomeFailed(IDS_QUERY_FILTER_TIME_FAILED, why));
         if (features) {
-            report(sink, Outcome::failed(IDS_QUERY_READER_TIME_FAILED, why));
-            report(sink, Outcome::failed(IDS_QUERY_FLASH_CACHE_FAILED, why));
+            report(sink, outcomeFailed(IDS_QUERY_READER_TIME_FAILED, why));
+            report(sink, outcomeFailed(IDS_QUERY_FLASH_CACHE_FAILED, why));
         }
         return values;
     };
@@ -179,24 +182,24 @@ PageValues ReadParamSession::refresh(ReaderHandle handle, bool features,
     Reason why;
     const auto filter = queryParamByte(handle, kTagFilterParam, &cut, &why);
     if (!filter) {
-        report(sink, Outcome::failed(IDS_QUERY_TAG_FILTER_FAILED, why));
+        report(sink, outcomeFailed(IDS_QUERY_TAG_FILTER_FAILED, why));
         return failureTail(why);
     }
-    report(sink, Outcome::done(IDS_QUERY_TAG_FILTER_DONE));
+    report(sink, outcomeDone(IDS_QUERY_TAG_FILTER_DONE));
     values.tagFilter = *filter != 0;
     const auto time = queryParamByte(handle, kFilterTimeParam, &cut, &why);
     if (!time) {
         return failureTail(why);
     }
     values.filterTime = *time;
-    report(sink, Outcome::done(IDS_QUERY_FILTER_TIME_DONE));
+    report(sink, outcomeDone(IDS_QUERY_FILTER_TIME_DONE));
     if (!features) {
         return values;
     }
     const orvel::OutcomeSink clockSink = [&](const Outcome& o) {
         report(sink, o);
-        if (!o.ok()) {
-            report(sink, Outcome::failed(IDS_QUERY_FLASH_CACHE_FAILED, o.why));
+        if (!o.ok) {
+            report(sink, outcomeFailed(IDS_QUERY_FLASH_CACHE_FAILED, o.why));
         }
     };
     values.clock = queryClock(handle, clockSink, true);

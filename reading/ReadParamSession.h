@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "reading/StoredRecords.h"
 
 class ReaderLibrary;

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "foundation/TextIds.h"
 
 namespace stored {

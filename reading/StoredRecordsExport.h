@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "connection/SessionOutcome.h"
+#include "connection/SessionCalls.h"
 #include "reading/StoredRecords.h"
 #include "rfidapi/rfidapi.h"
 

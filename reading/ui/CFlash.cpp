@@ -168,7 +168,7 @@ void CFlash::onClockSet() {
         // Both outcomes are normal lines.
         return stored::ReadParamSession().setClock(
             connection.handle(), input, [](const orvel::Outcome& o) {
-                if (!o.refused()) {
+                if (!o.refused) {
                     OperationLog::instance().appendLog(o.text);
                 }
             });

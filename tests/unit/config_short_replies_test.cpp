@@ -119,7 +119,7 @@ TEST_F(ShortReplies, TheSessionRefusesEachShortFixedLengthReply) {
         }
         EXPECT_FALSE(got);
         ASSERT_EQ(r.outcomes.size(), 1u);
-        EXPECT_EQ(r.outcomes[0].kind, orvel::Outcome::Kind::Failed);
+        EXPECT_EQ(orvel::isFailure(r.outcomes[0]), true);
         EXPECT_EQ(r.outcomes[0].textId, c.failedText);
         EXPECT_EQ(r.outcomes[0].line(), Text(c.failedText) + QStringLiteral(": ") +
                                             FormatText(IDS_REPLY_TOO_SHORT, {c.got, c.want}));
@@ -135,7 +135,7 @@ TEST_F(ShortReplies, ThePageRefreshEndsAtAShortReplyWithItsTail) {
     EXPECT_FALSE(values.clock);
     std::vector<int> texts;
     for (const auto& o : r.outcomes) {
-        EXPECT_FALSE(o.ok());
+        EXPECT_FALSE(o.ok);
         texts.push_back(o.textId);
     }
     EXPECT_EQ(texts,

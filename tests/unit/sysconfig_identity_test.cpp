@@ -17,7 +17,7 @@ using orvel::protocol::Status;
 // A sink that keeps the text number of every failure line.
 orvel::OutcomeSink record(QList<int>& failures) {
     return [&failures](const orvel::Outcome& o) {
-        if (!o.ok()) {
+        if (!o.ok) {
             failures << o.textId;
         }
     };
