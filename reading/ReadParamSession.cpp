@@ -108,16 +108,14 @@ std::optional<bool> ReadParamSession::queryFlashCache(ReaderHandle handle,
 }
 
 std::optional<uint8_t> ReadParamSession::queryParamByte(ReaderHandle handle, uint8_t param,
-                                                        bool* shortReply, Reason* why) {
+                                                        Reason* why) {
     uint8_t byte = 0;
     uint8_t length = 1;
-    *shortReply = false;
     if (!m_lib.tagOpParaQuery(handle, param, &byte, &length)) {
         *why = orvel::libraryReason(m_lib, handle);
         return std::nullopt;
     }
     if (length < 1) {
-        *shortReply = true;
         *why = orvel::shortReply(length, 1);
         return std::nullopt;
     }
@@ -126,9 +124,8 @@ std::optional<uint8_t> ReadParamSession::queryParamByte(ReaderHandle handle, uin
 
 std::optional<bool> ReadParamSession::queryTagFilter(ReaderHandle handle,
                                                      const orvel::OutcomeSink& sink) {
-    bool cut = false;
     Reason why;
-    const auto byte = queryParamByte(handle, kTagFilterParam, &cut, &why);
+    const auto byte = queryParamByte(handle, kTagFilterParam, &why);
     if (!byte) {
         report(sink, outcomeFailed(IDS_QUERY_TAG_FILTER_FAILED, why));
         return std::nullopt;
@@ -139,9 +136,8 @@ std::optional<bool> ReadParamSession::queryTagFilter(ReaderHandle handle,
 
 std::optional<int> ReadParamSession::queryFilterTime(ReaderHandle handle,
                                                      const orvel::OutcomeSink& sink) {
-    bool cut = false;
     Reason why;
-    const auto byte = queryParamByte(handle, kFilterTimeParam, &cut, &why);
+    const auto byte = queryParamByte(handle, kFilterTimeParam, &why);
     if (!byte) {
         report(sink, outcomeFailed(IDS_QUERY_FILTER_TIME_FAILED, why));
         return std::nullopt;
@@ -178,16 +174,15 @@ PageValues ReadParamSession::refresh(ReaderHandle handle, bool features,
         }
         return values;
     };
-    bool cut = false;
     Reason why;
-    const auto filter = queryParamByte(handle, kTagFilterParam, &cut, &why);
+    const auto filter = queryParamByte(handle, kTagFilterParam, &why);
     if (!filter) {
         report(sink, outcomeFailed(IDS_QUERY_TAG_FILTER_FAILED, why));
         return failureTail(why);
     }
     report(sink, outcomeDone(IDS_QUERY_TAG_FILTER_DONE));
     values.tagFilter = *filter != 0;
-    const auto time = queryParamByte(handle, kFilterTimeParam, &cut, &why);
+    const auto time = queryParamByte(handle, kFilterTimeParam, &why);
     if (!time) {
         return failureTail(why);
     }

@@ -56,8 +56,8 @@ public:
     PageValues refresh(ReaderHandle handle, bool features, const orvel::OutcomeSink& sink);
 
 private:
-    std::optional<uint8_t> queryParamByte(ReaderHandle handle, uint8_t param, bool* shortReply,
-                                          orvel::Reason* why);
+    // A tag-filter parameter's one byte; why says why there is none.
+    std::optional<uint8_t> queryParamByte(ReaderHandle handle, uint8_t param, orvel::Reason* why);
 
     ReaderLibrary& m_lib;
 };
