@@ -77,6 +77,10 @@ grep -q '^model Q730BW$' "$work/read_tags.out" && grep -q '^50 reports$' "$work/
 [ -e "$root/usr/share/man/man1/orvel-cli.1" ] || fail "missing usr/share/man/man1/orvel-cli.1"
 timeout 60 "$bin/orvel-cli" --tcp "127.0.0.1:$port" --json info | grep '"model":"Q730BW"' >/dev/null ||
     fail "the installed orvel-cli could not read the emulator's model"
+# Its traditional Chinese comes from the pack in share/orvel/Lang, not from beside the program.
+said=$(timeout 60 "$bin/orvel-cli" --lang zh_TW --tcp "127.0.0.1:$port" tag lock --tag 1 \
+    --password 1234 --length 1 2>&1 >/dev/null || true)
+[ "$said" = "標籤舊密碼長度不足4個位元組" ] || fail "the installed orvel-cli in zh_TW said: $said"
 
 # The README's tag example as written, with the installed tools, on this emulator's port.
 awk '/^    # One tag.s user data/ {on = 1} on && /^$/ {exit} on {print substr($0, 5)}' \
