@@ -10,74 +10,11 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ReadLoop.h"
+#include "cli/ReportLines.h"
 #include "cli/StdoutWriter.h"
-#include "cli/TimeStamp.h"
 #include "foundation/Texts.h"
 
 namespace orvel::cli {
-
-namespace {
-
-enum class Format { Text, Csv, Json };
-
-void appendJsonText(std::string& out, const char* text) {
-    // The texts are digits, '.', '-': nothing to escape.
-    out += '"';
-    out += text;
-    out += '"';
-}
-
-void formatReport(Format format, TimeStamp& clock, const TagReport& report, const TagTexts& texts,
-                  std::string& out) {
-    const std::string_view tag = texts.key.view();
-    const std::string type = std::to_string(report.reportType);
-    switch (format) {
-        case Format::Csv:
-            clock.append(out);
-            out += ',';
-            out += tag;
-            out += ',';
-            out += type;
-            out += ',';
-            out += texts.temperature;
-            out += ',';
-            out += texts.address;
-            out += ',';
-            out += texts.fieldStrength;
-            break;
-        case Format::Json:
-            out += "{\"time\":\"";
-            clock.append(out);
-            out += "\",\"tag\":";
-            out += tag;
-            out += ",\"report_type\":";
-            out += type;
-            out += ",\"temperature\":";
-            appendJsonText(out, texts.temperature);
-            out += ",\"address\":";
-            appendJsonText(out, texts.address);
-            out += ",\"field_strength\":";
-            appendJsonText(out, texts.fieldStrength);
-            out += '}';
-            break;
-        case Format::Text: {
-            clock.append(out);
-            out += "  tag ";
-            out += tag;
-            out += "  type ";
-            out += type;
-            out += "  temperature ";
-            out += texts.temperature;
-            out += "  address ";
-            out += texts.address;
-            out += "  field strength ";
-            out += texts.fieldStrength;
-            break;
-        }
-    }
-}
-
-}  // namespace
 
 int runRead(ArgList& args, Context& context) {
     ReadStart start;
@@ -108,13 +45,13 @@ int runRead(ArgList& args, Context& context) {
     const bool reconnect = args.flag(QStringLiteral("--reconnect"));
     const auto duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
     const auto count = args.number(QStringLiteral("--count"), 1, INT64_MAX);
-    Format format = context.options().json ? Format::Json : Format::Text;
+    ReportFormat format = context.options().json ? ReportFormat::Json : ReportFormat::Text;
     if (const auto f =
             args.choice(QStringLiteral("--format"),
                         {QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")})) {
-        format = *f == QLatin1String("csv")    ? Format::Csv
-                 : *f == QLatin1String("json") ? Format::Json
-                                               : Format::Text;
+        format = *f == QLatin1String("csv")    ? ReportFormat::Csv
+                 : *f == QLatin1String("json") ? ReportFormat::Json
+                                               : ReportFormat::Text;
     }
     if (start.mode == ReadStart::Eas && start.idType == 3) {
         args.fail(cliText(CliText::BadValue).arg(QStringLiteral("--id"), QStringLiteral("both")));
@@ -130,8 +67,8 @@ int runRead(ArgList& args, Context& context) {
 
     StdoutWriter writer;
     TimeStamp clock;
-    if (format == Format::Csv) {
-        writer.header("time,tag,report_type,temperature,address,field_strength");
+    if (format == ReportFormat::Csv) {
+        writer.header(kReportCsvHeader);
     }
     bool outputClosed = !writer.ok();
     if (count) {
@@ -140,7 +77,7 @@ int runRead(ArgList& args, Context& context) {
     std::string line;
     const ReadLoop::Sink sink = [&](const TagReport& report, const TagTexts& texts) {
         line.clear();
-        formatReport(format, clock, report, texts, line);
+        appendReportLine(format, clock, report, texts, line);
         if (outputClosed || !writer.line(line, texts.key.view())) {
             outputClosed = true;
             return false;
@@ -153,27 +90,36 @@ int runRead(ArgList& args, Context& context) {
     const auto shouldStop = [&] {
         return Context::interrupted().load() || std::chrono::steady_clock::now() >= until;
     };
-    ReadLoop::End end = loop.run(sink, shouldStop);
-    while (end == ReadLoop::End::LinkLost && reconnect && !shouldStop()) {
-        // As the window's reconnection: the connect procedure once a second until it works,
-        // then the start command again; the counts go on.
-        Output::err(context.link().failureText(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING)));
-        bool back = false;
-        while (!back && !shouldStop()) {
-            back =
-                context.link().open(context.options().timeoutMs, context.options().languageCode) ==
-                    ReaderLink::OpenResult::Connected &&
-                loop.start(start);
-            for (int i = 0; !back && i < 10 && !shouldStop(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The answer to a lost link with --reconnect, as the window's reconnection: the connect
+    // procedure once a second until it works, then the start command again; the counts go on.
+    bool stoppedWhileReconnecting = false;
+    if (reconnect) {
+        loop.setReconnect([&](bool readEnded) {
+            if (readEnded || shouldStop()) {
+                return readEnded;  // an ended read needs the link no more
             }
-        }
-        if (!back) {
-            end = ReadLoop::End::Stopped;
-            break;
-        }
-        Output::err(Text(IDS_RECONNECT_SUCCEEDED));
-        end = loop.run(sink, shouldStop);
+            Output::err(context.link().failureText(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING)));
+            bool back = false;
+            while (!back && !shouldStop()) {
+                back = context.link().open(context.options().timeoutMs,
+                                           context.options().languageCode) ==
+                           ReaderLink::OpenResult::Connected &&
+                       loop.start(start);
+                for (int i = 0; !back && i < 10 && !shouldStop(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+            if (!back) {
+                stoppedWhileReconnecting = true;
+                return false;
+            }
+            Output::err(Text(IDS_RECONNECT_SUCCEEDED));
+            return true;
+        });
+    }
+    ReadLoop::End end = loop.run(sink, shouldStop);
+    if (stoppedWhileReconnecting) {
+        end = ReadLoop::End::Stopped;
     }
     if (end != ReadLoop::End::LinkLost && context.link().isOpen()) {
         // What the reader read before the stop still comes out, up to the count.

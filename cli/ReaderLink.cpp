@@ -12,6 +12,7 @@
 #include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
 #include "protocol/Commands.h"
+#include "reading/ReadEngine.h"
 
 namespace orvel::cli {
 
@@ -181,28 +182,8 @@ void ReaderLink::close() {
     uint32_t code = 0;
     if (m_lib.getErrorCode(handle, &code) &&
         code == static_cast<uint32_t>(protocol::Status::Overflow)) {
-        m_reportsDropped += lostReports(m_lib, handle);
+        m_reportsDropped += ReadEngine::lostReports(m_lib, handle);
     }
-}
-
-uint64_t ReaderLink::lostReports(ReaderLibrary& lib, ReaderHandle handle) {
-    char text[1024] = {};
-    lib.getErrorMessage(handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    uint64_t value = 0;
-    uint64_t last = 0;
-    bool inNumber = false;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            value = inNumber ? value * 10 + static_cast<uint64_t>(*p - '0')
-                             : static_cast<uint64_t>(*p - '0');
-            inNumber = true;
-        } else if (inNumber) {
-            last = value;
-            inNumber = false;
-        }
-    }
-    return inNumber ? value : (last > 0 ? last : 1);
 }
 
 uint32_t ReaderLink::errorCode() const {

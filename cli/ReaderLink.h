@@ -52,10 +52,6 @@ public:
     int modelCode() const { return m_modelCode; }
     QString why() const { return m_why; }
 
-    // The number of reports the library's lost-reports error on handle stands for: the last
-    // number in its text.
-    static uint64_t lostReports(ReaderLibrary& lib, ReaderHandle handle);
-
     // Tag reports the library dropped untaken when this link's handles were closed, over the
     // link's life.
     uint64_t reportsDropped() const { return m_reportsDropped; }

@@ -17,8 +17,8 @@
 #include "cli/MqttClient.h"
 #include "cli/ReadLoop.h"
 #include "cli/ReaderLink.h"
+#include "cli/ReportLines.h"
 #include "cli/StreamSpool.h"
-#include "cli/TimeStamp.h"
 #include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
 
@@ -460,19 +460,10 @@ void Streamer::readerThread(Channel& channel) {
                 channel.spool->reserve(seq);
             }
             json += std::to_string(seq);
-            json += ",\"time\":\"";
-            clock.append(json);
-            json += "\",\"tag\":";
-            json += texts.key.view();
-            json += ",\"report_type\":";
-            json += std::to_string(report.reportType);
-            json += ",\"temperature\":\"";
-            json += texts.temperature;
-            json += "\",\"address\":\"";
-            json += texts.address;
-            json += "\",\"field_strength\":\"";
-            json += texts.fieldStrength;
-            json += "\"}";
+            // The object of read --format json after the reader's name and number.
+            json += ',';
+            appendReportMembers(clock, report, texts, json);
+            json += '}';
             fileReport(channel, std::move(json));
         }
         wake();

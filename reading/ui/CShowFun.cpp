@@ -58,13 +58,6 @@ void stopReadingAtExit() {
     }
 }
 
-// At most this many reports are taken after a lost heartbeat, and for at most this long, so a
-// link that keeps delivering cannot hold the reconnection off.
-constexpr int kDrainMaxReports = 1 << 20;
-constexpr auto kDrainMaxTime = std::chrono::milliseconds(1000);
-// After a stop's power-off the reports still queued are taken for at most this long.
-constexpr auto kStopDrainTime = std::chrono::milliseconds(2000);
-
 // Enabled and disabled as one group, in this order.
 constexpr int kPageControls[] = {1077, 1002, 1022, 1023, 1025, 1018, 1062,
                                  1017, 1013, 1014, 1015, 1078, 1016};
@@ -512,14 +505,13 @@ bool CShowFun::sendReadCommand(int mode, uint8_t method, uint8_t idType) {
         // EAS monitoring was started by its dialog: nothing to send.
         return true;
     }
-    const ReaderHandle handle = ReaderConnection::instance().handle();
-    const uint32_t preRead = m_preRead;
+    ReadStart start;
+    start.mode = mode == ModePassive ? ReadStart::Passive : ReadStart::Active;
+    start.single = method == 0;
+    start.idType = idType;
+    start.preRead = m_preRead;
     // Aside, input held: a reader that does not answer leaves the window alive.
-    return orvel::runAside([=] {
-        ReaderLibrary& lib = ReaderLibrary::instance();
-        return mode == ModePassive ? lib.yReadIDCode(handle, method, idType, preRead) != 0
-                                   : lib.yMakeTagUpLoadIDCode(handle, method, idType) != 0;
-    });
+    return orvel::runAside([start] { return engine().start(start); });
 }
 
 bool CShowFun::sendStartCommand() {
@@ -587,12 +579,14 @@ bool CShowFun::stopSequence() {
     bool exited = false;
     orvel::runAside([&] {
         exited = m_loopExited->wait(running ? 5000 : 0);
-        ReaderLibrary::instance().powerOff(ReaderConnection::instance().handle());
-        // The power-off's reply follows every report the reader sent before it: those are in
-        // the library now, and a close would drop them. Not while a loop still sits in the
-        // library (one report call at a time).
+        ReadEngine stopping = engine();
         if (exited || !running) {
-            takeAfterStop();
+            // The power-off's reply follows every report the reader sent before it: those are
+            // in the library now, and a close would drop them.
+            stopping.stop(filing(Settings::values()));
+        } else {
+            // The loop still sits in the library: one report call at a time.
+            stopping.stop({}, 0);
         }
         return true;
     });
@@ -646,27 +640,6 @@ void CShowFun::onReissueRead(int mode) {
     }
 }
 
-void CShowFun::takeAfterStop() {
-    ReaderLibrary& lib = ReaderLibrary::instance();
-    const ReaderHandle handle = ReaderConnection::instance().handle();
-    if (handle == VELT_INVALID_HANDLE) {
-        return;
-    }
-    const auto until = std::chrono::steady_clock::now() + kStopDrainTime;
-    while (std::chrono::steady_clock::now() < until) {
-        TagReport report;
-        report.reportType = 0xFF;
-        const int result = lib.yRevIDMsgDecExpand(handle, &report.reportType, &report.tagNumber,
-                                                  &report.status, &report.valueA, &report.valueB);
-        if (result == 0 || result == -1) {
-            return;
-        }
-        if (result != 2) {
-            m_tables->fileReport(report);
-        }
-    }
-}
-
 bool CShowFun::reconnect() {
     OperationLog& log = OperationLog::instance();
     log.alert(Text(IDS_ABNORMAL_DISCONNECT_RECONNECTING), true);
@@ -686,102 +659,46 @@ bool CShowFun::reconnect() {
     return ok;
 }
 
-void CShowFun::run() {
-    ReaderLibrary& lib = ReaderLibrary::instance();
-    ReaderConnection& conn = ReaderConnection::instance();
-    Clock& clock = Clock::instance();
-    const Settings::Values settings = Settings::values();
-    const uint32_t interval =
-        settings.heartInterval == 0 ? 6000u : static_cast<uint32_t>(settings.heartInterval);
-    bool singleDone = false;
-    bool abandoned = false;
+ReadEngine CShowFun::engine() {
+    return ReadEngine(ReaderLibrary::instance(),
+                      [] { return ReaderConnection::instance().handle(); });
+}
 
-    // One result of the report call: false for the end of a single read, else true (a report
-    // is filed, "no report" and "reports lost" add nothing).
-    const auto take = [&](int result, const TagReport& report, uint32_t tick) {
-        if (result == -1) {
-            return false;
+ReadEngine::Sink CShowFun::filing(const Settings::Values& settings) {
+    return [this, settings](const TagReport& report, uint32_t tick) {
+        if (OperationLog::instance().beepOption()) {
+            Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
+            tick = Clock::instance().tickCount();  // the beep blocked this thread
         }
-        if (result != 0 && result != 2) {
-            if (OperationLog::instance().beepOption()) {
-                Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
-                tick = clock.tickCount();  // the beep blocked this thread
-            }
-            m_tables->fileReport(report, tick);
-        }
+        m_tables->fileReport(report, tick);
         return true;
     };
-    const auto nextReport = [&](TagReport& report) {
-        report.reportType = 0xFF;
-        report.status = 0;
-        report.valueA = 0;
-        report.valueB = 0;
-        return lib.yRevIDMsgDecExpand(conn.handle(), &report.reportType, &report.tagNumber,
-                                      &report.status, &report.valueA, &report.valueB);
-    };
-    // After a lost heartbeat: the reports the library received before are taken now, as the
-    // reconnection closes the handle and they would go with it. True when the single read
-    // completed among them.
-    const auto takeReceived = [&] {
-        // A safety bound in real time (the tick clock may stand still in tests); a stop request
-        // ends it too.
-        const auto until = std::chrono::steady_clock::now() + kDrainMaxTime;
-        for (int n = 0;
-             n < kDrainMaxReports && std::chrono::steady_clock::now() < until && !shouldStop();
-             ++n) {
-            TagReport report;
-            const int result = nextReport(report);
-            if (result == 0) {
-                return false;
-            }
-            if (!take(result, report, clock.tickCount())) {
-                return true;
-            }
+}
+
+void CShowFun::run() {
+    ReaderConnection& conn = ReaderConnection::instance();
+    const Settings::Values settings = Settings::values();
+    ReadEngine reading = engine();
+    ReadEngine::Supervision supervision;
+    supervision.heartbeat = settings.sendHeart != 0;
+    supervision.intervalMs =
+        settings.heartInterval == 0 ? 6000u : static_cast<uint32_t>(settings.heartInterval);
+    reading.setSupervision(supervision);
+    // The window's answer to a lost link: the reconnection window, then the read command again
+    // unless the read had ended.
+    reading.setReconnect([this](bool readEnded) {
+        if (!reconnect()) {
+            return false;
         }
-        return false;
-    };
-
-    uint32_t lastHeartbeat = clock.tickCount();
-    if (!shouldStop()) {
-        for (;;) {
-            TagReport report;
-            const int result = nextReport(report);
-
-            // One clock read a pass, for the heartbeat and the report's time text alike.
-            uint32_t tick = clock.tickCount();
-            bool taken = false;
-            // Unsigned difference: right across the tick counter's wrap.
-            if (settings.sendHeart != 0 && uint32_t(tick - lastHeartbeat) > interval) {
-                if (!lib.heartSend(conn.handle())) {
-                    taken = true;
-                    bool completed = !take(result, report, tick);
-                    if (!completed) {
-                        completed = takeReceived();
-                    }
-                    if (!reconnect()) {
-                        abandoned = true;
-                        break;
-                    }
-                    if (completed) {
-                        singleDone = true;  // nothing to re-issue: the read had ended
-                        break;
-                    }
-                    const int mode = m_readMode.load();
-                    WindowMessenger::send([this, mode] { onReissueRead(mode); });
-                }
-                // The exchange took time: the report's time is after it.
-                tick = lastHeartbeat = clock.tickCount();
-            }
-
-            if (!taken && !take(result, report, tick)) {
-                singleDone = true;
-                break;
-            }
-            if (shouldStop()) {
-                break;
-            }
+        if (!readEnded) {
+            const int mode = m_readMode.load();
+            WindowMessenger::send([this, mode] { onReissueRead(mode); });
         }
-    }
+        return true;
+    });
+    const ReadEngine::End end = reading.run(filing(settings), [this] { return shouldStop(); });
+    const bool singleDone = end == ReadEngine::End::SingleDone;
+    const bool abandoned = end == ReadEngine::End::LinkLost;
 
     // Set before the single-read message: its handler's stop waits for this event.
     m_loopExited->set();

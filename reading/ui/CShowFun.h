@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "foundation/CThread.h"
+#include "foundation/Settings.h"
+#include "reading/ReadEngine.h"
 #include "reading/ReadRateMeter.h"
 #include "widgets/PageBase.h"
 
@@ -114,8 +116,10 @@ private:
     // idle with a failure line, success starts the timers.
     bool sendStartCommand();
     bool stopSequence();
-    // After the stop's power-off: files the reports the library still holds (bounded in time).
-    void takeAfterStop();
+    // The read engine on the connection's handle, and how it files a report into the tables
+    // (with the beep when the log's beep option is on).
+    static ReadEngine engine();
+    ReadEngine::Sink filing(const Settings::Values& settings);
     void beginLoop(int mode);
     bool loopFinished();
     void exportTo(bool wholeList);

@@ -1,6 +1,6 @@
-// The command-line read loop against a scripted library: what the library received before the
-// link went is still taken and counted, and reports a close drops are counted lost, so that
-// every report is counted or reported lost across a reconnection.
+// The command-line read loop against a scripted library: reports a close of its link drops are
+// counted lost, so that every report is counted or reported lost across a reconnection (what
+// the library received before the link went is the read engine's, tested there).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -123,25 +123,6 @@ protected:
     NiceMock<orvel::test::MockReaderLibrary> lib;
     ScriptedLink script;
 };
-
-TEST_F(CliReadLoop, ALostLinkStillHandsOnWhatTheLibraryHadReceived) {
-    // 300 reports, a loss of 7 among them, 200 more.
-    script.received.assign(300, 1);
-    script.received.push_back(2);
-    script.received.insert(script.received.end(), 200, 1);
-    script.errorText = "tag reports were lost: the report queue was full (7 lost)";
-    auto link = connected();
-    ReadLoop loop(*link);
-    loop.setHeartbeatInterval(20);
-    ASSERT_TRUE(loop.start({}));
-
-    EXPECT_EQ(runBounded(loop), ReadLoop::End::LinkLost);
-    std::lock_guard lock(script.mutex);
-    EXPECT_TRUE(script.received.empty()) << script.received.size() << " reports left untaken";
-    EXPECT_EQ(loop.reports(), script.handedOut);
-    EXPECT_GE(loop.reports(), 500u);
-    EXPECT_EQ(loop.lost(), 7u);
-}
 
 TEST_F(CliReadLoop, ReportsACloseDroppedCountAsLost) {
     auto link = connected();

@@ -1,5 +1,7 @@
-// The report time of the tool's outputs: local time as ISO 8601 with milliseconds and the offset
-// from UTC. read and stream give it alike; the calendar part is made once a second.
+// A tag report as the tool writes it, for read (text, CSV or JSON lines) and stream (the same
+// JSON with the reader's name and report number first), and the report time of every output:
+// local time as ISO 8601 with milliseconds and the offset from UTC, the calendar part made once
+// a second.
 #pragma once
 
 #include <time.h>
@@ -8,6 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+
+#include "reading/TagReport.h"
+#include "reading/TagTables.h"
 
 namespace orvel::cli {
 
@@ -44,5 +50,20 @@ private:
     std::string m_date;
     std::string m_zone;
 };
+
+enum class ReportFormat { Text, Csv, Json };
+
+// The CSV header line, without its line end.
+inline constexpr const char* kReportCsvHeader =
+    "time,tag,report_type,temperature,address,field_strength";
+
+// Appends the line of one report, without its line end, with the time of now.
+void appendReportLine(ReportFormat format, TimeStamp& clock, const TagReport& report,
+                      const TagTexts& texts, std::string& out);
+
+// Appends the report's JSON members from "time" to "field_strength", without braces: read's
+// object holds them alone, stream's after "reader" and "seq".
+void appendReportMembers(TimeStamp& clock, const TagReport& report, const TagTexts& texts,
+                         std::string& out);
 
 }  // namespace orvel::cli

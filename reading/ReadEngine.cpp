@@ -1,0 +1,192 @@
+#include "reading/ReadEngine.h"
+
+#include <chrono>
+
+#include "connection/ReaderLibrary.h"
+#include "foundation/Clock.h"
+#include "foundation/TextIds.h"
+#include "protocol/Commands.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+}  // namespace
+
+ReadEngine::ReadEngine(ReaderLibrary& lib, std::function<ReaderHandle()> handle)
+    : m_lib(lib), m_handle(std::move(handle)) {}
+
+bool ReadEngine::start(const ReadStart& start) {
+    const ReaderHandle h = m_handle();
+    const uint8_t method = start.single ? 0 : 1;
+    switch (start.mode) {
+        case ReadStart::Passive:
+            m_failureTextId = IDS_SEND_READ_COMMAND_FAILED;
+            return m_lib.yReadIDCode(h, method, start.idType, start.preRead) != 0;
+        case ReadStart::Active:
+            m_failureTextId = IDS_SEND_READ_COMMAND_FAILED;
+            return m_lib.yMakeTagUpLoadIDCode(h, method, start.idType) != 0;
+        case ReadStart::Eas:
+            m_failureTextId = IDS_START_EAS_MONITOR_FAILED;
+            return m_lib.yEASMonitorEnable(h, 1, start.idType, start.easFlags) != 0;
+    }
+    return false;
+}
+
+uint64_t ReadEngine::lostReports(ReaderLibrary& lib, ReaderHandle handle) {
+    char text[1024] = {};
+    lib.getErrorMessage(handle, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    uint64_t value = 0;
+    uint64_t last = 0;
+    bool inNumber = false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            value = inNumber ? value * 10 + static_cast<uint64_t>(*p - '0')
+                             : static_cast<uint64_t>(*p - '0');
+            inNumber = true;
+        } else if (inNumber) {
+            last = value;
+            inNumber = false;
+        }
+    }
+    return inNumber ? value : (last > 0 ? last : 1);
+}
+
+int ReadEngine::next(TagReport& report) {
+    report = TagReport{};
+    report.reportType = 0xFF;
+    return m_lib.yRevIDMsgDecExpand(m_handle(), &report.reportType, &report.tagNumber,
+                                    &report.status, &report.valueA, &report.valueB);
+}
+
+ReadEngine::Taken ReadEngine::take(int result, const TagReport& report, uint32_t tick,
+                                   const Sink& sink) {
+    if (result == -1) {
+        return Taken::ReadEnded;
+    }
+    if (result == 0) {
+        return Taken::Nothing;
+    }
+    if (result == 2) {
+        m_lost += lostReports(m_lib, m_handle());
+        return Taken::Nothing;
+    }
+    if (m_filed.load() >= m_limit) {
+        return Taken::Full;
+    }
+    ++m_filed;
+    const bool more = !sink || sink(report, tick);
+    return more && m_filed.load() < m_limit ? Taken::Filed : Taken::Full;
+}
+
+bool ReadEngine::takeReceived(const Sink& sink, const std::function<bool()>& shouldStop,
+                              bool* full) {
+    // A safety bound in real time (the tick clock may stand still in tests); a stop request
+    // ends it too.
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(kDrainAfterLossMs);
+    Clock& clock = Clock::instance();
+    TagReport report;
+    for (uint64_t n = 0; n < kDrainAfterLossReports && SteadyClock::now() < until && !shouldStop();
+         ++n) {
+        const int result = next(report);
+        if (result == 0) {
+            return false;
+        }
+        switch (take(result, report, clock.tickCount(), sink)) {
+            case Taken::ReadEnded:
+                return true;
+            case Taken::Full:
+                *full = true;
+                return false;
+            case Taken::Nothing:
+            case Taken::Filed:
+                break;
+        }
+    }
+    return false;
+}
+
+ReadEngine::End ReadEngine::run(const Sink& sink, const std::function<bool()>& shouldStop) {
+    Clock& clock = Clock::instance();
+    uint32_t lastHeartbeat = clock.tickCount();
+    TagReport report;
+    while (!shouldStop()) {
+        const int result = next(report);
+        // One clock read a pass, for the heartbeat and the report's time alike.
+        uint32_t tick = clock.tickCount();
+        // Unsigned difference: right across the tick counter's wrap.
+        bool due =
+            m_supervision.heartbeat && uint32_t(tick - lastHeartbeat) > m_supervision.intervalMs;
+        if (!due && result == 0 && m_supervision.heartbeat && m_supervision.probeOnLinkError) {
+            uint32_t code = 0;
+            m_lib.getErrorCode(m_handle(), &code);
+            due = code == static_cast<uint32_t>(orvel::protocol::Status::LinkError);
+        }
+        if (due) {
+            if (!m_lib.heartSend(m_handle())) {
+                // The report of this pass first, then what the library still holds: a
+                // reconnection closes the handle and they would go with it.
+                bool full = false;
+                bool ended = false;
+                switch (take(result, report, tick, sink)) {
+                    case Taken::ReadEnded:
+                        ended = true;
+                        break;
+                    case Taken::Full:
+                        full = true;
+                        break;
+                    case Taken::Nothing:
+                    case Taken::Filed:
+                        ended = takeReceived(sink, shouldStop, &full);
+                        break;
+                }
+                if (full) {
+                    return End::Stopped;
+                }
+                if (!m_reconnect) {
+                    return ended ? End::SingleDone : End::LinkLost;
+                }
+                if (!m_reconnect(ended)) {
+                    return End::LinkLost;
+                }
+                if (ended) {
+                    return End::SingleDone;  // nothing to go on with: the read had ended
+                }
+                lastHeartbeat = clock.tickCount();
+                continue;
+            }
+            // The exchange took time: the report's time is after it.
+            tick = lastHeartbeat = clock.tickCount();
+        }
+        switch (take(result, report, tick, sink)) {
+            case Taken::ReadEnded:
+                return End::SingleDone;
+            case Taken::Full:
+                return End::Stopped;
+            case Taken::Nothing:
+            case Taken::Filed:
+                break;
+        }
+    }
+    return End::Stopped;
+}
+
+void ReadEngine::stop(const Sink& sink, int drainMs) {
+    m_lib.powerOff(m_handle());
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(drainMs);
+    Clock& clock = Clock::instance();
+    bool deliver = m_filed.load() < m_limit;
+    TagReport report;
+    while (SteadyClock::now() < until) {
+        const int result = next(report);
+        if (result == 0 || result == -1) {
+            break;
+        }
+        if (result == 2) {
+            m_lost += lostReports(m_lib, m_handle());
+        } else if (deliver) {
+            deliver = take(result, report, clock.tickCount(), sink) == Taken::Filed;
+        }
+    }
+}
