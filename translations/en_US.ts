@@ -741,13 +741,13 @@ Create the file?</translation>
             <source>2104</source>
             <extracomment>标签温度</extracomment>
             <translatorcomment>IDS_COL_TEMPERATURE</translatorcomment>
-            <translation>Temperature</translation>
+            <translation>Temp.</translation>
         </message>
         <message>
             <source>2105</source>
             <extracomment>场强</extracomment>
             <translatorcomment>IDS_COL_FIELD_STRENGTH</translatorcomment>
-            <translation>Field strength</translation>
+            <translation>Strength</translation>
         </message>
         <message>
             <source>2106</source>

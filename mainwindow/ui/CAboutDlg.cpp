@@ -1,6 +1,8 @@
 #include "mainwindow/ui/CAboutDlg.h"
 
+#include <QFontMetrics>
 #include <QPushButton>
+#include <algorithm>
 
 #include "foundation/Texts.h"
 #include "ui_CAboutDlg.h"
@@ -21,6 +23,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CAboutDlg)
     ok->setAccessibleName(Text(IDS_OK));
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     accessible::nameControls(this);
+    // Wide enough for the title bar to show the whole title beside its icon and buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(std::max(minimumSizeHint().width(),
+                             QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140));
 }
 
 CAboutDlg::~CAboutDlg() {

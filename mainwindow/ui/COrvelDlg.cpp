@@ -123,6 +123,8 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
         pane->setFrameShadow(QFrame::Sunken);
         statusBar->addWidget(pane);
     }
+    // The panes keep the height their text needs however little room the window has.
+    statusBar->setMinimumHeight(statusBar->sizeHint().height());
     m_ui->mainLayout->addWidget(statusBar);
     m_ui->mainLayout->setContentsMargins(6, 0, 6, 0);
     layoutPanes();
@@ -358,17 +360,24 @@ void COrvelDlg::fillPanel() {
 }
 
 void COrvelDlg::fillLanguageBox() {
+    // Each language by its own name, as the operator who reads it looks for it ("American
+    // English", "简体中文", "繁體中文"); the territory only where two rows would read the same,
+    // so that the names fit the narrow box.
     QList<QPair<QString, int>> items;
+    QStringList names;
     for (const LanguageTable::Row& row : LanguageTable::instance().rows()) {
-        // Each language by its own name, as the operator who reads it looks for it.
-        const QLocale locale = LanguageTable::localeOf(row.number);
-        QString name = locale.nativeLanguageName();
+        names << LanguageTable::localeOf(row.number).nativeLanguageName();
+    }
+    const auto& rows = LanguageTable::instance().rows();
+    for (qsizetype i = 0; i < qsizetype(rows.size()); ++i) {
+        const QLocale locale = LanguageTable::localeOf(rows[size_t(i)].number);
+        QString name = names.at(i);
         if (name.isEmpty()) {
             name = Text(IDS_UNKNOWN_LANGUAGE);
-        } else if (!locale.nativeTerritoryName().isEmpty()) {
+        } else if (names.count(name) > 1 && !locale.nativeTerritoryName().isEmpty()) {
             name += QStringLiteral(" (%1)").arg(locale.nativeTerritoryName());
         }
-        items.append({name, row.number});
+        items.append({name, rows[size_t(i)].number});
     }
     std::sort(items.begin(), items.end());
     m_ui->languageBox->clear();

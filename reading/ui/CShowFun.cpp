@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -319,12 +320,12 @@ void CShowFun::widenColumns() {
 }
 
 void CShowFun::fitColumns() {
-    // The columns as built or widened; where the list shown is narrower than their sum, each
-    // gives up part of what it has beyond its header and its widest usual content, so that all
-    // of them stay in view.
+    // The columns as built or widened, each at least as wide as its header (with the header's
+    // margins) and its widest usual content need; where the list shown is narrower than their
+    // sum, each gives up part of what it has beyond that, so that all of them stay in view.
     QTableView* list = m_ui->tagList;
     const QFontMetrics cells(list->font());
-    const QFontMetrics headers(list->horizontalHeader()->font());
+    QHeaderView* headers = list->horizontalHeader();
     static const char* const kWidest[TagListModel::ColumnCount] = {
         "", "0000000", "4294967295", "0000000", "00:00:00", "-000.00", "000", "000"};
     std::array<int, TagListModel::ColumnCount> wanted{};
@@ -339,14 +340,19 @@ void CShowFun::fitColumns() {
             (c == TagListModel::TemperatureColumn && m_tempWidened) ||
             ((c == TagListModel::FieldStrengthColumn || c == TagListModel::AddressColumn) &&
              m_fieldWidened);
-        wanted[c] = widened ? TagListModel::widenedWidth(c) : TagListModel::initialWidth(c);
-        const QString header = m_model->headerData(c, Qt::Horizontal).toString();
-        const int need = std::max(headers.horizontalAdvance(header),
-                                  cells.horizontalAdvance(QString::fromLatin1(kWidest[c]))) +
-                         12;
-        least[c] = std::min(wanted[c], need);
+        const int need = std::max(headers->sectionSizeHint(c),
+                                  cells.horizontalAdvance(QString::fromLatin1(kWidest[c])) + 12);
+        wanted[c] =
+            std::max(widened ? TagListModel::widenedWidth(c) : TagListModel::initialWidth(c), need);
+        least[c] = need;
         total += wanted[c];
         slack += wanted[c] - least[c];
+    }
+    // The list never gets narrower than its columns' needs, with room for a vertical scroll bar.
+    const int leastWidth =
+        total - slack + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    if (list->minimumWidth() != leastWidth) {
+        list->setMinimumWidth(leastWidth);
     }
     const int room = list->isVisible() ? list->viewport()->width() : total;
     const int excess = std::clamp(total - room, 0, slack);
@@ -421,6 +427,7 @@ void CShowFun::reloadTexts() {
     accessible::nameAfter(m_ui->startReceivingButton, m_ui->activeGroup->title());
     accessible::nameAfter(m_ui->stopReceivingButton, m_ui->activeGroup->title());
     m_ui->tagList->setAccessibleName(Text(IDS_A11Y_TAG_LIST));
+    fitColumns();  // the headers of the new language
 }
 
 void CShowFun::refreshControls() {

@@ -10,6 +10,38 @@
 
 namespace orvel::test {
 
+namespace {
+
+// The room a control needs. A label's own hint takes in the minimum size it was given (a
+// status pane's fixed width) and keeps it after that changes, so a label is measured by a
+// stand-in that shows the same thing with the same font, frame and margins.
+QSize leastSize(QWidget* c) {
+    auto* label = qobject_cast<QLabel*>(c);
+    if (label == nullptr) {
+        return c->minimumSizeHint();
+    }
+    QLabel probe;
+    probe.setFont(label->font());
+    probe.setFrameStyle(label->frameStyle());
+    probe.setLineWidth(label->lineWidth());
+    probe.setMidLineWidth(label->midLineWidth());
+    probe.setMargin(label->margin());
+    probe.setIndent(label->indent());
+    probe.setContentsMargins(label->contentsMargins());
+    probe.setWordWrap(label->wordWrap());
+    probe.setTextFormat(label->textFormat());
+    probe.setAlignment(label->alignment());
+    probe.setStyleSheet(label->styleSheet());
+    if (!label->pixmap().isNull()) {
+        probe.setPixmap(label->pixmap());
+    } else {
+        probe.setText(label->text());
+    }
+    return probe.minimumSizeHint();
+}
+
+}  // namespace
+
 QStringList layoutFaults(QWidget* page) {
     QStringList out;
     QList<QWidget*> controls;
@@ -27,7 +59,7 @@ QStringList layoutFaults(QWidget* page) {
         return QRect(c->mapTo(page, QPoint(0, 0)), c->size());
     };
     for (QWidget* c : controls) {
-        const QSize least = c->minimumSizeHint();
+        const QSize least = leastSize(c);
         if (c->width() < least.width() || c->height() < least.height()) {
             out << QStringLiteral("%1 is %2x%3, needs %4x%5")
                        .arg(c->objectName())
