@@ -44,7 +44,7 @@ CReadRatePlot::CReadRatePlot(QWidget* parent) : QChartView(parent) {
     chart->addSeries(m_newTags);
     chart->addSeries(m_reconnections);
     m_x = new QValueAxis(chart);
-    m_x->setRange(-ReadRateMeter::kSeriesSeconds, 0);
+    m_x->setRange(-60, 0);
     m_x->setTickCount(6);
     m_x->setLabelFormat(QStringLiteral("%d"));
     m_y = new QValueAxis(chart);
@@ -112,6 +112,12 @@ bool CReadRatePlot::showMeter(const ReadRateMeter& meter, int64_t nowMs, bool fo
             marks.append(QPointF(x, top));
         }
     }
+    // The axis spans what was read, from one minute up to the whole ten, so a young session
+    // is not a stub at the right edge.
+    const double span = reports.isEmpty() ? 60.0 : -reports.front().x() + 1;
+    const double left =
+        -std::clamp(std::ceil(span / 60.0) * 60.0, 60.0, double(ReadRateMeter::kSeriesSeconds));
+    m_x->setRange(left, 0);
     m_reports->replace(reports);
     m_newTags->replace(newTags);
     m_reconnections->replace(marks);
@@ -138,4 +144,8 @@ int CReadRatePlot::reconnectionMarks() const {
 
 double CReadRatePlot::yMaximum() const {
     return m_y->max();
+}
+
+double CReadRatePlot::xMinimum() const {
+    return m_x->min();
 }

@@ -29,6 +29,7 @@ public:
     int pointCount() const;
     int reconnectionMarks() const;
     double yMaximum() const;
+    double xMinimum() const;  // seconds before now: -60 up to -600
 
 private:
     void updateAccessibleText();

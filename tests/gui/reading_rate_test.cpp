@@ -20,6 +20,7 @@
 #include "foundation/WindowMessenger.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ReadingTestSupport.h"
+#include "reading/ReadRateMeter.h"
 #include "reading/TagReport.h"
 #include "reading/TagTables.h"
 #include "reading/ui/CReadRatePlot.h"
@@ -139,6 +140,7 @@ private Q_SLOTS:
         tick(page, clock, nextTag, 2, 28);
         QCOMPARE(plot->pointCount(), 3);  // seconds 10, 11 and 12 have ended
         QCOMPARE(plot->yMaximum(), 1000.0);
+        QCOMPARE(plot->xMinimum(), -60.0);  // a young session: the last minute
         QCOMPARE(page.rateMeter().series().back().reports, 600u);
         QCOMPARE(page.rateMeter().series().back().newTags, 40u);
         // What a screen reader is told: the plot's name and its figures.
@@ -167,6 +169,26 @@ private Q_SLOTS:
         QVERIFY(page.rateMeter().series().empty());
         QCOMPARE(plot->pointCount(), 0);
         page.stopReading();
+    }
+
+    // The time axis spans what was read, a minute at least and ten at most; the points too.
+    void theTimeAxisFollowsTheSessionUpToTenMinutes() {
+        const struct {
+            int seconds;
+            double left;
+            int points;
+        } rows[] = {{20, -60, 20}, {125, -180, 125}, {700, -600, 600}};
+        for (const auto& row : rows) {
+            ReadRateMeter meter;
+            CReadRatePlot plot;
+            int64_t now = 0;
+            for (int i = 0; i <= row.seconds * 4; ++i, now += 250) {
+                meter.sample(now, static_cast<uint64_t>(i) * 10, static_cast<uint64_t>(i));
+            }
+            QVERIFY(plot.showMeter(meter, now - 250, true));
+            QCOMPARE(plot.xMinimum(), row.left);
+            QCOMPARE(plot.pointCount(), row.points);
+        }
     }
 
     void aLanguageChangeRenamesFiguresAndPlot() {
