@@ -41,8 +41,8 @@ CWiFiDlg::CWiFiDlg(QWidget* parent) : PageBase(parent), m_ui(std::make_unique<Ui
     }
     m_ui->keyFormatCombo->addItems({QString(), QString()});
     m_ui->protocolCombo->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
-    // A whole port of 1-65535 fits; the set command checks the whole text.
-    m_ui->portEdit->setMaxLength(wifi::kPortDigits);
+    // The boxes take any length: a pasted text is never cut into another value; the set
+    // commands check the whole text.
     m_ui->csModeCombo->addItems({QString(), QString()});
     // No selection until the first successful query; the client/server list starts on its first.
     m_ui->securityCombo->setCurrentIndex(-1);
