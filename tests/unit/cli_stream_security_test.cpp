@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/MqttBroker.h"
 #include "core/ScopedTempDir.h"
@@ -276,6 +277,44 @@ TEST_F(CliStreamSecurity, RightSettingsDeliverEveryReport) {
         EXPECT_EQ(got.seqs.size(), reports);
         EXPECT_EQ(*got.seqs.rbegin(), reports);
     }
+}
+
+// A server that speaks nothing newer than TLS 1.1 is refused: the streamer takes TLS 1.2 at least.
+TEST_F(CliStreamSecurity, TlsOlderThan12IsRefused) {
+    const int port = orvel::test::freeLoopbackPort();
+    QProcess server;
+    server.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("s_server"), QStringLiteral("-tls1_1"), QStringLiteral("-cipher"),
+         QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-cert"), file("server.pem"),
+         QStringLiteral("-key"), file("server.key"), QStringLiteral("-accept"),
+         QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-quiet")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    // Serving once it takes a connection.
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        QProcess probe;
+        probe.start(
+            QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1").arg(port)});
+        up = probe.waitForFinished(5000) && probe.exitCode() == 0;
+        if (!up) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_TRUE(up) << "openssl s_server did not start";
+    const StreamRun run = runStream(
+        {QStringLiteral("--mqtt"), QStringLiteral("mqtts://localhost:%1").arg(port),
+         QStringLiteral("--cafile"), file("ca.pem"), QStringLiteral("--duration"),
+         QStringLiteral("30"), QStringLiteral("--reader"), QStringLiteral("r1=tcp://127.0.0.1:1")});
+    server.kill();
+    server.waitForFinished(10000);
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.result()
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("TLS handshake failed: tlsv1 alert protocol version")))
+        << run.out.toStdString();
 }
 
 }  // namespace
