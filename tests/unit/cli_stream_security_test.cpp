@@ -82,24 +82,31 @@ protected:
         std::ofstream(dir + "/right.pw") << kPassword << "\n";
         std::ofstream(dir + "/wrong.pw") << "not-" << kPassword << "\n";
 
-        for (int& port : s_ports) {
-            port = orvel::test::freeLoopbackPort();
-        }
         const auto tls = [&](int port, const char* cert, bool clientCert) {
             return "listener " + std::to_string(port) + " 127.0.0.1\ncafile " + dir +
                    "/ca.pem\ncertfile " + dir + "/" + cert + ".pem\nkeyfile " + dir + "/" + cert +
                    ".key\n" + (clientCert ? "require_certificate true\n" : "");
         };
-        s_broker = new MqttBroker;
-        s_broker->setConfig("allow_anonymous false\npassword_file " + dir + "/passwd\nlistener " +
-                                std::to_string(s_ports[Plain]) + " 127.0.0.1\n" +
-                                tls(s_ports[Tls], "server", false) +
-                                tls(s_ports[Expired], "expired", false) +
-                                tls(s_ports[Elsewhere], "elsewhere", false) +
-                                tls(s_ports[ClientCert], "server", true),
-                            s_ports[Plain]);
+        // Ports picked free may be taken by another test meanwhile: then others are picked.
         std::string why;
-        ASSERT_TRUE(s_broker->start(&why)) << why;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            for (int& port : s_ports) {
+                port = orvel::test::freeLoopbackPort();
+            }
+            delete s_broker;
+            s_broker = new MqttBroker;
+            s_broker->setConfig("allow_anonymous false\npassword_file " + dir +
+                                    "/passwd\nlistener " + std::to_string(s_ports[Plain]) +
+                                    " 127.0.0.1\n" + tls(s_ports[Tls], "server", false) +
+                                    tls(s_ports[Expired], "expired", false) +
+                                    tls(s_ports[Elsewhere], "elsewhere", false) +
+                                    tls(s_ports[ClientCert], "server", true),
+                                s_ports[Plain]);
+            if (s_broker->start(&why)) {
+                return;
+            }
+        }
+        FAIL() << why;
     }
     static void TearDownTestSuite() {
         delete s_broker;
