@@ -1,6 +1,8 @@
 // stream: many readers to an MQTT broker, until Ctrl-C or --duration; a summary per reader on
 // stderr at the end.
+#include <sys/resource.h>
 #include <QFileInfo>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,6 +150,12 @@ int runStream(ArgList& args, Context& context) {
     } else if (const char* env = std::getenv("ORVEL_MQTT_PASSWORD");
                env != nullptr && !security.username.isEmpty()) {
         password = env;
+    }
+
+    if (!password.empty()) {
+        // A core dump would hold the password in clear.
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
     }
 
     Streamer streamer(settings, ReaderLibrary::instance(), context.options().languageCode,

@@ -5,8 +5,10 @@
 // nothing read; each right setting delivers every report, as an independent subscriber sees.
 // The password never shows in what the command prints.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -322,6 +325,48 @@ TEST_F(CliStreamSecurity, TlsOlderThan12IsRefused) {
                     .toString()
                     .contains(QLatin1String("TLS handshake failed: tlsv1 alert protocol version")))
         << run.out.toStdString();
+}
+
+// A streamer that holds a password makes no core dump of itself, which would hold it in clear.
+TEST_F(CliStreamSecurity, NoCoreDumpWithAPassword) {
+    // Core dumps allowed to begin with, so that only the streamer can have turned them off.
+    rlimit allowed{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &allowed), 0);
+    if (allowed.rlim_max == 0) {
+        GTEST_SKIP() << "core dumps are off for this whole session";
+    }
+    const rlimit before = allowed;
+    allowed.rlim_cur = std::min<rlim_t>(allowed.rlim_max, 1 << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &allowed), 0);
+    auto emu = emulator();
+    QProcess process;
+    process.start(QStringLiteral(ORVEL_CLI),
+                  QStringList{QStringLiteral("stream"), QStringLiteral("--mqtt"),
+                              url("mqtt", "127.0.0.1", Plain)} +
+                      account() +
+                      QStringList{QStringLiteral("--duration"), QStringLiteral("30"),
+                                  QStringLiteral("--reader"), readerArg(*emu)});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Once it streams, the password was read.
+    QByteArray err;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!err.contains("streaming") && std::chrono::steady_clock::now() < until) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QString core;
+    for (const QString& line : QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Max core file size"))) {
+            core = line.simplified();
+        }
+    }
+    process.terminate();
+    process.waitForFinished(30000);
+    ::setrlimit(RLIMIT_CORE, &before);
+    EXPECT_TRUE(err.contains("streaming")) << err.toStdString();
+    EXPECT_EQ(core, QStringLiteral("Max core file size 0 0 bytes"));
 }
 
 }  // namespace
