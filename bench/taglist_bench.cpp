@@ -219,6 +219,48 @@ BENCHMARK(BM_Refresh)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The refresh that first shows new keys: the tables hold shown keys already and then new ones
+// arrive within one tick (at full rate some 150 000 a tick while a million tags are first seen).
+// This refresh runs on the window thread: its time is a stall of the window.
+void BM_RefreshNewKeys(benchmark::State& state) {
+    const uint32_t shown = uint32_t(state.range(0));
+    const uint32_t added = uint32_t(state.range(1));
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tables = std::make_unique<TagTables>();
+        auto model = std::make_unique<TagListModel>(*tables);
+        fill(*tables, shown);
+        model->refresh();
+        for (uint32_t i = shown; i < shown + added; ++i) {
+            TagReport r;
+            r.tagNumber = tagOf(i);
+            tables->fileReport(r);
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        model->refresh();
+        const double t = Seconds(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(t);
+        worst = std::max(worst, t);
+        if (model->rowCount() != int(shown + added)) {
+            state.SkipWithError("the list lost rows");
+        }
+        state.PauseTiming();
+        model.reset();
+        tables.reset();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst * 1e3;
+}
+BENCHMARK(BM_RefreshNewKeys)
+    ->Args({0, 150000})
+    ->Args({500000, 150000})
+    ->Args({0, 1000000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Ours against the plain full walk with a hash index, on the same tables in the same run.
 void BM_RefreshVsHashIndex(benchmark::State& state) {
     const uint32_t distinct = uint32_t(state.range(0));

@@ -175,13 +175,52 @@ void TagListModel::takeChangedRows(bool& temperature, bool& address) {
     });
 }
 
+void TagListModel::sortStaged() {
+    // On the window thread, with up to a hundred thousand and more new keys a tick while many
+    // tags are first seen: the keys are sorted as numbers that order like their texts, each with
+    // its place, by a radix sort of their 38 bits (five passes over the array) rather than by
+    // comparisons that read rows all over the list.
+    constexpr int kPlaceBits = 26;
+    const size_t n = m_staged.size();
+    if (n < 64 || n >= (size_t(1) << kPlaceBits)) {
+        std::sort(m_staged.begin(), m_staged.end(),
+                  [this](uint32_t a, uint32_t b) { return m_data[a].key < m_data[b].key; });
+        return;
+    }
+    std::vector<uint64_t> keys(n);
+    std::vector<uint64_t> other(n);
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = TagKey::orderOf(m_data[m_staged[i]].key.number()) << kPlaceBits | i;
+    }
+    for (int shift = kPlaceBits; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (const uint64_t k : keys) {
+            ++count[((k >> shift) & 0xFF) + 1];
+        }
+        if (count[1] == n) {
+            continue;  // every key has this byte 0: nothing to move
+        }
+        for (int b = 0; b < 256; ++b) {
+            count[b + 1] += count[b];
+        }
+        for (const uint64_t k : keys) {
+            other[count[(k >> shift) & 0xFF]++] = k;
+        }
+        keys.swap(other);
+    }
+    std::vector<uint32_t> sorted(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted[i] = m_staged[keys[i] & ((uint64_t(1) << kPlaceBits) - 1)];
+    }
+    m_staged.swap(sorted);
+}
+
 void TagListModel::appendStaged() {
     if (m_staged.empty()) {
         return;
     }
     // Within one refresh new keys are appended in key order; the changed set has no order.
-    std::sort(m_staged.begin(), m_staged.end(),
-              [this](uint32_t a, uint32_t b) { return m_data[a].key < m_data[b].key; });
+    sortStaged();
     const size_t first = m_entryOfRow.size();
     const size_t wanted = first + m_staged.size();
     if (m_entryOfRow.capacity() < wanted) {

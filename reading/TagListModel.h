@@ -90,6 +90,7 @@ private:
     void makeRoom(size_t entries);
     // Appends the staged entries' rows in key order.
     void appendStaged();
+    void sortStaged();
     void updateRow(int row);
 
     const ListRow& rowAt(int row) const { return m_data[m_entryOfRow[size_t(row)]]; }

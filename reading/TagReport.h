@@ -28,6 +28,19 @@ struct TagKey {
     // Only the canonical text of a 32-bit number ("%u": digits, no leading zero) is a key.
     static std::optional<TagKey> fromText(std::string_view text);
 
+    // A number that orders like the key of number byte-wise ("10" before "9"), in 38 bits: the
+    // number scaled to ten digits, then its digit count, so that a text comes right before the
+    // longer texts it begins. Sorting these is sorting keys without reading them.
+    static uint64_t orderOf(uint32_t number) {
+        static constexpr uint64_t kScale[] = {
+            0, 1000000000, 100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+        const int digits = 1 + int(number >= 10) + int(number >= 100) + int(number >= 1000) +
+                           int(number >= 10000) + int(number >= 100000) + int(number >= 1000000) +
+                           int(number >= 10000000) + int(number >= 100000000) +
+                           int(number >= 1000000000);
+        return (number * kScale[digits]) << 4 | uint64_t(digits);
+    }
+
     std::string_view view() const { return std::string_view(text, std::strlen(text)); }
     QString toString() const { return QString::fromLatin1(text); }
     uint32_t number() const;

@@ -25,22 +25,6 @@ uint32_t mix(uint32_t x) {
     return x;
 }
 
-// The number of decimal digits of v.
-int digitsOf(uint32_t v) {
-    return 1 + int(v >= 10) + int(v >= 100) + int(v >= 1000) + int(v >= 10000) + int(v >= 100000) +
-           int(v >= 1000000) + int(v >= 10000000) + int(v >= 100000000) + int(v >= 1000000000);
-}
-
-// A number that orders like the decimal text of v byte-wise ("10" before "9"), in 38 bits: v
-// scaled to ten digits, then its digit count, so that a text comes right before the longer
-// texts it begins.
-uint64_t textOrder(uint32_t v) {
-    static constexpr uint64_t kScale[] = {0,     1000000000, 100000000, 10000000, 1000000, 100000,
-                                          10000, 1000,       100,       10,       1};
-    const int digits = digitsOf(v);
-    return (v * kScale[digits]) << 4 | uint64_t(digits);
-}
-
 }  // namespace
 
 size_t TagIndex::slotOf(uint32_t tag) const {
@@ -221,7 +205,7 @@ void RecordTable::sortTaken() {
     if (added < (size_t(1) << kPlaceBits)) {
         std::vector<uint64_t> keys(added);
         for (size_t i = 0; i < added; ++i) {
-            keys[i] = textOrder(takenRow(sorted + i).tag) << kPlaceBits | i;
+            keys[i] = TagKey::orderOf(takenRow(sorted + i).tag) << kPlaceBits | i;
         }
         std::sort(keys.begin(), keys.end());
         for (const uint64_t key : keys) {
@@ -232,11 +216,11 @@ void RecordTable::sortTaken() {
             m_order.push_back(uint32_t(i));
         }
         std::sort(middle, m_order.end(), [this](uint32_t a, uint32_t b) {
-            return textOrder(takenRow(a).tag) < textOrder(takenRow(b).tag);
+            return TagKey::orderOf(takenRow(a).tag) < TagKey::orderOf(takenRow(b).tag);
         });
     }
     std::inplace_merge(m_order.begin(), middle, m_order.end(), [this](uint32_t a, uint32_t b) {
-        return textOrder(takenRow(a).tag) < textOrder(takenRow(b).tag);
+        return TagKey::orderOf(takenRow(a).tag) < TagKey::orderOf(takenRow(b).tag);
     });
 }
 

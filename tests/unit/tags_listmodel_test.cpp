@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,34 @@ TEST_F(TagListModelTest, NewKeysOfOneRefreshAreAppendedInKeyOrder) {
     EXPECT_EQ(column(TagListModel::KeyColumn), texts({"10", "9"}));
     EXPECT_EQ(column(TagListModel::SequenceColumn), texts({"1", "2"}));
     EXPECT_EQ(column(TagListModel::CardNumberColumn), texts({"10", "9"}));
+}
+
+// Many new keys in one refresh (the sort for large batches): appended in byte-wise key order,
+// whatever their lengths, after the rows already shown.
+TEST_F(TagListModelTest, ManyNewKeysOfOneRefreshAreAppendedInKeyOrder) {
+    file(5);
+    model.refresh();
+    std::mt19937 random(11);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        // Numbers of one to ten digits, 0 and the largest included.
+        const uint32_t tag = i == 0 ? 0u : i == 1 ? UINT32_MAX : random() >> (random() % 32);
+        if (tag == 5 ||
+            std::find(expected.begin(), expected.end(), std::to_string(tag)) != expected.end()) {
+            continue;
+        }
+        expected.push_back(std::to_string(tag));
+        file(tag);
+        file(5);
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.insert(expected.begin(), "5");
+    model.refresh();
+    ASSERT_EQ(model.rowCount(), int(expected.size()));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        ASSERT_EQ(model.keyAt(r).toStdString(), expected[size_t(r)]) << r;
+        ASSERT_EQ(model.cellText(r, TagListModel::SequenceColumn), QString::number(r + 1));
+    }
 }
 
 TEST_F(TagListModelTest, RowsNeverMoveAndKeepTheirSequenceNumbers) {
