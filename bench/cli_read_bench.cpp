@@ -1,14 +1,22 @@
 // orvel-cli read --format csv against the emulator at full rate, its output thrown away: reports a
 // second that came out of the tool, and how many the emulator sent that never did. Beside
 // rfidapi_throughput_bench, which reads the same link straight through the library.
+// BM_CliShareOfTheLibrary sets the tool in each format against the library read straight (in this
+// process, on a fresh emulator) round after round in the same run, so that the ratios hold on a
+// loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "rfidapi/rfidapi.h"
 #include "sim/Emulator.h"
 
 namespace {
@@ -74,8 +82,113 @@ void BM_CliPty115200Csv(benchmark::State& state) {
     runCliRead(state, true);
 }
 
+orvel::sim::EmulatorOptions fullRate() {
+    orvel::sim::EmulatorOptions options;
+    options.tags = 50;
+    options.reportRate = 0;
+    options.tcpPort = 0;
+    options.udpPort = -1;
+    return options;
+}
+
+// The library read straight for seconds: reports a second; lost counted into lost.
+double libraryRate(int seconds, double& lost) {
+    orvel::sim::Emulator emu(fullRate());
+    std::string why;
+    ReaderHandle h = VELT_INVALID_HANDLE;
+    if (!emu.start(&why) || !VELT_TCPInit(&h, "127.0.0.1", emu.tcpPort()) || !VELT_Open(h) ||
+        !VELT_YMakeTagUpLoadIDCode(h, 1, 1)) {
+        return 0;
+    }
+    uint64_t received = 0;
+    const auto take = [&] {
+        uint8_t type, status, a, b;
+        uint32_t tagNo;
+        const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
+        received += r == 1;
+        return r;
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    auto now = begin;
+    while (now - begin < std::chrono::seconds(seconds)) {
+        for (int i = 0; i < 256; ++i) {
+            take();
+        }
+        now = std::chrono::steady_clock::now();
+    }
+    const uint64_t inTime = received;
+    VELT_PowerOff(h);
+    while (take() != 0) {
+    }
+    lost += static_cast<double>(emu.reportsSent() - received);
+    VELT_Close(h);
+    return static_cast<double>(inTime) / std::chrono::duration<double>(now - begin).count();
+}
+
+// orvel-cli read in format for seconds against a fresh emulator: its reports a second (0 when it
+// failed); lost counted into lost.
+double cliRate(const QString& format, int seconds, double& lost) {
+    orvel::sim::Emulator emu(fullRate());
+    std::string why;
+    if (!emu.start(&why)) {
+        return 0;
+    }
+    QProcess cli;
+    cli.setStandardOutputFile(QStringLiteral("/dev/null"));
+    cli.start(QStringLiteral(ORVEL_CLI),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(emu.tcpPort()),
+               QStringLiteral("--json"), QStringLiteral("read"), QStringLiteral("--mode"),
+               QStringLiteral("active"), QStringLiteral("--format"), format,
+               QStringLiteral("--duration"), QString::number(seconds)});
+    if (!cli.waitForFinished((seconds + 30) * 1000) || cli.exitCode() != 0) {
+        return 0;
+    }
+    const QJsonObject summary =
+        QJsonDocument::fromJson(cli.readAllStandardError().trimmed()).object();
+    const double reports = summary.value(QStringLiteral("reports")).toDouble();
+    lost += static_cast<double>(emu.reportsSent()) - reports;
+    const double took = summary.value(QStringLiteral("seconds")).toDouble();
+    return took > 0 ? reports / took : 0;
+}
+
+void BM_CliShareOfTheLibrary(benchmark::State& state) {
+    constexpr int kRounds = 3;
+    constexpr int kSpan = 4;
+    const QString formats[] = {QStringLiteral("text"), QStringLiteral("csv"),
+                               QStringLiteral("json")};
+    std::vector<double> shares[3];
+    double lost = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const double lib = libraryRate(kSpan, lost);
+            for (int f = 0; f < 3; ++f) {
+                const double cli = cliRate(formats[f], kSpan, lost);
+                if (lib <= 0 || cli <= 0) {
+                    state.SkipWithError("the emulator, the library or the tool failed");
+                    return;
+                }
+                shares[f].push_back(cli / lib);
+                std::printf("round %d: library %.2f M/s, orvel-cli %s %.2f M/s, share %.3f\n",
+                            round + 1, lib / 1e6, qPrintable(formats[f]), cli / 1e6, cli / lib);
+            }
+        }
+    }
+    for (int f = 0; f < 3; ++f) {
+        std::vector<double> v = shares[f];
+        std::sort(v.begin(), v.end());
+        std::printf("%s share of the library: min %.3f, median %.3f\n", qPrintable(formats[f]),
+                    v.front(), v[v.size() / 2]);
+        state.counters[(formats[f] + QStringLiteral("_share_min")).toStdString()] = v.front();
+        state.counters[(formats[f] + QStringLiteral("_share_median")).toStdString()] =
+            v[v.size() / 2];
+    }
+    std::printf("lost: %.0f\n", lost);
+    state.counters["lost"] = lost;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CliShareOfTheLibrary)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CliTcpCsv)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CliPty115200Csv)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
