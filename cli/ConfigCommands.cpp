@@ -135,7 +135,7 @@ int runParamsImport(ArgList& args, Context& context) {
         // The file is read before anything is sent: a short or damaged file changes nothing.
         parsed = readTableFile(path, range->length);
         if (parsed.outcome == TableImport::Outcome::OpenFailed) {
-            args.fail(parsed.refusal(range->length) + QStringLiteral(": ") + path);
+            args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + parsed.fileError);
         } else if (parsed.outcome != TableImport::Outcome::Ok) {
             args.fail(parsed.refusal(range->length));
         }

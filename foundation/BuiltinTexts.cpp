@@ -92,6 +92,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_A11Y_OPERATION_LOG, "操作记录"},
     {IDS_A11Y_SERIAL_PORT_BOX, "串口名称"},
     {IDS_A11Y_BANNER, "读写器系统管理软件标志"},
+    {IDS_FILE_NOT_REGULAR, "%1 不是普通文件,未读取"},
+    {IDS_FILE_TOO_LARGE, "%1 大于 %2,未读取"},
 
     // ---- 2000-2999
     {IDS_PASSIVE_READ_MODE, "被动读卡模式"},

@@ -1,14 +1,9 @@
 #include "foundation/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QSaveFile>
-#include <cerrno>
 #include <mutex>
 
+#include "foundation/GuardedFile.h"
 #include "foundation/TextFile.h"
 
 namespace {
@@ -16,51 +11,24 @@ namespace {
 // The window thread and the reconnection worker both touch the settings file.
 std::recursive_mutex g_fileMutex;
 
-// The file's bytes, read at once: only a regular file, never more than the limit, and without
-// waiting on a FIFO whose writer never comes.
+// The file's bytes, read at once through the guarded reader.
 IniFile::Status readBytes(const QString& path, QByteArray* out) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? IniFile::Status::Missing
-                                                   : IniFile::Status::Unreadable;
+    GuardedFile::Result file = GuardedFile::read(path, IniFile::kMaxFileBytes,
+                                                 GuardedFile::nameOf(GuardedFile::Kind::Settings));
+    *out = std::move(file.bytes);
+    switch (file.status) {
+        case GuardedFile::Status::Ok:
+            return IniFile::Status::Ok;
+        case GuardedFile::Status::Missing:
+            return IniFile::Status::Missing;
+        case GuardedFile::Status::NotRegular:
+            return IniFile::Status::NotRegular;
+        case GuardedFile::Status::TooLarge:
+            return IniFile::Status::TooLarge;
+        case GuardedFile::Status::Unreadable:
+            break;
     }
-    IniFile::Status status = IniFile::Status::Ok;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        status = IniFile::Status::Unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        status = IniFile::Status::NotRegular;
-    } else if (info.st_size > IniFile::kMaxFileBytes) {
-        status = IniFile::Status::TooLarge;
-    } else {
-        // One byte beyond the limit tells a file that grew since fstat.
-        out->resize(static_cast<qsizetype>(IniFile::kMaxFileBytes) + 1);
-        qsizetype got = 0;
-        while (got < out->size()) {
-            const ssize_t n = ::read(fd, out->data() + got, static_cast<size_t>(out->size() - got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                status = IniFile::Status::Unreadable;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += n;
-        }
-        out->resize(got);
-        if (status == IniFile::Status::Ok && got > IniFile::kMaxFileBytes) {
-            status = IniFile::Status::TooLarge;
-        }
-    }
-    ::close(fd);
-    if (status != IniFile::Status::Ok) {
-        out->clear();
-    }
-    return status;
+    return IniFile::Status::Unreadable;
 }
 
 // True for a "[name]" line, with its name.
@@ -109,16 +77,21 @@ Document Document::load(const QString& path) {
     doc.m_status = readBytes(path, &bytes);
     qsizetype at = 0;
     while (at < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', at);
+        // A line ends at CR LF, LF or a CR alone (an old editor's line end).
+        qsizetype end = at;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r') {
+            ++end;
+        }
         Line line;
-        if (nl < 0) {
-            line.bytes = bytes.mid(at);
-            at = bytes.size();
+        line.bytes = bytes.mid(at, end - at);
+        if (end == bytes.size()) {
+            at = end;
+        } else if (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') {
+            line.end = QByteArrayLiteral("\r\n");
+            at = end + 2;
         } else {
-            const bool cr = nl > at && bytes.at(nl - 1) == '\r';
-            line.bytes = bytes.mid(at, nl - at - (cr ? 1 : 0));
-            line.end = cr ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-            at = nl + 1;
+            line.end = bytes.mid(end, 1);
+            at = end + 1;
         }
         // A byte-order mark is no part of the first line's text.
         const QByteArray bom("\xEF\xBB\xBF");

@@ -18,7 +18,7 @@
 namespace IniFile {
 
 // The largest settings file read: far above any real one, small enough to read at once.
-inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxFileBytes = 1024 * 1024;  // GuardedFile's limit for settings
 
 enum class Status {
     Ok,          // read
@@ -48,7 +48,7 @@ public:
 private:
     struct Line {
         QByteArray bytes;  // without the line end
-        QByteArray end;    // "\r\n", "\n" or empty for a last line without one
+        QByteArray end;    // "\r\n", "\n", "\r" or empty for a last line without one
         QString text;      // decoded, for matching
     };
     QByteArray newLineEnd() const;

@@ -123,21 +123,67 @@ QString TextFile::decode(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+namespace {
+
+// Splits units (8-bit bytes or UTF-16 code units) into lines at CR LF, LF or a CR alone; calls
+// line(from, to) for each. Returns where the text after the last line end starts.
+template <typename UnitAt, typename Line>
+qsizetype splitLines(qsizetype count, UnitAt unitAt, Line line) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit != u'\r' && unit != u'\n') {
+            continue;
+        }
+        line(from, i);
+        if (unit == u'\r' && i + 1 < count && unitAt(i + 1) == u'\n') {
+            ++i;
+        }
+        from = i + 1;
+    }
+    return from;
+}
+
+}  // namespace
+
 QStringList TextFile::decodeLines(const QByteArray& bytes) {
     QStringList lines;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', from);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0) {
-            end = bytes.size();
-        }
-        qsizetype stop = end;
-        if (stop > from && bytes[stop - 1] == '\r') {
-            --stop;
-        }
-        lines.append(decode(bytes.mid(from, stop - from)));
-        from = next;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const bool little = bytes.startsWith("\xFF\xFE");
+    const bool big = bytes.startsWith("\xFE\xFF");
+    if (little || big) {
+        const qsizetype units = (bytes.size() - 2) / 2;
+        const auto unitAt = [&](qsizetype i) {
+            const uint8_t first = data[2 + 2 * i];
+            const uint8_t second = data[3 + 2 * i];
+            return big ? char16_t((first << 8) | second) : char16_t((second << 8) | first);
+        };
+        splitLines(units, unitAt, [&](qsizetype from, qsizetype to) {
+            QString line(to - from, Qt::Uninitialized);
+            for (qsizetype i = from; i < to; ++i) {
+                line[i - from] = QChar(unitAt(i));
+            }
+            lines.append(line);
+        });
+        return lines;
+    }
+    const auto unitAt = [&](qsizetype i) { return char16_t(data[i]); };
+    const auto line = [&](qsizetype from, qsizetype to) {
+        lines.append(decode(bytes.mid(from, to - from)));
+    };
+    const qsizetype rest = splitLines(bytes.size(), unitAt, line);
+    if (rest < bytes.size()) {
+        line(rest, bytes.size());
     }
     return lines;
+}
+
+TextFile::Lines TextFile::readLines(const QString& path, GuardedFile::Kind kind) {
+    Lines result;
+    result.file = GuardedFile::read(path, kind);
+    if (result.file.ok()) {
+        result.lines = decodeLines(result.file.bytes);
+        result.file.bytes.clear();
+    }
+    return result;
 }

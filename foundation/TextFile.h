@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/GuardedFile.h"
+
 class TextFile {
 public:
     enum class Mode {
@@ -37,9 +39,19 @@ public:
     static void setEncodingName(const QString& name);
     static QByteArray encode(const QString& text);
     static QString decode(const QByteArray& bytes);
-    // Bytes of such a file as its lines, each decoded: a line ends at LF, a CR just before it is
-    // dropped, and the end of the last line starts no line of its own.
+    // Bytes of a text file as its lines. After a byte-order mark (FF FE little-endian, FE FF
+    // big-endian) the file is UTF-16, otherwise each line is decoded in the encoding above. In
+    // both a line ends at CR LF, at LF or at a CR alone, and the end of the last line starts no
+    // line of its own. In a UTF-16 file the units after the last line end are not shown (a
+    // help file ends every line); an odd byte at its end is no unit.
     static QStringList decodeLines(const QByteArray& bytes);
+
+    struct Lines {
+        GuardedFile::Result file;  // how the file was found; its bytes are not kept
+        QStringList lines;
+    };
+    // A text file of Doc/ (a help or explanation file) read through the guarded reader.
+    static Lines readLines(const QString& path, GuardedFile::Kind kind);
 
 private:
     QFile m_file;

@@ -92,6 +92,8 @@ enum TextId : int {
     IDS_A11Y_OPERATION_LOG = 1194,    // accessible name of the operation log list
     IDS_A11Y_SERIAL_PORT_BOX = 1195,  // accessible name of the serial port box and its editor
     IDS_A11Y_BANNER = 1196,           // accessible name of the banner picture
+    IDS_FILE_NOT_REGULAR = 1197,      // %1 path; a FIFO, device or folder where a file belongs
+    IDS_FILE_TOO_LARGE = 1198,        // %1 path, %2 the limit ("1 MiB")
 
     // ---- 2000-2999: tag reading and records
     IDS_PASSIVE_READ_MODE = 2000,

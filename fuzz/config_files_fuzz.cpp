@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/TextFile.h"
 #include "readerconfig/ParameterTable.h"
 #include "readerconfig/RfParameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines = orvel::explanationLines(bytes);
+    const QStringList lines = TextFile::decodeLines(bytes);
     if (static_cast<size_t>(lines.size()) > size) {
         std::abort();  // every line needs at least one byte of the file
     }

@@ -1,7 +1,7 @@
 // The help files of Doc/ and the RF page's explanation files, from any content: UTF-16 after a
 // byte-order mark (either order), otherwise text in the locale's encoding (the first byte picks
-// UTF-8, GBK or Big5 for the explanation reader). A CR ends every UTF-16 line and nothing else
-// does, every help line is shown after its CR LF, and every explanation line needs a byte.
+// UTF-8, GBK or Big5 for the explanation reader). CR LF, LF and a CR alone each end a line,
+// every help line is shown after its CR LF, and every explanation line needs a byte.
 
 #include <QByteArray>
 #include <QFile>
@@ -49,22 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (utf16) {
         const bool bigEndian = bytes.startsWith("\xFE\xFF");
-        qsizetype crs = 0;
+        // A line ends at CR LF, LF or a CR alone; each line is shown after its CR LF.
+        qsizetype ends = 0;
+        char16_t previous = 0;
         for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
             const auto first = static_cast<uint8_t>(bytes[i]);
             const auto second = static_cast<uint8_t>(bytes[i + 1]);
-            crs += (bigEndian ? first == 0 && second == '\r' : first == '\r' && second == 0);
+            const char16_t unit =
+                bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+            ends += unit == u'\r' || (unit == u'\n' && previous != u'\r');
+            previous = unit;
         }
-        expect(help.text.count(QLatin1Char('\r')) == crs);  // one line per CR, each after CR LF
+        expect(help.text.count(QLatin1Char('\r')) == ends);
+        expect(help.text.count(QLatin1Char('\n')) == ends);
         expect(help.text.size() <= bytes.size());
     }
 
-    const QStringList lines = orvel::explanationLines(bytes);
+    const QStringList lines = TextFile::decodeLines(bytes);
     expect(static_cast<size_t>(lines.size()) <= size);
-    if (!utf16) {
-        for (const QString& line : lines) {
-            expect(!line.contains(QLatin1Char('\n')));  // a line ends at its line feed
-        }
+    for (const QString& line : lines) {
+        // Every line end, CR LF, LF or a CR alone, ends a line.
+        expect(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
     }
     TextFile::setEncodingName(QString());
     return 0;

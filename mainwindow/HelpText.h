@@ -4,17 +4,20 @@
 
 #include <QString>
 
+#include "foundation/GuardedFile.h"
+
 namespace orvel {
 
 struct HelpFile {
     bool opened = false;
+    GuardedFile::Status status = GuardedFile::Status::Missing;
     QString text;  // each line preceded by CR LF
 };
 
-// Reads a help file. With a byte-order mark (FF FE little-endian, FE FF big-endian) it is
-// UTF-16: a CR ends a line and the LF after it is skipped; units after the last CR are not
-// shown. Otherwise it is text in the encoding of TextFile (the locale's: UTF-8, GBK, Big5, ...),
-// one line per line, decoded as the RF page's explanation files are.
+// Reads a help file through the guarded reader (a FIFO, a device or a file over the help
+// file limit is not opened) and splits it as TextFile::decodeLines does, as the RF page's
+// explanation files are: UTF-16 after a byte-order mark, where the units after the last line
+// end are not shown; otherwise text in the encoding of TextFile (UTF-8, GBK, Big5, ...).
 HelpFile readHelpFile(const QString& path);
 
 // The reader library's version text: empty when not connected; VELT_Copyright's text, or the

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "connection/ReaderLibrary.h"
+#include "foundation/GuardedFile.h"
 #include "foundation/Texts.h"
 
 namespace orvel {
@@ -122,19 +123,22 @@ QString TableImport::refusal(int length) const {
             // Zero bytes in their place would corrupt the reader's configuration.
             return Text(IDS_PT_IMPORT_NOT_HEX);
         case Outcome::OpenFailed:
-            return Text(IDS_FILE_OPEN_FAILED);
+            return fileRefusal.isEmpty() ? Text(IDS_FILE_OPEN_FAILED) : fileRefusal;
     }
     return {};
 }
 
 TableImport readTableFile(const QString& path, int length) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const GuardedFile::Result file = GuardedFile::read(path, GuardedFile::Kind::ParameterTable);
+    if (!file.ok()) {
         TableImport failed;
         failed.outcome = TableImport::Outcome::OpenFailed;
+        failed.fileError = file.error;
+        failed.fileRefusal =
+            GuardedFile::refusalLine(path, file.status, GuardedFile::Kind::ParameterTable);
         return failed;
     }
-    return parseTableFile(file.read(2 * static_cast<qint64>(std::max(length, 0))), length);
+    return parseTableFile(file.bytes.left(2 * static_cast<qsizetype>(std::max(length, 0))), length);
 }
 
 struct TableFileWriter::File {

@@ -54,12 +54,18 @@ QByteArray tableFileText(const QByteArray& bytes);
 struct TableImport {
     enum class Outcome { Ok, TooShort, NotHex, OpenFailed } outcome = Outcome::Ok;
     QByteArray bytes;
-    // The message refusing the file (0 for Ok): "文件打开操作失败", "导入的文件长度不足%d" with the
-    // length, or the not-hexadecimal message.
+    // A file the guarded reader refused (OpenFailed): its message ("<file>: <why>", English)
+    // and the window's line for a refused type or size (empty for a file that cannot be opened).
+    QString fileError;
+    QString fileRefusal;
+    // The message refusing the file (0 for Ok): "文件打开操作失败" (or the window's line for a
+    // FIFO, a device or a file over the limit), "导入的文件长度不足%d" with the length, or the
+    // not-hexadecimal message.
     QString refusal(int length) const;
 };
 TableImport parseTableFile(const QByteArray& fileStart, int length);
-// The parameter file at path, read (its first 2 x length characters) and parsed.
+// The parameter file at path, read through the guarded reader (its first 2 x length
+// characters) and parsed.
 TableImport readTableFile(const QString& path, int length);
 
 // A parameter file written whole or not at all: open() creates a temporary file beside path

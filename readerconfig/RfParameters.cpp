@@ -21,28 +21,6 @@ std::optional<int> indexIn(int value, int entries) {
     return value;
 }
 
-// UTF-16 after the mark: lines end at CR, the unit after a CR is skipped, the rest after the last
-// CR is dropped.
-QStringList utf16Lines(const QByteArray& bytes, bool bigEndian) {
-    QStringList lines;
-    QString line;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const qsizetype units = (bytes.size() - 2) / 2;
-    for (qsizetype i = 0; i < units; ++i) {
-        const uint8_t lo = data[2 + 2 * i];
-        const uint8_t hi = data[3 + 2 * i];
-        const char16_t unit = bigEndian ? char16_t((lo << 8) | hi) : char16_t((hi << 8) | lo);
-        if (unit == u'\r') {
-            lines.append(line);
-            line.clear();
-            ++i;  // the line feed
-            continue;
-        }
-        line.append(QChar(unit));
-    }
-    return lines;
-}
-
 }  // namespace
 
 RfFamily rfFamilyOf(int modelCode) {
@@ -157,18 +135,8 @@ QString explanationFileName(RfFamily family, int languageId) {
     return name;
 }
 
-QStringList explanationLines(const QByteArray& bytes) {
-    if (bytes.size() >= 2) {
-        const auto b0 = static_cast<uint8_t>(bytes[0]);
-        const auto b1 = static_cast<uint8_t>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) {
-            return utf16Lines(bytes, false);
-        }
-        if (b0 == 0xFE && b1 == 0xFF) {
-            return utf16Lines(bytes, true);
-        }
-    }
-    return TextFile::decodeLines(bytes);
+TextFile::Lines readExplanationFile(const QString& path) {
+    return TextFile::readLines(path, GuardedFile::Kind::Explanation);
 }
 
 std::optional<int> dbEntryOf(const QStringList& items, const QString& text) {

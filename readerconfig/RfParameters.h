@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "foundation/TextFile.h"
+
 namespace orvel {
 
 // The A family (Q730A , Q730AG, Q730AC, Q730AW) has a 0..-7 dB attenuator in 1 dB steps; every
@@ -80,11 +82,8 @@ inline constexpr int kLangEnglish = 1033;
 // for any other identifier.
 QString explanationFileName(RfFamily family, int languageId);
 
-// The lines of an explanation file's bytes. After a byte order mark (FF FE little-endian, FE FF
-// big-endian) the text is UTF-16: a line ends at a carriage return, the unit after it (the line
-// feed) is skipped, and units after the last carriage return are not shown; a line is shown whole
-// however long it is. Without a mark the bytes are text in the locale's encoding, one line per
-// line feed, without its line end.
-QStringList explanationLines(const QByteArray& bytes);
+// An explanation file's lines, read through the guarded reader and split as every text file of
+// Doc/ is (TextFile::decodeLines).
+TextFile::Lines readExplanationFile(const QString& path);
 
 }  // namespace orvel

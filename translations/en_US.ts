@@ -492,6 +492,18 @@ Create the file?</translation>
             <translation>Reader management software banner</translation>
         </message>
         <message>
+            <source>1197</source>
+            <extracomment>%1 不是普通文件,未读取</extracomment>
+            <translatorcomment>IDS_FILE_NOT_REGULAR</translatorcomment>
+            <translation>%1 is not a regular file; it was not read</translation>
+        </message>
+        <message>
+            <source>1198</source>
+            <extracomment>%1 大于 %2,未读取</extracomment>
+            <translatorcomment>IDS_FILE_TOO_LARGE</translatorcomment>
+            <translation>%1 is larger than %2; it was not read</translation>
+        </message>
+        <message>
             <source>2000</source>
             <extracomment>被动读卡模式</extracomment>
             <translatorcomment>IDS_PASSIVE_READ_MODE</translatorcomment>

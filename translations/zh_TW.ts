@@ -492,6 +492,18 @@
             <translation>讀寫器系統管理軟體標誌</translation>
         </message>
         <message>
+            <source>1197</source>
+            <extracomment>%1 不是普通文件,未读取</extracomment>
+            <translatorcomment>IDS_FILE_NOT_REGULAR</translatorcomment>
+            <translation>%1 不是普通檔案,未讀取</translation>
+        </message>
+        <message>
+            <source>1198</source>
+            <extracomment>%1 大于 %2,未读取</extracomment>
+            <translatorcomment>IDS_FILE_TOO_LARGE</translatorcomment>
+            <translation>%1 大於 %2,未讀取</translation>
+        </message>
+        <message>
             <source>2000</source>
             <extracomment>被动读卡模式</extracomment>
             <translatorcomment>IDS_PASSIVE_READ_MODE</translatorcomment>

@@ -1,9 +1,11 @@
 #include "mainwindow/ui/COrvelDlg.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include "foundation/AppFolders.h"
 #include "foundation/Clock.h"
 #include "foundation/FileVersion.h"
+#include "foundation/GuardedFile.h"
 #include "foundation/LanguageTable.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
@@ -314,19 +317,33 @@ void COrvelDlg::setPanelEnabled(bool enabled) {
 
 void COrvelDlg::loadSettings() {
     const QString res = AppFolders::get(AppFolders::Res, false);
+    // Both through the guarded reader: a FIFO or a device in their place is not opened.
+    const GuardedFile::Result back =
+        GuardedFile::read(res + QStringLiteral("back.bmp"), GuardedFile::Kind::Picture);
     QPixmap banner;
-    if (banner.load(res + QStringLiteral("back.bmp"))) {
+    if (back.ok() && banner.loadFromData(back.bytes)) {
         m_ui->bannerLabel->setPixmap(banner.scaled(723, 60));
     }
-    QIcon small(res + QStringLiteral("main.ico"));
-    if (!small.availableSizes().isEmpty()) {
+    GuardedFile::Result ico =
+        GuardedFile::read(res + QStringLiteral("main.ico"), GuardedFile::Kind::Picture);
+    if (ico.ok()) {
+        QBuffer buffer(&ico.bytes);
+        QImageReader reader(&buffer, "ico");
         QIcon icon = windowIcon();
-        for (const QSize& size : small.availableSizes()) {
-            if (size.width() <= 16) {
-                icon.addPixmap(small.pixmap(size));
+        bool any = false;
+        for (int i = 0; i < reader.imageCount() || i == 0; ++i) {
+            if (i > 0 && !reader.jumpToImage(i)) {
+                break;
+            }
+            const QImage image = reader.read();
+            if (!image.isNull() && image.width() <= 16) {
+                icon.addPixmap(QPixmap::fromImage(image));
+                any = true;
             }
         }
-        setWindowIcon(icon);
+        if (any) {
+            setWindowIcon(icon);
+        }
     }
     Settings::load();
 }

@@ -1,7 +1,6 @@
 #include "readerconfig/ui/CPara2.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <algorithm>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "connection/ReaderConnection.h"
 #include "connection/RunAside.h"
 #include "foundation/AppFolders.h"
+#include "foundation/GuardedFile.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
@@ -132,13 +132,17 @@ void CPara2::applyModelCode(int modelCode) {
 void CPara2::loadExplanation() {
     m_explanationPath =
         AppFolders::get(AppFolders::Doc, true) + orvel::explanationFileName(m_family, m_languageId);
-    QFile file(m_explanationPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const TextFile::Lines file = orvel::readExplanationFile(m_explanationPath);
+    if (!file.file.ok()) {
         OperationLog::instance().appendLog(Text(IDS_HELP_FILE_OPEN_ERROR));
+        const QString why = GuardedFile::refusalLine(m_explanationPath, file.file.status,
+                                                     GuardedFile::Kind::Explanation);
+        if (!why.isEmpty()) {
+            OperationLog::instance().appendLog(why, true);
+        }
         return;
     }
-    m_ui->explanationText->setPlainText(
-        orvel::explanationLines(file.readAll()).join(QLatin1Char('\n')));
+    m_ui->explanationText->setPlainText(file.lines.join(QLatin1Char('\n')));
 }
 
 void CPara2::onPowerConfigChanged(int mode) {

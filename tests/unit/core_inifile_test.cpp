@@ -231,3 +231,37 @@ TEST_F(CoreIniFile, LoadReadsTheFileOnce) {
 }
 
 }  // namespace
+
+// A file saved by an editor that ends lines with CR alone, LF alone or CR LF, or a mix: every
+// key reads, and a write keeps each line's own end.
+TEST_F(CoreIniFile, EveryLineEndIsALineEnd) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray afterWrite;  // once VELT_RECORDTIME is set to 7
+    };
+    const Case cases[] = {
+        {"CR", "[VELT-Q730B Reader]\rVELT_TEST_ENABLE=2\rVELT_RECORDTIME=300\r",
+         "[VELT-Q730B Reader]\rVELT_TEST_ENABLE=2\rVELT_RECORDTIME=7\r"},
+        {"LF", "[VELT-Q730B Reader]\nVELT_TEST_ENABLE=2\nVELT_RECORDTIME=300\n",
+         "[VELT-Q730B Reader]\nVELT_TEST_ENABLE=2\nVELT_RECORDTIME=7\n"},
+        {"CR LF", "[VELT-Q730B Reader]\r\nVELT_TEST_ENABLE=2\r\nVELT_RECORDTIME=300",
+         "[VELT-Q730B Reader]\r\nVELT_TEST_ENABLE=2\r\nVELT_RECORDTIME=7"},
+        {"mixed", "[VELT-Q730B Reader]\rVELT_TEST_ENABLE=2\nVELT_RECORDTIME=300\r\n",
+         "[VELT-Q730B Reader]\rVELT_TEST_ENABLE=2\nVELT_RECORDTIME=7\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, c.bytes);
+        EXPECT_EQ(Settings::readSetting(file, QStringLiteral("VELT_TEST_ENABLE")),
+                  QStringLiteral("2"));
+        EXPECT_EQ(Settings::readSetting(file, QStringLiteral("VELT_RECORDTIME")),
+                  QStringLiteral("300"));
+        Settings::writeSetting(file, QStringLiteral("VELT_RECORDTIME"), QStringLiteral("7"));
+        EXPECT_EQ(readBytes(file), c.afterWrite);
+        // A new key ends as the file's first line does.
+        Settings::writeSetting(file, QStringLiteral("VELT_CLEARTIME"), QStringLiteral("-1"));
+        EXPECT_EQ(Settings::readSetting(file, QStringLiteral("VELT_CLEARTIME")),
+                  QStringLiteral("-1"));
+    }
+}

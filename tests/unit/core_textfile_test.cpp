@@ -52,8 +52,18 @@ TEST_F(CoreTextFile, EncodingFollowsThePinnedName) {
     }
 }
 
-TEST_F(CoreTextFile, DecodedLinesEndAtLineFeeds) {
+// One rule for every text file, 8-bit or UTF-16: CR LF, LF and a CR alone each end a line.
+TEST_F(CoreTextFile, DecodedLinesEndAtEveryLineEnd) {
     TextFile::setEncodingName("GBK");
+    const auto utf16 = [](const char16_t* text, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const char16_t* c = text; *c != 0; ++c) {
+            const char hi = char(*c >> 8), lo = char(*c & 0xFF);
+            bytes.append(bigEndian ? hi : lo);
+            bytes.append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
     struct Case {
         QByteArray bytes;
         QStringList lines;
@@ -63,9 +73,16 @@ TEST_F(CoreTextFile, DecodedLinesEndAtLineFeeds) {
          {QStringLiteral("端口"), QStringLiteral("连接")}},
         // The end of the last line starts no line; an empty line in between stays.
         {QByteArray("a\n\r\nb\r\n"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
-        // Only a CR just before the LF is a line end.
-        {QByteArray("a\rb\r\r\n"), {QStringLiteral("a\rb\r")}},
+        // A CR alone ends a line and takes nothing of the next one.
+        {QByteArray("a\rb\r\r\n"), {QStringLiteral("a"), QStringLiteral("b"), QString()}},
+        {QByteArray("x=1\ry=2\r"), {QStringLiteral("x=1"), QStringLiteral("y=2")}},
         {QByteArray(), {}},
+        // UTF-16, either order: the same ends; what follows the last end is not shown.
+        {utf16(u"一\r\n二\r三\n四", false),
+         {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}},
+        {utf16(u"a\rb\r\r\n", true), {QStringLiteral("a"), QStringLiteral("b"), QString()}},
+        {utf16(u"no end", false), {}},
+        {utf16(u"a\r", false) + 'x', {QStringLiteral("a")}},  // an odd byte is no unit
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextFile::decodeLines(c.bytes), c.lines) << c.bytes.toHex().constData();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -6,6 +8,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -318,7 +323,7 @@ TEST_F(Languages, HelpFileWithoutMarkInTheSystemEncoding) {
         const orvel::HelpFile help = orvel::readHelpFile(lang() + QStringLiteral("plain.dat"));
         EXPECT_TRUE(help.opened);
         EXPECT_EQ(help.text, QStringLiteral("\r\n") + c.lines.join(QStringLiteral("\r\n")));
-        EXPECT_EQ(orvel::explanationLines(c.bytes), c.lines);
+        EXPECT_EQ(TextFile::decodeLines(c.bytes), c.lines);
     }
 }
 
@@ -343,6 +348,50 @@ TEST_F(Languages, HelpPageTextAndTheMissingFileLine) {
     EXPECT_EQ(orvel::helpPageText(kEn), header + QStringLiteral("\r\nhfile_eng.dat"));
     EXPECT_EQ(orvel::helpPageText(0), header + QStringLiteral("\r\nhfile_chs.dat"));
     EXPECT_TRUE(OperationLog::instance().rows().empty());
+}
+
+// A help file that is not a file, or is far too large: the page shows its header at once, with
+// the missing-file line and a line that says why (FIFO: no wait for a writer; /dev/zero: no
+// endless read; a sparse gigabyte: nothing allocated).
+TEST_F(Languages, HostileHelpFilesAreRefusedAtOnce) {
+    const QString doc = folder() + QStringLiteral("Doc/");
+    QDir().mkpath(doc);
+    const QString help = doc + QStringLiteral("hfile_chs.dat");
+    const QString header = QString::fromUtf8(
+        "VELT-830系列 读写器系统管理软件版本号:2.0\r\n当前使用的API版本号是:\r\n");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(help).constData(), 0600), 0); },
+         help + QString::fromUtf8(" 不是普通文件,未读取")},
+        {"a link to /dev/zero",
+         [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(help).constData()), 0); },
+         help + QString::fromUtf8(" 不是普通文件,未读取")},
+        {"a sparse gigabyte",
+         [&] {
+             QFile f(help);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(qint64(1) << 30));
+         },
+         help + QString::fromUtf8(" 大于 1 MiB,未读取")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(help);
+        c.make();
+        OperationLog::instance().clear();
+        auto page = std::async(std::launch::async, [] { return orvel::helpPageText(kCn); });
+        ASSERT_EQ(page.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(page.get(), header);
+        const auto rows = OperationLog::instance().rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].text, QString::fromUtf8("联机帮助文件打开出错"));
+        EXPECT_EQ(rows[1].text, c.line);
+    }
+    QFile::remove(help);
 }
 
 // The shipped help files: UTF-16 with a mark, every line shown, each in its language.

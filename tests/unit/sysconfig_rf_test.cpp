@@ -137,24 +137,24 @@ QByteArray utf16(const QString& text, bool bigEndian) {
 TEST(SysConfigRf, Utf16LinesEndAtCarriageReturns) {
     const QString text = QStringLiteral("增益\r\nGain: high\r\n\r\nlast line without an end");
     const QStringList expected = {QStringLiteral("增益"), QStringLiteral("Gain: high"), QString()};
-    EXPECT_EQ(orvel::explanationLines(utf16(text, false)), expected);
-    EXPECT_EQ(orvel::explanationLines(utf16(text, true)), expected);
+    EXPECT_EQ(TextFile::decodeLines(utf16(text, false)), expected);
+    EXPECT_EQ(TextFile::decodeLines(utf16(text, true)), expected);
     // A line far longer than the 150 units of a fixed buffer is shown whole.
     const QString longLine(1000, QChar(u'衰'));
-    EXPECT_EQ(orvel::explanationLines(utf16(longLine + QStringLiteral("\r\n"), false)),
+    EXPECT_EQ(TextFile::decodeLines(utf16(longLine + QStringLiteral("\r\n"), false)),
               QStringList({longLine}));
     // An odd byte at the end, a mark and nothing else.
-    EXPECT_EQ(orvel::explanationLines(utf16(QStringLiteral("a\r\n"), false) + 'x'),
+    EXPECT_EQ(TextFile::decodeLines(utf16(QStringLiteral("a\r\n"), false) + 'x'),
               QStringList({"a"}));
-    EXPECT_TRUE(orvel::explanationLines(QByteArray("\xFF\xFE", 2)).isEmpty());
+    EXPECT_TRUE(TextFile::decodeLines(QByteArray("\xFF\xFE", 2)).isEmpty());
 }
 
 TEST(SysConfigRf, TextWithoutMarkIsLocaleText) {
     TextFile::setEncodingName(QStringLiteral("UTF-8"));
-    EXPECT_EQ(orvel::explanationLines(QByteArray("one\ntwo\r\n\nthree")),
+    EXPECT_EQ(TextFile::decodeLines(QByteArray("one\ntwo\r\n\nthree")),
               QStringList({"one", "two", "", "three"}));
-    EXPECT_EQ(orvel::explanationLines(QStringLiteral("衰减\n").toUtf8()), QStringList({"衰减"}));
-    EXPECT_TRUE(orvel::explanationLines(QByteArray()).isEmpty());
+    EXPECT_EQ(TextFile::decodeLines(QStringLiteral("衰减\n").toUtf8()), QStringList({"衰减"}));
+    EXPECT_TRUE(TextFile::decodeLines(QByteArray()).isEmpty());
     TextFile::setEncodingName({});
 }
 
@@ -182,7 +182,7 @@ TEST(SysConfigRf, ShippedExplanationFilesReadWell) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-        const QStringList lines = orvel::explanationLines(bytes);
+        const QStringList lines = TextFile::decodeLines(bytes);
         EXPECT_GT(lines.size(), 10);
         const QString all = lines.join(QLatin1Char('\n'));
         for (const QString& word : c.words) {
