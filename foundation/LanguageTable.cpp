@@ -73,7 +73,11 @@ bool LanguageTable::load(int number) {
                              ? AppFolders::get(AppFolders::Lang, true) +
                                    QLatin1String(found->libraryName) + QStringLiteral(".qm")
                              : found->file;
-    if (!loadLanguageFile(path)) {
+    QString why;
+    if (!loadLanguageFile(path, &why)) {
+        // Apply() falls back to another language; the reason goes to the error output, since
+        // switching languages empties the operation log.
+        qWarning("%s", qUtf8Printable(why));
         return false;
     }
     loadQtTexts(found);
@@ -115,15 +119,31 @@ void LanguageTable::loadQtTexts(const Row* row) {
         QCoreApplication::removeTranslator(m_qtTexts.get());
         m_qtTexts.reset();
     }
-    const QString name = QStringLiteral("qtbase_") + QLatin1String(row->libraryName);
-    auto translator = std::make_unique<QTranslator>();
+    // The names QTranslator::load(name, folder) would try: qtbase_zh_CN, then qtbase_zh.
+    QStringList names{QStringLiteral("qtbase_") + QLatin1String(row->libraryName)};
+    names.append(names.front().left(names.front().lastIndexOf(QLatin1Char('_'))));
     // Beside our own files first (a portable copy carries them), then Qt's own folder.
     for (const QString& folder :
          {AppFolders::get(AppFolders::Lang), QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
-        if (!folder.isEmpty() && translator->load(name, folder)) {
-            QCoreApplication::installTranslator(translator.get());
-            m_qtTexts = std::move(translator);
-            return;
+        for (const QString& name : names) {
+            const QString path = QDir(folder).filePath(name + QStringLiteral(".qm"));
+            if (folder.isEmpty() || !QFileInfo::exists(path)) {
+                continue;
+            }
+            QByteArray data;
+            QString why;
+            auto translator = std::make_unique<QTranslator>();
+            if (!loadLanguagePack(path, &data, &why)) {
+                qWarning("%s", qUtf8Printable(why));
+                continue;
+            }
+            m_qtTextsData = std::move(data);
+            if (translator->load(reinterpret_cast<const uchar*>(m_qtTextsData.constData()),
+                                 static_cast<int>(m_qtTextsData.size()))) {
+                QCoreApplication::installTranslator(translator.get());
+                m_qtTexts = std::move(translator);
+                return;
+            }
         }
     }
 }

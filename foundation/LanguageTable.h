@@ -3,6 +3,7 @@
 // sources in translations/). Window-thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <array>
@@ -65,4 +66,5 @@ private:
     std::array<Row, 3> m_rows;
     int m_current = kSimplifiedChinese;
     std::unique_ptr<QTranslator> m_qtTexts;
+    QByteArray m_qtTextsData;  // what m_qtTexts reads from
 };

@@ -1,12 +1,14 @@
 #include "foundation/Texts.h"
 
-#include <QFile>
 #include <QTranslator>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "foundation/GuardedFile.h"
+#include "foundation/LanguagePack.h"
 
 namespace {
 
@@ -251,21 +253,43 @@ void setLanguageTable(TextTable table) {
     install(std::move(language));
 }
 
-bool loadLanguageFile(const QString& qmPath) {
+bool loadLanguageFile(const QString& qmPath, QString* why) {
     // Read the exact file: QTranslator::load(fileName) would also try other names derived from
     // it and could pick up a different language.
-    QFile file(qmPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    if (!loadLanguagePack(qmPath, &data, why)) {
         return false;
     }
     auto language = std::make_shared<Language>();
-    language->qmData = file.readAll();
+    language->qmData = std::move(data);
     language->translator = std::make_unique<QTranslator>();
     if (!language->translator->load(reinterpret_cast<const uchar*>(language->qmData.constData()),
                                     static_cast<int>(language->qmData.size()))) {
+        if (why != nullptr) {
+            *why = qmPath + QStringLiteral(": not loaded by the translator");
+        }
         return false;
     }
     install(std::move(language));
+    return true;
+}
+
+bool loadLanguagePack(const QString& qmPath, QByteArray* data, QString* why) {
+    GuardedFile::Result file = GuardedFile::read(qmPath, GuardedFile::Kind::LanguagePack);
+    if (!file.ok()) {
+        if (why != nullptr) {
+            *why = file.error;
+        }
+        return false;
+    }
+    const QString damage = LanguagePack::check(file.bytes);
+    if (!damage.isEmpty()) {
+        if (why != nullptr) {
+            *why = qmPath + QStringLiteral(": damaged language pack, ") + damage;
+        }
+        return false;
+    }
+    *data = std::move(file.bytes);
     return true;
 }
 

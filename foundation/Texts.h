@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -57,9 +58,13 @@ void setLanguageTable(TextTable table);
 
 // Loads a Qt translation file (.qm) as the language table. Its messages are keyed by the text
 // number in decimal as source text, in the context kLanguageContext. On failure the current
-// table stays as it is and false is returned.
+// table stays as it is and false is returned, with the reason in *why when given. The file is
+// read through the guarded reader and its whole structure checked (LanguagePack) before the
+// translator sees it.
 inline constexpr char kLanguageContext[] = "Texts";
-bool loadLanguageFile(const QString& qmPath);
+bool loadLanguageFile(const QString& qmPath, QString* why = nullptr);
+// The bytes of a language pack that passed those checks; false (and *why) otherwise.
+bool loadLanguagePack(const QString& qmPath, QByteArray* data, QString* why = nullptr);
 
 // Back to the built-in texts only.
 void clearLanguageTable();
