@@ -299,6 +299,7 @@ const char* const kCliTexts[] = {
     "the output could not be written in full: %1",
     "the language pack %1 could not be loaded: messages in simplified Chinese",
     "nothing to signal: give --led, --buzzer or both (tag stop-search ends a search)",
+    "give only one of %1 and %2",
 };
 
 static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));

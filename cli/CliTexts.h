@@ -47,6 +47,7 @@ enum class CliText {
     OutputFailed,         // %1 the system's reason
     LanguagePackMissing,  // %1 path
     NothingToSignal,      //
+    Exclusive,            // %1 option, %2 the option it excludes
     Count
 };
 QString cliText(CliText id);

@@ -1,5 +1,4 @@
 // comm get|set: the communication page's settings, with its checks and messages.
-#include <QFile>
 #include <QJsonObject>
 #include <algorithm>
 #include <array>
@@ -146,9 +145,11 @@ int runCommSet(ArgList& args, Context& context) {
     comm::Apn apnValues{apn.value_or(QString()), apnUser.value_or(QString()), QString()};
     const bool apnGiven = apn || apnUser || apnPasswordFile;
     if (apnPasswordFile && !args.failed()) {
-        const auto password = firstLineOf(*apnPasswordFile);
+        QString error;
+        const auto password =
+            secretFrom(*apnPasswordFile, QStringLiteral("--apn-password-file"), &error);
         if (!password) {
-            args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + *apnPasswordFile);
+            args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + error);
         } else {
             apnValues.password = *password;
         }
@@ -226,8 +227,9 @@ const Command kCommCommands[] = {
      "  --tcp-port N, --udp-port N  1 to 65535\n"
      "  --server-ip A, --server-port N  the data centre (port 1 to 65535, default 7089)\n"
      "  --apn APN, --apn-user U  the APN (at most 19 bytes) and its account name (17)\n"
-     "  --apn-password-file FILE  the APN password (15), the first line of FILE, so that it\n"
-     "                  stays off the command line\n"
+     "  --apn-password-file FILE  the APN password (15), the first line of FILE (\"-\":\n"
+     "                  standard input), so that it stays off the command line and out of\n"
+     "                  the process list\n"
      "Every value is checked before anything is sent; then the data centre, the APN, the MAC,\n"
      "the ports and the IP configuration are set, and last the bus address and the rate, which\n"
      "the reader takes at once. A failure ends the command and names what was set before it.\n"
@@ -240,18 +242,6 @@ const Command kCommCommands[] = {
 
 std::span<const Command> commCommands() {
     return kCommCommands;
-}
-
-std::optional<QString> firstLineOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QString line = QString::fromLocal8Bit(file.readLine());
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) {
-        line.chop(1);
-    }
-    return line;
 }
 
 }  // namespace orvel::cli

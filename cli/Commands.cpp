@@ -124,7 +124,9 @@ const Command kCommands[] = {
      "anything is sent: the tag number is decimal digits, one sign allowed, nothing else; a\n"
      "number beyond 32 bits is refused (tag select takes the tag list's form instead, see its\n"
      "options). Passwords are eight hexadecimal digits (four bytes); addresses and lengths\n"
-     "decimal digits. --id bid|eid chooses the identity (default bid).\n",
+     "decimal digits. --id bid|eid chooses the identity (default bid). A password on the command\n"
+     "line (--password, --old, --new) is seen by every local user in the process list; from a\n"
+     "file (--password-file, --old-file, --new-file, \"-\" for standard input) it stays private.\n",
      nullptr,
      {}},
 };

@@ -46,9 +46,18 @@ std::span<const Command> systemCommands();
 std::span<const Command> commCommands();
 std::span<const Command> wifiCommands();
 
-// The first line of a file without its line end (a secret kept off the command line); nothing
-// when it cannot be read.
-std::optional<QString> firstLineOf(const QString& path);
+// A secret kept off the command line: the first line of FILE without its line end, or for "-"
+// the next line of standard input (a second "-" takes the line after it). The file goes through
+// the guarded reader (a FIFO, a device or a file over 4 KiB is refused); the process turns its
+// core dumps off first. Nothing, with the message in *error ("FILE: why"), when it cannot be had.
+std::optional<QString> secretFrom(const QString& file, const QString& option, QString* error);
+
+// The process holds a secret: no core dump of it (PR_SET_DUMPABLE 0, RLIMIT_CORE 0).
+void protectSecrets();
+
+// --NAME TEXT, or --NAME-file FILE (secretFrom), not both: the secret, or nothing (with the
+// failure in args; a missing one is a failure only when required).
+std::optional<QString> takeSecret(ArgList& args, const QString& name, bool required);
 
 // Runs the whole command line (without the program name); gives the exit code.
 int runCommandLine(const QStringList& words);

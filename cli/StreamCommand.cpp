@@ -14,6 +14,7 @@
 #include "cli/StreamConfig.h"
 #include "cli/Streamer.h"
 #include "connection/ReaderLibrary.h"
+#include "foundation/GuardedFile.h"
 
 namespace orvel::cli {
 
@@ -141,12 +142,13 @@ int runStream(ArgList& args, Context& context) {
     // The password: from its file, else from the environment; never from the command line.
     std::string password;
     if (!security.passwordFile.isEmpty()) {
-        const auto line = firstLineOf(security.passwordFile);
+        QString why;
+        auto line = secretFrom(security.passwordFile, QStringLiteral("--password-file"), &why);
         if (!line) {
-            return context.usage(
-                QStringLiteral("--password-file %1: cannot be read").arg(security.passwordFile));
+            return context.usage(QStringLiteral("--password-file cannot be read: %1").arg(why));
         }
         password = line->toStdString();
+        GuardedFile::wipe(*line);
     } else if (const char* env = std::getenv("ORVEL_MQTT_PASSWORD");
                env != nullptr && !security.username.isEmpty()) {
         password = env;

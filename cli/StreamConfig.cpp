@@ -1,19 +1,28 @@
 #include "cli/StreamConfig.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
 
 #include "cli/CliArgs.h"
+#include "foundation/GuardedFile.h"
 
 namespace orvel::cli {
+
+namespace {
+
+// What of a given text a message quotes: enough to find it, never a whole megabyte line.
+QString cut(const QString& text) {
+    constexpr qsizetype kShown = 60;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
+
+}  // namespace
 
 bool parseBrokerUrl(const QString& url, StreamSettings& settings, QString& why) {
     const auto bad = [&](const QString& reason) {
         // An address with a password in it is not repeated.
         why = url.contains(QLatin1Char('@'))
                   ? QStringLiteral("bad broker address: %1").arg(reason)
-                  : QStringLiteral("bad broker address '%1': %2").arg(url, reason);
+                  : QStringLiteral("bad broker address '%1': %2").arg(cut(url), reason);
         return false;
     };
     bool tls = false;
@@ -143,12 +152,12 @@ bool addStreamReader(StreamSettings& settings, const QString& name, const QStrin
                      const ReadStart& start, QString& error) {
     if (!isValidReaderName(name)) {
         error = QStringLiteral("reader name '%1': use 1 to 64 letters, digits, '_', '-' or '.'")
-                    .arg(name);
+                    .arg(cut(name));
         return false;
     }
     for (const StreamReader& r : settings.readers) {
         if (r.name == name) {
-            error = QStringLiteral("reader name '%1' is given twice").arg(name);
+            error = QStringLiteral("reader name '%1' is given twice").arg(cut(name));
             return false;
         }
     }
@@ -157,7 +166,7 @@ bool addStreamReader(StreamSettings& settings, const QString& name, const QStrin
         error = QStringLiteral(
                     "reader '%1': bad address '%2' (tcp://HOST:PORT, udp://HOST:PORT or "
                     "serial://PATH[@BAUD])")
-                    .arg(name, url);
+                    .arg(cut(name), cut(url));
         return false;
     }
     if (start.mode == ReadStart::Eas && start.idType == 3) {
@@ -169,12 +178,14 @@ bool addStreamReader(StreamSettings& settings, const QString& name, const QStrin
 }
 
 bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    GuardedFile::Result file = GuardedFile::read(path, GuardedFile::Kind::StreamConfig);
+    if (!file.ok()) {
+        error = file.error;
         return false;
     }
-    QTextStream in(&file);
+    const QStringList lines =
+        QString::fromUtf8(file.bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+    file.bytes.clear();
     ReadStart defaults;
     int lineNumber = 0;
     const auto bad = [&](const QString& why) {
@@ -192,9 +203,8 @@ bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& er
         into = static_cast<int>(*value);
         return true;
     };
-    while (!in.atEnd()) {
+    for (QString line : lines) {
         ++lineNumber;
-        QString line = in.readLine();
         if (const qsizetype hash = line.indexOf(QLatin1Char('#')); hash >= 0) {
             line.truncate(hash);
         }
@@ -207,7 +217,7 @@ bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& er
         const bool reader = key == QLatin1String("reader");
         if ((reader && (words.size() < 3 || words.size() > 4)) || (!reader && words.size() != 2)) {
             return bad(reader ? QStringLiteral("reader NAME URL [passive|active|eas]")
-                              : QStringLiteral("%1 takes one value").arg(key));
+                              : QStringLiteral("%1 takes one value").arg(cut(key)));
         }
         const QString& value = words.at(1);
         QString* path = key == QLatin1String("password-file") ? &settings.security.passwordFile
@@ -283,7 +293,7 @@ bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& er
                 return bad(why);
             }
         } else {
-            return bad(QStringLiteral("unknown setting '%1'").arg(key));
+            return bad(QStringLiteral("unknown setting '%1'").arg(cut(key)));
         }
     }
     return true;

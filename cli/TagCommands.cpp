@@ -92,9 +92,10 @@ QString requiredValue(ArgList& args, const QString& name) {
     return value.value_or(QString());
 }
 
-// A password option: eight hexadecimal digits on the command line.
+// A password option: eight hexadecimal digits on the command line, or --NAME-file FILE (its
+// first line; "-": standard input), which keeps it out of the process list.
 std::optional<QString> takePassword(ArgList& args, const QString& name) {
-    return args.value(name);
+    return takeSecret(args, name, false);
 }
 
 QString requiredPassword(ArgList& args, const QString& name) {
@@ -375,41 +376,54 @@ int runSelect(ArgList& args, Context& context) {
 
 const Command kTagCommands[] = {
     {"write-eid",
-     "--tag N --new-eid N --password HEX8",
+     "--tag N --new-eid N --password HEX8|--password-file FILE",
      "write a new EID into a tag",
      "  --tag N         the tag to write (1 to 2147483646)\n"
      "  --new-eid N     the EID to write (1 to 2147483646)\n"
-     "  --password HEX8 the tag's configuration password\n",
+     "  --password HEX8 the tag's configuration password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n",
      runWriteEid,
      {}},
     {"password",
-     "[--id bid|eid] --tag N [--kind access|config] --old HEX8 --new HEX8",
+     "[--id bid|eid] --tag N [--kind access|config] --old HEX8|--old-file FILE --new "
+     "HEX8|--new-file FILE",
      "change a tag's access or configuration password",
      "  --kind KIND     access (default) or config: the password to change\n"
      "  --old HEX8      the password now\n"
-     "  --new HEX8      the new password\n",
+     "  --new HEX8      the new password\n"
+     "  --old-file FILE, --new-file FILE  each from the first line of FILE (\"-\": the next\n"
+     "                  line of standard input, the old password's first); unlike --old and\n"
+     "                  --new they stay out of the process list (ps, /proc)\n",
      runPassword,
      {}},
     {"lock",
-     "[--id bid|eid] --tag N --password HEX8 [--start N] --length N",
+     "[--id bid|eid] --tag N --password HEX8|--password-file FILE [--start N] --length N",
      "lock a range of a tag's user-data area",
      "  --password HEX8 the tag's access password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "  --start N       first byte (default 0); start + length may not exceed 512\n"
      "  --length N      number of bytes, 1 or more\n",
      runLock,
      {}},
     {"unlock",
-     "[--id bid|eid] --tag N --password HEX8 [--start N] --length N",
+     "[--id bid|eid] --tag N --password HEX8|--password-file FILE [--start N] --length N",
      "unlock a range of a tag's user-data area",
      "  --password HEX8 the tag's configuration password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "  --start N       first byte (default 0); start + length may not exceed 512\n"
      "  --length N      number of bytes, 1 or more\n",
      runUnlock,
      {}},
     {"read-data",
-     "[--id bid|eid] --tag N [--password HEX8] [--block B] [--start N] [--length N]",
+     "[--id bid|eid] --tag N [--password HEX8|--password-file FILE] [--block B] [--start N] "
+     "[--length N]",
      "read bytes of a user-data block; prints them in hex",
      "  --password HEX8 the tag's access password (default: the factory password)\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "  --block B       the memory block, 0 to 7 (default 0)\n"
      "  --start N       first byte in the block (default 0)\n"
      "  --length N      number of bytes, 1 or more (default 64); start + length may not\n"
@@ -418,9 +432,12 @@ const Command kTagCommands[] = {
      runReadData,
      {}},
     {"write-data",
-     "[--id bid|eid] --tag N --password HEX8 [--block B] [--start N] [--length N] --data HEX",
+     "[--id bid|eid] --tag N --password HEX8|--password-file FILE [--block B] [--start N] "
+     "[--length N] --data HEX",
      "write bytes into a user-data block",
      "  --password HEX8 the tag's configuration password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "  --block B       the memory block, 0 to 7 (default 0)\n"
      "  --start N       first byte in the block (default 0)\n"
      "  --length N      number of bytes, 1 or more (default: what --data holds); start +\n"
@@ -429,18 +446,22 @@ const Command kTagCommands[] = {
      runWriteData,
      {}},
     {"eas-set",
-     "[--id bid|eid] --tag N --password HEX8 [--mode clear|set] --flags HEX",
+     "[--id bid|eid] --tag N --password HEX8|--password-file FILE [--mode clear|set] --flags HEX",
      "set or clear bits of a tag's EAS flag register",
      "  --password HEX8 the tag's configuration password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "  --mode MODE     clear (default) or set the bits given; says \"EAS flag bits cleared\"\n"
      "                  or \"EAS flag bits set\"\n"
      "  --flags HEX     the EAS flag bits, two hexadecimal digits (box \"1\" is 80, \"8\" is 01)\n",
      runEasSet,
      {}},
     {"eas-query",
-     "[--id bid|eid] --tag N --password HEX8",
+     "[--id bid|eid] --tag N --password HEX8|--password-file FILE",
      "query a tag's EAS flag register",
      "  --password HEX8 the tag's access password\n"
+     "  --password-file FILE  the password from the first line of FILE (\"-\": standard input);\n"
+     "                  unlike --password it stays out of the process list (ps, /proc)\n"
      "Output: flags (two hexadecimal digits) and id_type.\n",
      runEasQuery,
      {}},

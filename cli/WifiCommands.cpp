@@ -250,9 +250,10 @@ int runWifiSet(ArgList& args, Context& context) {
             security->key.index = wep ? static_cast<int>(index.value_or(1)) : 0;
             if (keyFile && !args.failed()) {
                 // The key stays off the command line, and out of every message.
-                const auto key = firstLineOf(*keyFile);
+                QString error;
+                const auto key = secretFrom(*keyFile, QStringLiteral("--key-file"), &error);
                 if (!key) {
-                    args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + *keyFile);
+                    args.fail(Text(IDS_FILE_OPEN_FAILED) + QStringLiteral(": ") + error);
                 } else {
                     security->key.key = *key;
                 }
@@ -450,9 +451,10 @@ const Command kWifiCommands[] = {
      "                  or WPA2-PSK(CCMP/AES) (any case, quoted for the shell), or 0 to 6\n"
      "  --key-format F  HEX or ASCII (any case); needed for every type but OPEN\n"
      "  --key-index N   WEP only: 1 to 4 (default 1)\n"
-     "  --key-file FILE the key, the first line of FILE, so that it stays off the command\n"
-     "                  line; it is never shown. WEP64 10 hexadecimal digits or 5 characters,\n"
-     "                  WEP128 26 or 13, WPA types 64 hexadecimal digits or 8 to 63 characters\n"
+     "  --key-file FILE the key, the first line of FILE (\"-\": standard input), so that it\n"
+     "                  stays off the command line and the process list; it is never shown.\n"
+     "                  WEP64 10 hexadecimal digits or 5 characters, WEP128 26 or 13, WPA\n"
+     "                  types 64 hexadecimal digits or 8 to 63 characters\n"
      "  --protocol P, --server-address A, --port N  the work mode: TCP or UDP (any case), a\n"
      "                  server address of 8 to 64 characters, a port of 1 to 65535; the\n"
      "                  ones not given keep the module's values (the client/server mode\n"

@@ -1092,7 +1092,7 @@ TEST_F(CliCommands, WifiCommands) {
           dir + "/none.key"},
          2,
          "",
-         "^opening the file failed: .*none\\.key\n$",
+         "^opening the file failed: .*none\\.key: no such file\n$",
          false},
         {"a key index for a WPA type",
          {"wifi", "set", "--security", "WPA-PSK(TKIP)", "--key-format", "ASCII", "--key-index", "2",
