@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -108,7 +109,14 @@ void readLoop(benchmark::State& state, bool records) {
     const int rate = int(state.range(0));  // reports a second; 0 = as fast as the emulator can
     const int tags = int(state.range(1));
     std::unique_ptr<RecordingHost> host;
-    const QString recordPath = QDir::tempPath() + QStringLiteral("/orvel_e2e_SaveCardRecord.txt");
+    // A private folder of its own (mode 0700, a new name each run): nobody else's file is
+    // written and nobody else reads the records.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvel-e2e-XXXXXX"));
+    if (!folder.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString recordPath = folder.filePath(QStringLiteral("SaveCardRecord.txt"));
     if (records) {
         host = std::make_unique<RecordingHost>();
         QFile::remove(recordPath);

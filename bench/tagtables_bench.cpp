@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "foundation/Clock.h"
 #include "foundation/TextFile.h"
@@ -211,7 +212,12 @@ void BM_WriteRecordFile(benchmark::State& state) {
     TextFile::setEncodingName(QStringLiteral("UTF-8"));
     auto tables = std::make_unique<TagTables>();
     fillTables(*tables, distinct);
-    const QString path = QDir::tempPath() + QStringLiteral("/orvel_bench_SaveCardRecord.txt");
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvel-bench-XXXXXX"));
+    if (!folder.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString path = folder.filePath(QStringLiteral("SaveCardRecord.txt"));
     const RecordLabels labels = RecordLabels::current();
     const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 7);
     std::atomic<bool> stop{false};

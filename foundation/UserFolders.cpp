@@ -1,8 +1,15 @@
 #include "foundation/UserFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+
+#include "foundation/GuardedFile.h"
 
 namespace {
 
@@ -34,6 +41,41 @@ bool fail(QString* error, const QString& reason) {
     return false;
 }
 
+// A shipped file copied to the user's folder as a new file of mode less the umask: writable by
+// the user whatever the shipped file's mode, and 0600 for the settings file, which holds the
+// site's tag password (VELT_TAG_DEFAULT_PWD). Never through a link put there.
+bool copyDefault(const QString& from, const QString& to) {
+    constexpr qint64 kLargest = 64 * 1024 * 1024;
+    const GuardedFile::Result source = GuardedFile::read(from, kLargest, QStringLiteral("file"));
+    if (!source.ok()) {
+        return false;
+    }
+    const mode_t mode = QFileInfo(to).fileName() == QLatin1String("sysit.cfg") ? 0600 : 0666;
+    const int fd = ::open(QFile::encodeName(to).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < source.bytes.size()) {
+        const ssize_t n = ::write(fd, source.bytes.constData() + written,
+                                  static_cast<size_t>(source.bytes.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != source.bytes.size() || !closed) {
+        ::unlink(QFile::encodeName(to).constData());
+        return false;
+    }
+    return true;
+}
+
 // Copies the files of from (and its subfolders) into to, which is made.
 bool copyTree(const QString& from, const QString& to, QString* error) {
     if (!QDir().mkpath(to)) {
@@ -52,12 +94,10 @@ bool copyTree(const QString& from, const QString& to, QString* error) {
         if (QFileInfo::exists(target)) {
             continue;
         }
-        if (!QFile::copy(entry.filePath(), target)) {
+        if (!copyDefault(entry.filePath(), target)) {
             return fail(error,
                         QStringLiteral("cannot copy %1 to %2").arg(entry.filePath(), target));
         }
-        // Data from an installed copy is read-only; the home's copy is the user's.
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     }
     return true;
 }
@@ -102,16 +142,13 @@ bool UserFolders::seed(QString* error) const {
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
             continue;  // the user's copy stands
         }
-        if (!QFile::copy(defaults.filePath(name), target)) {
+        if (!copyDefault(defaults.filePath(name), target)) {
             if (error) {
                 *error =
                     QStringLiteral("cannot copy %1 to %2").arg(defaults.filePath(name), target);
             }
             return false;
         }
-        // Shipped data is read-only; the user's copy must be writable.
-        QFile::setPermissions(
-            target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     return true;
 }

@@ -25,7 +25,9 @@ struct UserFolders {
 
     // For an installed copy: creates the user's folders and copies each shipped default of
     // share/orvel/Ini/ that the user does not have yet; a file the user has is never touched.
-    // False with a reason when a folder cannot be made or a file cannot be copied.
+    // Each copy is created new with the umask's mode, the settings file (it holds the site's tag
+    // password) with 0600 less the umask. False with a reason when a folder cannot be made or a
+    // file cannot be copied.
     bool seed(QString* error) const;
 
     // For a --home folder: each data folder (Ini/, Doc/, Lang/, Res/) the home lacks, or has

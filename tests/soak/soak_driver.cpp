@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -430,6 +431,27 @@ bool flat(const std::vector<long>& series, size_t warmup, double* growthKb, doub
     return *growthKb <= *limitKb;
 }
 
+// A folder made by mkdtemp, removed with what is in it when the driver ends.
+struct PrivateFolder {
+    std::string path;
+    bool make() {
+        const char* base = std::getenv("TMPDIR");
+        std::string name =
+            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/orvel-soak-XXXXXX";
+        if (::mkdtemp(name.data()) == nullptr) {
+            return false;
+        }
+        path = name;
+        return true;
+    }
+    ~PrivateFolder() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -437,7 +459,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     int minutes = 60;
     std::string sim;
-    std::string ptyLink = "/tmp/orvel-soak-pty";
+    std::string ptyLink;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--minutes") {
@@ -451,6 +473,16 @@ int main(int argc, char** argv) {
     if (sim.empty()) {
         std::fprintf(stderr, "usage: orvel-soak --sim PATH [--minutes N] [--pty-link PATH]\n");
         return 2;
+    }
+    // Without --pty-link the link goes into a private folder of its own (mkdtemp, 0700), never
+    // a fixed name in /tmp that another user could have put something at.
+    PrivateFolder folder;
+    if (ptyLink.empty()) {
+        if (!folder.make()) {
+            std::fprintf(stderr, "orvel-soak: cannot make a temporary folder\n");
+            return 1;
+        }
+        ptyLink = folder.path + "/pty";
     }
 
     SimProcess tcpSim, ptySim;

@@ -2,6 +2,7 @@
 // portable copy, --home), in the user's XDG folders for an installed copy; the first start's
 // copy of the shipped defaults never overwrites the user's files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include "core/ScopedTempDir.h"
+#include "foundation/Settings.h"
 #include "foundation/UserFolders.h"
 
 namespace {
@@ -185,3 +187,44 @@ TEST(CoreUserFolders, HomeSeedingSaysWhyItFailed) {
 }
 
 }  // namespace
+
+// The user's copies are created with the umask's mode, the settings file (it holds
+// VELT_TAG_DEFAULT_PWD) for the user alone, and a later write keeps that mode.
+TEST(CoreUserFolders, CopiesTakeTheUmasksModeAndTheSettingsFileStaysPrivate) {
+    struct Case {
+        mode_t umask;
+        mode_t folder;    // the settings folder
+        mode_t settings;  // sysit.cfg
+        mode_t other;     // another shipped default
+    };
+    const Case cases[] = {
+        {077, 0700, 0600, 0600},
+        {022, 0755, 0600, 0644},
+        {027, 0750, 0600, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        InstalledTree t;
+        // A world-readable shipped file: its mode is not what the copy gets.
+        QFile::setPermissions(t.share + "Ini/sysit.cfg",
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const UserFolders f = UserFolders::resolve(t.bin, false, t.env());
+        const mode_t before = ::umask(c.umask);
+        QString error;
+        const bool seeded = f.seed(&error);
+        Settings::writeSetting(f.settingsPath(), QStringLiteral("VELT_TAG_DEFAULT_PWD"),
+                               QStringLiteral("11223344"));
+        ::umask(before);
+        ASSERT_TRUE(seeded) << error.toStdString();
+        const auto modeOf = [](const QString& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+            return info.st_mode & 07777;
+        };
+        EXPECT_EQ(modeOf(f.settingsFolder), c.folder);
+        EXPECT_EQ(modeOf(f.settingsPath()), c.settings);
+        EXPECT_EQ(modeOf(f.settingsFolder + "extra.cfg"), c.other);
+        EXPECT_EQ(Settings::readSetting(f.settingsPath(), QStringLiteral("VELT_TAG_DEFAULT_PWD")),
+                  QStringLiteral("11223344"));
+    }
+}
