@@ -286,7 +286,7 @@ const char* const kCliTexts[] = {
     "the reader did not answer within %1 ms",
     "see %1 --help",
     "the link to the reader was lost: %1",
-    "%1 reports, %2 distinct tags, %3 reports/s, %4 lost, %5 s",
+    "%1 reports, %2 distinct tags, %3 reports/s, %4 lost, %5 damaged frames dropped, %6 s",
     "%1 changes the reader for good: add --yes to go ahead",
     "option %1 is required",
     "%1 must be a tag number from 1 to 2147483646",

@@ -34,7 +34,7 @@ enum class CliText {
     OpenTimedOut,         // %1 milliseconds
     SeeHelp,              // %1 command path
     LinkLost,             // %1 library text
-    ReadSummary,          // %1 reports %2 distinct %3 per second %4 lost %5 seconds
+    ReadSummary,          // %1 reports %2 distinct %3 per second %4 lost %5 damaged %6 s
     ConfirmNeeded,        // %1 command
     MissingOption,        // %1 option
     WriteEidRange,        // %1 option

@@ -135,12 +135,15 @@ int runRead(ArgList& args, Context& context) {
     // What reached stdout: a line cut off by a closed pipe is not counted.
     const uint64_t printed = writer.linesWritten();
     const uint64_t distinct = writer.distinctKeys();
+    // Reports in frames the link damaged never reach the queue, so they are not among the lost.
+    const uint64_t damaged = context.link().damagedFrames();
     const double rate = seconds > 0 ? static_cast<double>(printed) / seconds : 0.0;
     if (context.options().json) {
         QJsonObject summary{{QStringLiteral("reports"), static_cast<qint64>(printed)},
                             {QStringLiteral("distinct_tags"), static_cast<qint64>(distinct)},
                             {QStringLiteral("reports_per_s"), qRound(rate * 10) / 10.0},
                             {QStringLiteral("lost"), static_cast<qint64>(loop.lost())},
+                            {QStringLiteral("damaged_frames"), static_cast<qint64>(damaged)},
                             {QStringLiteral("seconds"), qRound(seconds * 1000) / 1000.0}};
         Output::err(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
     } else {
@@ -149,6 +152,7 @@ int runRead(ArgList& args, Context& context) {
                         .arg(distinct)
                         .arg(rate, 0, 'f', 1)
                         .arg(loop.lost())
+                        .arg(damaged)
                         .arg(seconds, 0, 'f', 3));
     }
     if (end == ReadLoop::End::LinkLost) {

@@ -176,6 +176,7 @@ void ReaderLink::close() {
         return;
     }
     const ReaderHandle handle = m_handle;
+    m_damagedFramesClosed = damagedFrames();
     m_handle = VELT_INVALID_HANDLE;
     m_lib.close(handle);
     // A close that dropped reports says so.
@@ -184,6 +185,14 @@ void ReaderLink::close() {
         code == static_cast<uint32_t>(protocol::Status::Overflow)) {
         m_reportsDropped += ReadEngine::lostReports(m_lib, handle);
     }
+}
+
+uint64_t ReaderLink::damagedFrames() const {
+    uint64_t count = 0;
+    if (m_handle == VELT_INVALID_HANDLE || !m_lib.getDamagedFrames(m_handle, &count)) {
+        count = 0;
+    }
+    return m_damagedFramesClosed + count;
 }
 
 uint32_t ReaderLink::errorCode() const {

@@ -55,6 +55,9 @@ public:
     // Tag reports the library dropped untaken when this link's handles were closed, over the
     // link's life.
     uint64_t reportsDropped() const { return m_reportsDropped; }
+    // Frames the library dropped as damaged (bad CRC, impossible length), over the link's life:
+    // the reports among them are lost without being counted lost.
+    uint64_t damagedFrames() const;
 
     // The library's last error on this handle: its code and the failure text of message
     // ("%s,[错误代码0x%02x,%s]").
@@ -75,6 +78,7 @@ private:
     int m_modelCode = kUnknownModel;
     QString m_why;
     uint64_t m_reportsDropped = 0;
+    uint64_t m_damagedFramesClosed = 0;  // of the handles closed
 };
 
 }  // namespace orvel::cli

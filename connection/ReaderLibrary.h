@@ -18,6 +18,7 @@ public:
     virtual uint8_t close(ReaderHandle handle) = 0;
     virtual uint8_t powerOff(ReaderHandle handle) = 0;
     virtual uint8_t heartSend(ReaderHandle handle) = 0;
+    virtual uint8_t getDamagedFrames(ReaderHandle handle, uint64_t* count) = 0;
     virtual uint8_t getErrorMessage(ReaderHandle handle, char* buf, int size) = 0;
     virtual uint8_t getErrorCode(ReaderHandle handle, uint32_t* code) = 0;
     virtual uint8_t setLangId(ReaderHandle handle, u8 code) = 0;
@@ -97,6 +98,9 @@ public:
     uint8_t close(ReaderHandle handle) override { return VELT_Close(handle); }
     uint8_t powerOff(ReaderHandle handle) override { return VELT_PowerOff(handle); }
     uint8_t heartSend(ReaderHandle handle) override { return VELT_HeartSend(handle); }
+    uint8_t getDamagedFrames(ReaderHandle handle, uint64_t* count) override {
+        return VELT_GetDamagedFrames(handle, count);
+    }
     uint8_t getErrorMessage(ReaderHandle handle, char* buf, int size) override {
         return VELT_GetErrorMessage(handle, buf, size);
     }

@@ -155,6 +155,7 @@ void Session::kick() {
 
 void Session::readerLoop() {
     protocol::Decoder decoder;
+    uint64_t damagedSeen = 0;  // of the decoder's counts, what m_damagedFrames has
     std::vector<uint8_t> buffer(kReadChunk);
     protocol::Frame frame;
     const bool datagram = m_transport->isDatagram();
@@ -201,6 +202,9 @@ void Session::readerLoop() {
                 while (decoder.next(frame)) {
                     handleFrame(frame);
                 }
+                const uint64_t damaged = decoder.badCrcFrames() + decoder.oversizeFrames();
+                m_damagedFrames.fetch_add(damaged - damagedSeen, std::memory_order_relaxed);
+                damagedSeen = damaged;
                 flushReports();
             }
         }
@@ -247,6 +251,7 @@ void Session::handleFrame(protocol::Frame& frame) {
             // Type, tag number (big-endian), status, a, b; read in place, millions a second.
             const std::vector<uint8_t>& p = frame.payload;
             if (p.size() < 8) {
+                m_damagedFrames.fetch_add(1, std::memory_order_relaxed);
                 return;  // a damaged report is no report
             }
             item.type = p[0];

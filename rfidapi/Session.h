@@ -90,6 +90,9 @@ public:
     // included).
     uint64_t discardReports();
     bool linkUp() const;
+    // Frames dropped as damaged since the session began: a bad CRC, an impossible length, a tag
+    // report too short to hold one.
+    uint64_t damagedFrames() const { return m_damagedFrames.load(std::memory_order_relaxed); }
 
     // The WiFi module's bytes from the pass-through channel.
     PassThroughQueue& passThrough() { return m_passThroughBytes; }
@@ -144,6 +147,7 @@ private:
     std::condition_variable m_reportCv;
     std::vector<TagReportItem> m_reports;
     uint64_t m_lostUnreported = 0;
+    std::atomic<uint64_t> m_damagedFrames{0};
     std::vector<TagReportItem> m_incoming;  // reader thread only: this chunk's reports
     SpinLock m_takeMutex;                   // the batch in hand
     std::vector<TagReportItem> m_taken;

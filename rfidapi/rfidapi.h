@@ -61,6 +61,10 @@ VELT_API unsigned char VELT_Open(ReaderHandle handle);
 VELT_API unsigned char VELT_Close(ReaderHandle handle);
 VELT_API unsigned char VELT_PowerOff(ReaderHandle handle);
 VELT_API unsigned char VELT_HeartSend(ReaderHandle handle);
+/* How many frames the library dropped as damaged on the handle's link since it was opened: a
+ * bad CRC, an impossible length, a tag report too short to be one. A tag report among them is
+ * lost without a count of lost reports saying so. 0 (error 0x0B) for a handle not open. */
+VELT_API unsigned char VELT_GetDamagedFrames(ReaderHandle handle, uint64_t* count);
 
 /* Errors, language, version.
  * VELT_SetLangId: 0 simplified Chinese (the default), 1 traditional Chinese, 2 English; for

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "core/ScopedTempDir.h"
+#include "core/ScriptedReader.h"
 #include "sim/Emulator.h"
 
 namespace {
@@ -280,6 +283,54 @@ TEST_F(CliFilesSecrets, APasswordFromStandardInputStaysOutOfProcAndCoreDumps) {
         process.waitForFinished(5000);
     }
     ::close(server);
+}
+
+// Reports in frames the link damaged never reach the reading: the summary counts those frames
+// beside the reports lost to a full queue, instead of saying "0 lost" with reports missing.
+TEST_F(CliFilesSecrets, TheReadSummaryCountsDamagedFrames) {
+    using orvel::protocol::Command;
+    using orvel::test::ScriptedReader;
+    std::vector<uint8_t> reports;
+    const auto add = [&reports](std::vector<uint8_t> frame) {
+        reports.insert(reports.end(), frame.begin(), frame.end());
+    };
+    add(ScriptedReader::report(0, 11, 0, 0, 0));
+    std::vector<uint8_t> badCrc = ScriptedReader::report(0, 12, 0, 0, 0);
+    badCrc.back() ^= 0x40;
+    add(badCrc);
+    add(ScriptedReader::report(0, 13, 0, 0, 0));
+    std::vector<uint8_t> badLength = ScriptedReader::report(0, 14, 0, 0, 0);
+    badLength[2] = 0xF0;
+    add(badLength);
+    add(ScriptedReader::report(0, 15, 0, 0, 0));
+    ScriptedReader reader(ScriptedReader::withSession([&](const orvel::protocol::Frame& f) {
+        std::vector<uint8_t> out;
+        if (f.command == static_cast<uint8_t>(Command::SysInfQuery)) {
+            out = ScriptedReader::reply(f, orvel::protocol::Status::Ok,
+                                        {'Q', '7', '3', '0', 'B', ' '});
+        } else {
+            out = ScriptedReader::reply(f);
+        }
+        if (f.command == static_cast<uint8_t>(Command::ReadIDCode)) {
+            out.insert(out.end(), reports.begin(), reports.end());
+        }
+        return out;
+    }));
+    const CliRun run = runCli({"--tcp", QStringLiteral("127.0.0.1:%1").arg(reader.port()), "--json",
+                               "read", "--duration", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(QLatin1Char('\n')), 3) << run.out.toStdString();
+    const QJsonObject summary =
+        QJsonDocument::fromJson(run.err.trimmed().section(QLatin1Char('\n'), -1).toUtf8()).object();
+    EXPECT_EQ(summary.value(QStringLiteral("reports")).toInt(), 3) << run.err.toStdString();
+    EXPECT_EQ(summary.value(QStringLiteral("lost")).toInt(), 0);
+    EXPECT_EQ(summary.value(QStringLiteral("damaged_frames")).toInt(), 2) << run.err.toStdString();
+
+    const CliRun text = runCli(
+        {"--tcp", QStringLiteral("127.0.0.1:%1").arg(reader.port()), "read", "--duration", "1"});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.err.contains(QStringLiteral(", 0 lost, 2 damaged frames dropped, ")))
+        << text.err.toStdString();
 }
 
 }  // namespace

@@ -1002,3 +1002,41 @@ TEST(RfidapiLibrary, VersionAndErrorTextBuffers) {
     EXPECT_FALSE(VELT_GetErrorMessage(none, small, 0));
     EXPECT_FALSE(VELT_GetErrorCode(none, nullptr));
 }
+
+// Frames the link damaged are dropped and counted: a bad CRC, an impossible length and a report
+// too short to hold one; the sound reports around them come through, and the count is the
+// handle's (0 on a fresh handle, refused for a handle not open).
+TEST(RfidapiLibrary, DamagedFramesAreCountedPerHandle) {
+    Connected c(nullptr);
+    uint64_t damaged = 99;
+    ASSERT_TRUE(VELT_GetDamagedFrames(c.handle, &damaged));
+    EXPECT_EQ(damaged, 0u);
+
+    Bytes badCrc = ScriptedReader::report(0, 2, 0, 0, 0);
+    badCrc.back() ^= 0x01;
+    Bytes badLength = ScriptedReader::report(0, 3, 0, 0, 0);
+    badLength[2] = 0xFF;  // a length far beyond the largest payload
+    badLength[3] = 0xFF;
+    Frame shortReport{0, static_cast<uint8_t>(Command::TagReport), 0, 0, {0, 0, 0, 4}};
+    ASSERT_TRUE(c.reader.send(
+        cat({ScriptedReader::report(0, 1, 0, 0, 0), badCrc, badLength,
+             orvel::protocol::encode(shortReport), ScriptedReader::report(0, 5, 0, 0, 0)})));
+    ASSERT_TRUE(VELT_HeartSend(c.handle)) << "heartbeat behind the reports";
+    std::vector<uint32_t> tags;
+    uint8_t type, status, a, b;
+    uint32_t tagNo = 0;
+    while (VELT_YRevIDMsgDecExpand(c.handle, &type, &tagNo, &status, &a, &b) == 1) {
+        tags.push_back(tagNo);
+    }
+    EXPECT_EQ(tags, (std::vector<uint32_t>{1, 5}));
+    ASSERT_TRUE(VELT_GetDamagedFrames(c.handle, &damaged));
+    EXPECT_EQ(damaged, 3u);
+
+    ASSERT_TRUE(VELT_Close(c.handle));
+    const ReaderHandle closed = c.handle;
+    c.handle = VELT_INVALID_HANDLE;
+    EXPECT_FALSE(VELT_GetDamagedFrames(closed, &damaged));
+    EXPECT_EQ(damaged, 0u);
+    EXPECT_EQ(errorCode(closed), static_cast<uint32_t>(Status::NotOpen));
+    EXPECT_FALSE(VELT_GetDamagedFrames(VELT_INVALID_HANDLE, nullptr));
+}

@@ -23,6 +23,7 @@ public:
     MOCK_METHOD(uint8_t, heartSend, (ReaderHandle handle), (override));
     MOCK_METHOD(uint8_t, getErrorMessage, (ReaderHandle handle, char* buf, int size), (override));
     MOCK_METHOD(uint8_t, getErrorCode, (ReaderHandle handle, uint32_t* code), (override));
+    MOCK_METHOD(uint8_t, getDamagedFrames, (ReaderHandle handle, uint64_t* count), (override));
     MOCK_METHOD(uint8_t, setLangId, (ReaderHandle handle, u8 code), (override));
     MOCK_METHOD(uint8_t, copyright, (ReaderHandle * handle, char* buf), (override));
     MOCK_METHOD(uint8_t, sysInfQuery, (ReaderHandle handle, u8 item, u8* buf, u8* len), (override));
