@@ -92,7 +92,7 @@ protected:
                     } else {
                         result = script.endless ? 1 : 0;
                     }
-                    if (result == 1) {
+                    if (result != 0 && result != 2 && result != -1) {
                         *type = 0;
                         *status = 0;
                         *tagNo = ++script.tag;
@@ -353,7 +353,8 @@ TEST_F(CoreReadEngine, DrainsAreBounded) {
 TEST_F(CoreReadEngine, CountsAreExact) {
     script.errorText = "tag reports were lost (3 lost)";
     for (int i = 0; i < 10; ++i) {
-        queue(1);
+        // Any result but 0, 2 and -1 is a report.
+        queue(i % 2 == 0 ? 1 : (i % 3 == 0 ? -5 : 3));
         queue(0);
         queue(2);
     }
