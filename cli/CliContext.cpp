@@ -55,6 +55,11 @@ void Output::noteStdoutFailure(int error) {
     orvel::cli::noteStdoutFailure(error);
 }
 
+void Output::resetStdout() {
+    std::clearerr(stdout);
+    stdoutError().store(0);
+}
+
 QString Output::stdoutFailure() {
     const int error = stdoutError().load();
     const QString why =

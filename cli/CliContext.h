@@ -50,6 +50,8 @@ public:
     static bool stdoutFailed();
     // Why, for the failure message.
     static QString stdoutFailure();
+    // Forgets an earlier failure, for a command line run in-process after another.
+    static void resetStdout();
     // A write to stdout past stdio failed with error (errno).
     static void noteStdoutFailure(int error);
     // The end of the program: flushes and closes stdout; a command that succeeded but whose

@@ -387,6 +387,7 @@ std::span<const Command> infoCommands() {
 }
 
 int runCommandLine(const QStringList& words) {
+    Output::resetStdout();
     ArgList args(words);
     GlobalOptions options;
     Output early(args.flag(QStringLiteral("--json")));

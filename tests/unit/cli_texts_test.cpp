@@ -2,8 +2,12 @@
 // translates, its argument list takes options and refuses leftovers, and its addresses parse.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cli/CliArgs.h"
+#include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/ReaderLink.h"
 #include "foundation/Texts.h"
 
@@ -81,6 +85,28 @@ TEST(CliAddresses, NetworkAndSerialForms) {
     for (const char* badSerial : {"", "@9600", "/dev/ttyS0@", "/dev/ttyS0@fast", "/dev/x@0"}) {
         EXPECT_FALSE(parseSerialAddress(QString::fromLatin1(badSerial))) << badSerial;
     }
+}
+
+// A result that cannot reach stdout is no success; a later command line run in the same process
+// starts afresh.
+TEST(CliOutput, AFailedStdoutFailsTheResultUntilTheNextCommandLine) {
+    FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    FILE* saved = stdout;
+    stdout = full;
+    const int failed = Output(false).success(QStringLiteral("done"));
+    const bool noted = Output::stdoutFailed();
+    stdout = saved;
+    std::fclose(full);
+    EXPECT_EQ(failed, ExitOutput);
+    EXPECT_TRUE(noted);
+    EXPECT_TRUE(Output::stdoutFailed());  // until something starts afresh
+    // Bad usage ends the command line early, after its fresh start.
+    EXPECT_EQ(runCommandLine({QStringLiteral("--frobnicate")}), ExitUsage);
+    EXPECT_FALSE(Output::stdoutFailed());
+    EXPECT_EQ(Output(false).success(QString()), ExitOk);
 }
 
 }  // namespace
