@@ -110,6 +110,8 @@ const Command kCommands[] = {
      "\"online\": \"offline\" is its last will. A report neither buffer nor spool can hold is\n"
      "dropped and counted. A broker that refuses the connection (user, password, TLS) at the\n"
      "start ends the command; one that cannot be reached is tried each second meanwhile.\n"
+     "SIGHUP takes a changed --config file: checked first, it is taken by stopping and\n"
+     "starting again with the same command line; a wrong one is refused and streaming goes on.\n"
      "At the end the readers are powered off, what is buffered is sent (or spooled), and a\n"
      "summary goes to stderr, or with --json as one object to stdout. Exit code 3 when the\n"
      "broker refused or was never connected, a reader never connected, or reports were\n"

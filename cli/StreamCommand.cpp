@@ -1,13 +1,23 @@
-// stream: many readers to an MQTT broker, until Ctrl-C or --duration; a summary per reader on
-// stderr at the end.
+// stream: many readers to an MQTT broker, until Ctrl-C, SIGTERM or --duration; a summary of the
+// broker and each reader at the end (stderr, or one JSON object on stdout). SIGHUP takes a
+// changed configuration file.
 #include <sys/resource.h>
-#include <QFileInfo>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
@@ -43,15 +53,23 @@ QJsonObject totalsJson(const Streamer::Totals& t) {
     return o;
 }
 
-}  // namespace
+std::atomic<bool>& hangUp() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
 
-int runStream(ArgList& args, Context& context) {
-    StreamSettings settings;
-    QString error;
+void onHangUp(int) {
+    hangUp().store(true);
+}
+
+// Everything stream is told, from its options and file, checked as far as it can be before
+// anything starts, and the password; false with the reason (bad usage).
+bool parseStream(ArgList& args, StreamSettings& settings, std::optional<int64_t>& duration,
+                 std::string& password, QString& error) {
     // The file first: the options given beside it win.
     if (const auto config = args.value(QStringLiteral("--config"))) {
         if (!loadStreamConfig(*config, settings, error)) {
-            return context.usage(error);
+            return false;
         }
     }
     if (const auto url = args.value(QStringLiteral("--mqtt"))) {
@@ -109,7 +127,7 @@ int runStream(ArgList& args, Context& context) {
     if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
         start.preRead = static_cast<uint32_t>(*preRead);
     }
-    const auto duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
+    duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
     while (const auto reader = args.value(QStringLiteral("--reader"))) {
         const qsizetype equals = reader->indexOf(QLatin1Char('='));
         if (equals <= 0) {
@@ -123,10 +141,11 @@ int runStream(ArgList& args, Context& context) {
         }
     }
     if (!args.finish(QStringLiteral("stream"))) {
-        return context.usage(args.error());
+        error = args.error();
+        return false;
     }
     if (!checkStreamSettings(settings, error)) {
-        return context.usage(error);
+        return false;
     }
     const BrokerSecurity& security = settings.security;
     const std::pair<const char*, const QString*> files[] = {{"--cafile", &security.caFile},
@@ -135,17 +154,17 @@ int runStream(ArgList& args, Context& context) {
                                                             {"--key", &security.keyFile}};
     for (const auto& [name, path] : files) {
         if (!path->isEmpty() && !readable(*path, path == &security.caPath)) {
-            return context.usage(
-                QStringLiteral("%1 %2: cannot be read").arg(QLatin1String(name), *path));
+            error = QStringLiteral("%1 %2: cannot be read").arg(QLatin1String(name), *path);
+            return false;
         }
     }
     // The password: from its file, else from the environment; never from the command line.
-    std::string password;
     if (!security.passwordFile.isEmpty()) {
         QString why;
         auto line = secretFrom(security.passwordFile, QStringLiteral("--password-file"), &why);
         if (!line) {
-            return context.usage(QStringLiteral("--password-file cannot be read: %1").arg(why));
+            error = QStringLiteral("--password-file cannot be read: %1").arg(why);
+            return false;
         }
         password = line->toStdString();
         GuardedFile::wipe(*line);
@@ -154,6 +173,21 @@ int runStream(ArgList& args, Context& context) {
         password = env;
     }
 
+    return true;
+}
+
+}  // namespace
+
+int runStream(ArgList& args, Context& context) {
+    // Kept whole: SIGHUP checks the changed file with the same options before taking it.
+    const ArgList given = args;
+    StreamSettings settings;
+    std::optional<int64_t> duration;
+    std::string password;
+    QString error;
+    if (!parseStream(args, settings, duration, password, error)) {
+        return context.usage(error);
+    }
     if (!password.empty()) {
         // A core dump would hold the password in clear.
         const rlimit none{0, 0};
@@ -178,8 +212,39 @@ int runStream(ArgList& args, Context& context) {
                     .arg(settings.qos));
     const auto until = duration ? std::chrono::steady_clock::now() + std::chrono::seconds(*duration)
                                 : std::chrono::steady_clock::time_point::max();
-    streamer.run(
-        [&] { return Context::interrupted().load() || std::chrono::steady_clock::now() >= until; });
+    // SIGHUP: a changed configuration file is checked; a good one is taken by stopping as on
+    // Ctrl-C and starting again with the same command line, a bad one is refused and the
+    // streaming goes on.
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+    bool reload = false;
+    streamer.run([&] {
+        if (hangUp().exchange(false)) {
+            ArgList again = given;
+            StreamSettings fresh;
+            std::optional<int64_t> freshDuration;
+            std::string freshPassword;
+            QString why;
+            if (settings.security.passwordFile == QLatin1String("-")) {
+                // Standard input gave its line once.
+                Output::err(
+                    QStringLiteral("SIGHUP: the password came from standard input, which "
+                                   "cannot give it again; restart instead"));
+            } else if (parseStream(again, fresh, freshDuration, freshPassword, why)) {
+                Output::err(QStringLiteral("SIGHUP: the configuration is taken; starting again"));
+                reload = true;
+            } else {
+                Output::err(QStringLiteral("SIGHUP: the configuration is not taken (%1); "
+                                           "streaming on with the one running")
+                                .arg(why));
+            }
+            std::fill(freshPassword.begin(), freshPassword.end(), '\0');
+        }
+        return reload || Context::interrupted().load() || std::chrono::steady_clock::now() >= until;
+    });
+    reload = reload && !Context::interrupted().load();
 
     // The outcome: trouble with the broker or a reader, or reports not delivered, is a failure.
     const Streamer::Broker broker = streamer.broker();
@@ -199,7 +264,7 @@ int runStream(ArgList& args, Context& context) {
                            .arg(t.name,
                                 t.lastError.isEmpty() ? QStringLiteral("no answer") : t.lastError);
         }
-        if (context.options().json) {
+        if (context.options().json && !reload) {
             continue;
         }
         QString line = QStringLiteral("%1: %2 reports").arg(t.name).arg(t.reports);
@@ -232,6 +297,26 @@ int runStream(ArgList& args, Context& context) {
                      : QString())
             .arg(broker.lastError.isEmpty() ? QString()
                                             : QStringLiteral("; last error: ") + broker.lastError);
+    if (reload) {
+        // The run so far on stderr; the next one ends with the summary.
+        Output::err(brokerLine);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const QStringList arguments = QCoreApplication::arguments();
+        std::vector<QByteArray> words;
+        for (const QString& word : arguments) {
+            words.push_back(word.toLocal8Bit());
+        }
+        std::vector<char*> argv;
+        for (QByteArray& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(QCoreApplication::applicationFilePath().toLocal8Bit().constData(), argv.data());
+        return context.output().failure(ExitUsage,
+                                        QStringLiteral("SIGHUP: cannot start again: %1")
+                                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
     if (context.options().json) {
         QJsonObject out{
             {QStringLiteral("ok"), exitCode == ExitOk},

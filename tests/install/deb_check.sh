@@ -48,6 +48,7 @@ grep -qx 'ExecStart=/usr/bin/orvel-cli stream --config /etc/orvel/stream.conf' "
     fail "the unit does not run the streamer with /etc/orvel/stream.conf"
 grep -qx 'SupplementaryGroups=dialout' "$unit" || fail "the unit's user is not in dialout"
 grep -qx 'Restart=on-failure' "$unit" || fail "the unit does not restart on failure"
+grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "the unit's reload sends no SIGHUP"
 if command -v systemd-analyze >/dev/null 2>&1; then
     sed "s|=/usr/bin/orvel-cli|=$work/root/usr/bin/orvel-cli|" "$unit" >"$work/orvel-stream.service"
     verify=$(MANPATH="$work/root/usr/share/man" systemd-analyze verify "$work/orvel-stream.service" 2>&1) ||

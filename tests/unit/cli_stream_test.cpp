@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,6 +70,8 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
     QString err() const { return m_err + m_out; }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
     // The summary on stdout, one object: {"ok":..., "broker":{...}, "readers":[...]}.
     QJsonObject result() const {
         return QJsonDocument::fromJson(m_out.trimmed().toUtf8()).object();
@@ -750,6 +754,62 @@ TEST_F(CliStream, CountsStayExactWhenStoppedUnderOverload) {
     });
     std::this_thread::sleep_for(500ms);  // anything beyond would show now
     EXPECT_EQ(counter.readers()["r1"].seqs.size(), delivered) << "dropped " << dropped;
+}
+
+// SIGHUP with a changed configuration file: a file that is wrong is refused and the streaming
+// goes on as it was; a good one is taken by the same process, which then streams the reader added.
+TEST_F(CliStream, HangUpTakesAChangedConfiguration) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    auto first = emulator(true, false, false);
+    auto second = emulator(true, false, false);
+    orvel::test::ScopedTempDir dir;
+    const std::string conf = dir.str() + "/stream.conf";
+    const std::string head =
+        "mqtt " + broker.url() +
+        "\nqos 1\nmode active\nreader a tcp://127.0.0.1:" + std::to_string(first->tcpPort()) + "\n";
+    std::ofstream(conf) << head;
+
+    StreamProcess process;
+    ASSERT_TRUE(process.start({QStringLiteral("--config"), QString::fromStdString(conf)}));
+    const auto reportsOf = [&](const char* reader) {
+        const Readers readers = counter.readers();
+        const auto it = readers.find(reader);
+        return it == readers.end() ? uint64_t(0) : uint64_t(it->second.seqs.size());
+    };
+    ASSERT_TRUE(counter.waitFor(kWait, [](const Readers& readers, const Statuses&) {
+        return readers.count("a") > 0 && readers.at("a").seqs.size() >= 100;
+    })) << "waited for 100 reports of a";
+    const qint64 pid = process.pid();
+
+    std::ofstream(conf) << head << "reader b\n";  // wrong: no address
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    const uint64_t before = reportsOf("a");
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        return readers.at("a").seqs.size() >= before + 300;
+    })) << "a streams on";
+    EXPECT_EQ(reportsOf("b"), 0u);
+
+    std::ofstream(conf) << head << "reader b tcp://127.0.0.1:" << second->tcpPort() << "\n";
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses& statuses) {
+        return readers.count("b") > 0 && readers.at("b").seqs.size() >= 100 &&
+               statusIs(statuses, "orvel/b/status", QStringLiteral("online"));
+    })) << "waited for b";
+    EXPECT_TRUE(process.running());
+    EXPECT_EQ(process.pid(), pid);
+
+    EXPECT_EQ(process.stop(), 0) << process.err().toStdString();
+    EXPECT_TRUE(process.err().contains(QLatin1String("SIGHUP: the configuration is not taken")))
+        << process.err().toStdString();
+    EXPECT_TRUE(process.err().contains(QLatin1String("SIGHUP: the configuration is taken")));
+    const auto summary = process.summary();
+    EXPECT_EQ(summary.count("a"), 1u);
+    EXPECT_EQ(summary.count("b"), 1u);
+    EXPECT_GT(summary.at("b").value(QStringLiteral("delivered")).toInteger(), 0);
 }
 
 }  // namespace
