@@ -300,6 +300,7 @@ const char* const kCliTexts[] = {
     "the language pack %1 could not be loaded: messages in simplified Chinese",
     "nothing to signal: give --led, --buzzer or both (tag stop-search ends a search)",
     "give only one of %1 and %2",
+    "%1 reports/s, %2 new tags/s (%3 reports, %4 distinct tags)",
 };
 
 static_assert(std::size(kCliTexts) == static_cast<size_t>(CliText::Count));

@@ -48,6 +48,7 @@ enum class CliText {
     LanguagePackMissing,  // %1 path
     NothingToSignal,      //
     Exclusive,            // %1 option, %2 the option it excludes
+    ReadProgress,         // %1 reports/s, %2 new tags/s, %3 reports, %4 distinct tags
     Count
 };
 QString cliText(CliText id);

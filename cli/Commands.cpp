@@ -49,7 +49,8 @@ const Command kCommands[] = {
      {}},
     {"read",
      "[--mode passive|active|eas] [--single] [--id bid|eid|both] [--pre-read N] "
-     "[--eas-flags HEX] [--duration SECONDS] [--count N] [--format text|csv|json] [--reconnect]",
+     "[--eas-flags HEX] [--duration SECONDS] [--count N] [--format text|csv|json] [--reconnect] "
+     "[--progress]",
      "tag reports, one line each as they arrive",
      "  --mode MODE        passive reading (default), active receiving, or EAS monitoring\n"
      "  --single           one single read; ends when the reader says it is complete\n"
@@ -61,6 +62,9 @@ const Command kCommands[] = {
      "  --format FORMAT    text (default; json with --json), csv or json\n"
      "  --reconnect        when the link is lost, connect again once a second and go on reading\n"
      "                     (without it a lost link ends the command with exit code 3)\n"
+     "  --progress         the read rate on stderr once a second: reports/s and new tags/s over\n"
+     "                     the last second, with the reports and distinct tags so far (a line\n"
+     "                     that rewrites itself on a terminal, one line a second otherwise)\n"
      "Reading ends after --single's completion, the duration, the count, or Ctrl-C; the reader\n"
      "is then powered off and the reports it had already sent are still printed. A summary line\n"
      "follows on stderr: reports, distinct tags, reports/s, lost (reports the library had no\n"

@@ -1,4 +1,6 @@
 // read: one line per tag report as it arrives, in text, CSV or JSON, then a summary on stderr.
+#include <unistd.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ReadLoop.h"
+#include "cli/ReadProgress.h"
 #include "cli/ReportLines.h"
 #include "cli/StdoutWriter.h"
 #include "foundation/Texts.h"
@@ -43,6 +46,7 @@ int runRead(ArgList& args, Context& context) {
         start.easFlags = static_cast<uint8_t>(value);
     }
     const bool reconnect = args.flag(QStringLiteral("--reconnect"));
+    const bool progress = args.flag(QStringLiteral("--progress"));
     const auto duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
     const auto count = args.number(QStringLiteral("--count"), 1, INT64_MAX);
     ReportFormat format = context.options().json ? ReportFormat::Json : ReportFormat::Text;
@@ -87,8 +91,19 @@ int runRead(ArgList& args, Context& context) {
     const auto began = std::chrono::steady_clock::now();
     const auto until = duration ? began + std::chrono::seconds(*duration)
                                 : std::chrono::steady_clock::time_point::max();
+    ReadProgress progressLine(::isatty(2) == 1);
     const auto shouldStop = [&] {
-        return Context::interrupted().load() || std::chrono::steady_clock::now() >= until;
+        const auto now = std::chrono::steady_clock::now();
+        if (progress) {
+            // The figures are of what reached stdout, as the summary's.
+            const std::string text = progressLine.poll(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count(),
+                writer.linesWritten(), writer.distinctKeys());
+            if (!text.empty()) {
+                writeAll(2, text.data(), text.size());
+            }
+        }
+        return Context::interrupted().load() || now >= until;
     };
     // The answer to a lost link with --reconnect, as the window's reconnection: the connect
     // procedure once a second until it works, then the start command again; the counts go on.
@@ -129,6 +144,10 @@ int runRead(ArgList& args, Context& context) {
         loop.stop(sink);
     }
     writer.flush();
+    if (progress) {
+        const std::string end = progressLine.finish();
+        writeAll(2, end.data(), end.size());
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
