@@ -286,8 +286,8 @@ enum TextId : int {
     IDS_TAG_SEARCH_SET_FAILED = 3320,
     IDS_STOP_SEARCH_DONE = 3321,
     IDS_STOP_SEARCH_FAILED = 3322,
-    IDS_A11Y_DATA_READ = 3323,      // accessible name of the data box when reading
-    IDS_A11Y_DATA_TO_WRITE = 3324,  // accessible name of the data box when writing
+    IDS_A11Y_DATA_READ = 3323,       // accessible name of the data box when reading
+    IDS_A11Y_DATA_TO_WRITE = 3324,   // accessible name of the data box when writing
     IDS_EAS_FLAG_CLEAR_DONE = 3325,  // the command-line tool's EAS register set in clear mode
 
     // ---- 4000-4999: reader configuration
