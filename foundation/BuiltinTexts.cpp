@@ -203,6 +203,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_COL_TIME, "时间"},
     {IDS_A11Y_TAG_LIST, "标签列表"},
     {IDS_EXPORT_INCOMPLETE, "导出未完成:共%2条记录,已读取%1条"},
+    {IDS_A11Y_EXPORT_PROGRESS, "导出进度"},
 
     // ---- 3000-3999
     {IDS_ID_TYPE, "ID类型"},

@@ -203,6 +203,8 @@ enum TextId : int {
     IDS_COL_TIME = 2246,             // stored-records export list column
     IDS_A11Y_TAG_LIST = 2247,        // accessible name of the reading page's tag list
     IDS_EXPORT_INCOMPLETE = 2248,    // %1 records read, %2 the total
+    // accessible name of the export dialog's progress bar
+    IDS_A11Y_EXPORT_PROGRESS = 2249,
 
     // ---- 3000-3999: tag operations
     IDS_ID_TYPE = 3000,

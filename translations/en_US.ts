@@ -1146,6 +1146,12 @@ Create the file?</translation>
             <translation>Export incomplete: %1 of %2 records read</translation>
         </message>
         <message>
+            <source>2249</source>
+            <extracomment>导出进度</extracomment>
+            <translatorcomment>IDS_A11Y_EXPORT_PROGRESS</translatorcomment>
+            <translation>Export progress</translation>
+        </message>
+        <message>
             <source>3000</source>
             <extracomment>ID类型</extracomment>
             <translatorcomment>IDS_ID_TYPE</translatorcomment>

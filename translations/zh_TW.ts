@@ -1146,6 +1146,12 @@
             <translation>匯出未完成:共%2條記錄,已讀取%1條</translation>
         </message>
         <message>
+            <source>2249</source>
+            <extracomment>导出进度</extracomment>
+            <translatorcomment>IDS_A11Y_EXPORT_PROGRESS</translatorcomment>
+            <translation>匯出進度</translation>
+        </message>
+        <message>
             <source>3000</source>
             <extracomment>ID类型</extracomment>
             <translatorcomment>IDS_ID_TYPE</translatorcomment>

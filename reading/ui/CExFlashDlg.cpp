@@ -64,7 +64,7 @@ void CExFlashDlg::reloadTexts() {
     m_list->reloadHeaders();
     accessible::nameControls(this);
     m_ui->recordList->setAccessibleName(Text(IDS_EXPORT_READ_RECORDS));
-    m_ui->progressBar->setAccessibleName(Text(IDS_EXPORT));
+    m_ui->progressBar->setAccessibleName(Text(IDS_A11Y_EXPORT_PROGRESS));
 }
 
 // ---- the read worker -----------------------------------------------------------------------

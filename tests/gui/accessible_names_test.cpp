@@ -22,8 +22,10 @@
 #include "connection/ui/CWaitingDlg.h"
 #include "mainwin_fixture.h"
 #include "mainwindow/ui/CAboutDlg.h"
+#include "readerconfig/ui/COpParaDlg.h"
 #include "reading/TagReport.h"
 #include "reading/TagTables.h"
+#include "reading/ui/CExFlashDlg.h"
 #include "reading/ui/CShowFun.h"
 #include "tagops_cases.h"
 #include "widgets/PageBase.h"
@@ -260,6 +262,12 @@ private Q_SLOTS:
         waiting.show();
         verifyAllNamed(&waiting, 1);
         waiting.finish();
+        COpParaDlg table;
+        table.show();
+        verifyAllNamed(&table, 4);
+        CExFlashDlg records;
+        records.show();
+        verifyAllNamed(&records, 2);
     }
 
 private:
