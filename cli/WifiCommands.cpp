@@ -349,7 +349,7 @@ int runWifiScan(ArgList& args, Context& context) {
         return *exit;
     }
     wifi::Reason why;
-    const auto list = wifi::search(context.link().handle(), &why);
+    const auto list = session.scan(context.link().handle(), &why);
     if (!list) {
         const wifi::Outcome o{false, 0, cliText(CliText::ScanFailed), why};
         return context.output().failure(ExitRefused, o.line(), why.code);

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "connection/ReaderError.h"
 #include "connection/ReaderLibrary.h"
 #include "connection/SessionCalls.h"
 #include "foundation/Texts.h"
@@ -42,21 +41,19 @@ constexpr std::array<StepInfo, kStepCount> kSteps = {{
 }};
 
 Outcome done(int textId) {
-    return Outcome{true, textId, Text(textId), {}, false};
+    return orvel::outcomeDone(textId);
 }
 
 Outcome failed(int textId, Reason why) {
-    return Outcome{false, textId, Text(textId), std::move(why), false};
+    return orvel::outcomeFailed(textId, std::move(why));
 }
 
 Outcome refusedInput(int textId) {
-    return Outcome{false, textId, Text(textId), {}, true};
+    return orvel::outcomeRefused(textId, Text(textId));
 }
 
 void emit(const CommSession::Sink& sink, const Outcome& outcome) {
-    if (sink.outcome) {
-        sink.outcome(outcome);
-    }
+    orvel::report(sink.outcome, outcome);
 }
 
 }  // namespace
@@ -74,13 +71,7 @@ void CommSession::pause(int ms) {
 }
 
 Reason CommSession::reason(ReaderHandle handle) const {
-    Reason why;
-    char text[ReaderError::kMessageBufferSize] = {};
-    lib().getErrorMessage(handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    lib().getErrorCode(handle, &why.code);
-    why.text = QString::fromUtf8(text);
-    return why;
+    return orvel::libraryReason(lib(), handle);
 }
 
 bool CommSession::report(const Sink& sink, ReaderHandle handle, bool ok, int doneId, int failedId) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "connection/SessionCalls.h"
 #include "foundation/Settings.h"
 #include "foundation/TextFile.h"
 #include "foundation/TextIds.h"
@@ -31,20 +32,10 @@ bool modelHasDataCentre(int modelCode) {
 }
 
 std::optional<int> parseDecimal(const QString& text, int maxDigits, int low, int high) {
-    if (text.isEmpty() || text.size() > maxDigits) {
+    if (text.size() > maxDigits) {
         return std::nullopt;
     }
-    int64_t value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    if (value < low || value > high) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
+    return orvel::decimalInRange(text, low, high);
 }
 
 Refusal checkBusAddress(const QString& text) {

@@ -8,6 +8,7 @@
 #include "attrans/attrans.h"
 #include "connection/ReaderError.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/SessionCalls.h"
 #include "foundation/Texts.h"
 
 namespace wifi {
@@ -44,15 +45,15 @@ constexpr std::array<QueryTexts, kQueryCount> kQueries = {{
 }};
 
 Outcome done(int textId) {
-    return Outcome{true, textId, Text(textId), {}};
+    return orvel::outcomeDone(textId);
 }
 
 Outcome failed(int textId, Reason why) {
-    return Outcome{false, textId, Text(textId), std::move(why), false};
+    return orvel::outcomeFailed(textId, std::move(why));
 }
 
 Outcome refusedInput(int textId) {
-    return Outcome{false, textId, Text(textId), {}, true};
+    return orvel::outcomeRefused(textId, Text(textId));
 }
 
 void report(const WifiSession::Sink& sink, const Outcome& outcome) {
@@ -101,13 +102,7 @@ void WifiSession::setPause(Pause pause) {
 }
 
 Reason WifiSession::readerReason(ReaderHandle handle) const {
-    Reason why;
-    char text[ReaderError::kMessageBufferSize] = {};
-    lib().getErrorMessage(handle, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    lib().getErrorCode(handle, &why.code);
-    why.text = fromText(text);
-    return why;
+    return orvel::libraryReason(lib(), handle);
 }
 
 // ---- entry and query all ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
 #include "connection/RunAside.h"
+#include "connection/SessionCalls.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
 #include "foundation/Settings.h"
@@ -32,18 +33,10 @@ void closeConnection() {
     }
 }
 
-// Outcomes go to the log as they happen (from the helper thread too).
-void logOutcome(const comm::Outcome& outcome) {
-    OperationLog& log = OperationLog::instance();
-    if (outcome.ok) {
-        log.appendLog(outcome.text);
-    } else {
-        log.appendFailure(outcome.line());
-    }
-}
-
+// Outcomes go to the log as they happen (from the helper thread too); a refusal is the page's
+// own message box.
 comm::CommSession::Sink logSink() {
-    return comm::CommSession::Sink{logOutcome};
+    return comm::CommSession::Sink{orvel::logOutcome};
 }
 
 ReaderHandle handle() {
