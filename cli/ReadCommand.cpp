@@ -89,21 +89,21 @@ int runRead(ArgList& args, Context& context) {
         return true;
     };
     const auto began = std::chrono::steady_clock::now();
-    const auto until = duration ? began + std::chrono::seconds(*duration)
-                                : std::chrono::steady_clock::time_point::max();
+    // Asked once a report: on the coarse clock.
+    const int64_t beganMs = coarseMilliseconds();
+    const int64_t untilMs = duration ? beganMs + *duration * 1000 : INT64_MAX;
     ReadProgress progressLine(::isatty(2) == 1);
     const auto shouldStop = [&] {
-        const auto now = std::chrono::steady_clock::now();
+        const int64_t now = coarseMilliseconds();
         if (progress) {
             // The figures are of what reached stdout, as the summary's.
-            const std::string text = progressLine.poll(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count(),
-                writer.linesWritten(), writer.distinctKeys());
+            const std::string text =
+                progressLine.poll(now - beganMs, writer.linesWritten(), writer.distinctKeys());
             if (!text.empty()) {
                 writeAll(2, text.data(), text.size());
             }
         }
-        return Context::interrupted().load() || now >= until;
+        return Context::interrupted().load() || now >= untilMs;
     };
     // The answer to a lost link with --reconnect, as the window's reconnection: the connect
     // procedure once a second until it works, then the start command again; the counts go on.

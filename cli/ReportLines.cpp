@@ -1,70 +1,91 @@
 #include "cli/ReportLines.h"
 
+#include <charconv>
+
 namespace orvel::cli {
 
 namespace {
 
-void appendJsonText(std::string& out, const char* text) {
-    // The texts are digits, '.', '-': nothing to escape.
-    out += '"';
-    out += text;
-    out += '"';
+// One report's text, built in place and appended whole: a line costs a few copies, not a string
+// operation per piece (millions of lines a second at full rate).
+class LineText {
+public:
+    LineText& operator<<(std::string_view text) {
+        std::memcpy(m_end, text.data(), text.size());
+        m_end += text.size();
+        return *this;
+    }
+    LineText& operator<<(char c) {
+        *m_end++ = c;
+        return *this;
+    }
+    LineText& operator<<(TimeStamp& clock) {
+        m_end = clock.put(m_end);
+        return *this;
+    }
+    void appendTo(std::string& out) const { out.append(m_text, size_t(m_end - m_text)); }
+
+private:
+    // Bounded: a time, a key of ten digits, a type of three digits, texts of at most seven
+    // characters and the format's fixed parts.
+    char m_text[256];
+    char* m_end = m_text;
+};
+
+// A text of the tag tables: "-", or digits and '.'; nothing to escape in JSON.
+std::string_view shortText(const char* text, size_t capacity) {
+    return std::string_view(text, strnlen(text, capacity));
+}
+
+struct Pieces {
+    std::string_view tag, type, temperature, address, strength;
+    char typeDigits[4];
+
+    Pieces(const TagReport& report, const TagTexts& texts)
+        : tag(texts.key.view()),
+          temperature(shortText(texts.temperature, sizeof texts.temperature)),
+          address(shortText(texts.address, sizeof texts.address)),
+          strength(shortText(texts.fieldStrength, sizeof texts.fieldStrength)) {
+        const char* end = std::to_chars(typeDigits, typeDigits + 3, report.reportType).ptr;
+        type = std::string_view(typeDigits, size_t(end - typeDigits));
+    }
+};
+
+void putMembers(LineText& line, TimeStamp& clock, const Pieces& p) {
+    line << "\"time\":\"" << clock << "\",\"tag\":" << p.tag << ",\"report_type\":" << p.type
+         << ",\"temperature\":\"" << p.temperature << "\",\"address\":\"" << p.address
+         << "\",\"field_strength\":\"" << p.strength << '"';
 }
 
 }  // namespace
 
 void appendReportMembers(TimeStamp& clock, const TagReport& report, const TagTexts& texts,
                          std::string& out) {
-    out += "\"time\":\"";
-    clock.append(out);
-    out += "\",\"tag\":";
-    out += texts.key.view();
-    out += ",\"report_type\":";
-    out += std::to_string(report.reportType);
-    out += ",\"temperature\":";
-    appendJsonText(out, texts.temperature);
-    out += ",\"address\":";
-    appendJsonText(out, texts.address);
-    out += ",\"field_strength\":";
-    appendJsonText(out, texts.fieldStrength);
+    LineText line;
+    putMembers(line, clock, Pieces(report, texts));
+    line.appendTo(out);
 }
 
 void appendReportLine(ReportFormat format, TimeStamp& clock, const TagReport& report,
                       const TagTexts& texts, std::string& out) {
-    const std::string_view tag = texts.key.view();
+    const Pieces p(report, texts);
+    LineText line;
     switch (format) {
         case ReportFormat::Csv:
-            clock.append(out);
-            out += ',';
-            out += tag;
-            out += ',';
-            out += std::to_string(report.reportType);
-            out += ',';
-            out += texts.temperature;
-            out += ',';
-            out += texts.address;
-            out += ',';
-            out += texts.fieldStrength;
+            line << clock << ',' << p.tag << ',' << p.type << ',' << p.temperature << ','
+                 << p.address << ',' << p.strength;
             break;
         case ReportFormat::Json:
-            out += '{';
-            appendReportMembers(clock, report, texts, out);
-            out += '}';
+            line << '{';
+            putMembers(line, clock, p);
+            line << '}';
             break;
         case ReportFormat::Text:
-            clock.append(out);
-            out += "  tag ";
-            out += tag;
-            out += "  type ";
-            out += std::to_string(report.reportType);
-            out += "  temperature ";
-            out += texts.temperature;
-            out += "  address ";
-            out += texts.address;
-            out += "  field strength ";
-            out += texts.fieldStrength;
+            line << clock << "  tag " << p.tag << "  type " << p.type << "  temperature "
+                 << p.temperature << "  address " << p.address << "  field strength " << p.strength;
             break;
     }
+    line.appendTo(out);
 }
 
 }  // namespace orvel::cli

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -19,8 +20,17 @@ namespace orvel::cli {
 
 class TimeStamp {
 public:
+    // The longest text put() writes.
+    static constexpr size_t kMaxText = 48;
+
     // Appends the time of now to out.
     void append(std::string& out) {
+        char text[kMaxText];
+        out.append(text, size_t(put(text) - text));
+    }
+
+    // Writes the time of now at out (at most kMaxText bytes, no terminator); gives the end.
+    char* put(char* out) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
         if (ts.tv_sec != m_second) {
@@ -36,13 +46,15 @@ public:
                           std::abs(offset) / 60, std::abs(offset) % 60);
             m_zone = zone;
         }
-        out += m_date;
+        std::memcpy(out, m_date.data(), m_date.size());
+        out += m_date.size();
         const auto ms = static_cast<int>(ts.tv_nsec / 1000000);
-        out += '.';
-        out += static_cast<char>('0' + ms / 100);
-        out += static_cast<char>('0' + ms / 10 % 10);
-        out += static_cast<char>('0' + ms % 10);
-        out += m_zone;
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + ms / 100);
+        *out++ = static_cast<char>('0' + ms / 10 % 10);
+        *out++ = static_cast<char>('0' + ms % 10);
+        std::memcpy(out, m_zone.data(), m_zone.size());
+        return out + m_zone.size();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,12 @@
 #include <cstdio>
 
 namespace orvel::cli {
+
+int64_t coarseMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 bool writeAll(int fd, const char* data, size_t size, size_t* written) {
     size_t done = 0;
@@ -38,9 +45,12 @@ bool StdoutWriter::line(const std::string& text, std::string_view key) {
     m_buffer += text;
     m_buffer += '\n';
     m_pendingKeys.emplace_back(key);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_buffer.size() >= kFlushBytes || now - m_lastFlush > std::chrono::milliseconds(100)) {
-        m_lastFlush = now;
+    if (m_buffer.size() >= kFlushBytes) {
+        return flush();
+    }
+    const int64_t now = coarseMilliseconds();
+    if (now - m_lastFlushMs > 100) {
+        m_lastFlushMs = now;
         return flush();
     }
     return m_ok;

@@ -14,6 +14,11 @@
 
 namespace orvel::cli {
 
+// Milliseconds of the coarse monotonic clock. Asked for every report, it takes a few nanoseconds
+// where the precise clock takes tens (a large part of a report's cost at full rate); its steps
+// of a few milliseconds do not matter to a tenth of a second or to a duration in seconds.
+int64_t coarseMilliseconds();
+
 // Writes all of data to fd, again after EINTR and after a partial write; false when fd no longer
 // takes output (a closed pipe, a full disk). written, when given, gets the bytes that went out.
 bool writeAll(int fd, const char* data, size_t size, size_t* written = nullptr);
@@ -44,7 +49,7 @@ private:
     std::vector<std::string> m_pendingKeys;  // one per buffered line
     std::unordered_set<std::string> m_keys;
     uint64_t m_written = 0;
-    std::chrono::steady_clock::time_point m_lastFlush = std::chrono::steady_clock::now();
+    int64_t m_lastFlushMs = coarseMilliseconds();
     bool m_ok = true;
 };
 

@@ -1,5 +1,7 @@
 #include "foundation/Clock.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -8,9 +10,12 @@ namespace {
 class SystemClock : public Clock {
 public:
     uint32_t tickCount() const override {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        return static_cast<uint32_t>(ms.count());
+        // The coarse monotonic clock: a tick count's resolution of a few milliseconds for a few
+        // nanoseconds a read, where the precise clock takes tens; the read loops ask for it once
+        // a report, millions of times a second.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return static_cast<uint32_t>(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
     }
     QDateTime localTime() const override { return QDateTime::currentDateTime(); }
 };
