@@ -145,6 +145,9 @@ COrvelDlg::COrvelDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::COrvelDlg)
     m_tabBar->setObjectName(QStringLiteral("tabBar"));
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(true);
+    // Every tab stays in view: the window never gets narrower than the tabs (no scroll arrows).
+    m_tabBar->setUsesScrollButtons(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
     m_stack = new QStackedWidget(m_ui->tabArea);
     m_stack->setObjectName(QStringLiteral("pageStack"));
     m_stack->setFrameShape(QFrame::StyledPanel);

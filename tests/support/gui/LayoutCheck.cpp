@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 
 namespace orvel::test {
 
@@ -89,6 +90,30 @@ QStringList layoutFaults(QWidget* page) {
                                .arg(width)
                                .arg(room);
                 }
+            }
+        }
+    }
+    // Every tab of a tab bar in view, none behind scroll arrows, and a bar that can never be
+    // given less room than its tabs take (with scroll arrows its least width is far less, and
+    // how much the window then leaves it depends on the fonts).
+    for (QTabBar* bar : page->findChildren<QTabBar*>()) {
+        if (!bar->isVisibleTo(page)) {
+            continue;
+        }
+        int tabs = 0;
+        for (int i = 0; i < bar->count(); ++i) {
+            tabs += bar->tabRect(i).width();
+        }
+        if (bar->minimumSizeHint().width() < tabs) {
+            out << QStringLiteral("%1 may be given %2, its tabs take %3")
+                       .arg(bar->objectName())
+                       .arg(bar->minimumSizeHint().width())
+                       .arg(tabs);
+        }
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->rect().contains(bar->tabRect(i))) {
+                out << QStringLiteral("%1 shows tab %2 cut")
+                           .arg(bar->objectName(), bar->tabText(i));
             }
         }
     }

@@ -8,7 +8,7 @@ namespace orvel::test {
 
 // What keeps an operator from reading or using a shown control of page: less room than its
 // smallest usable size, a part outside the box it sits in, a control on top of another, or a
-// list entry wider than its closed box shows.
+// list entry wider than its closed box shows, a tab of a tab bar out of view.
 QStringList layoutFaults(QWidget* page);
 
 }  // namespace orvel::test
