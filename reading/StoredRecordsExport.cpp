@@ -92,6 +92,8 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
         --allowance;
         cont = 1;
     }
+    // A reader that never sends its end: no more batches than records, and not complete.
+    log.appendFailure(FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(read), *total}));
     return ExportEnd::AllowanceUsed;
 }
 

@@ -51,8 +51,9 @@ struct ExportCallbacks {
 // The export's read loop: the count, then batches while cancel is clear and the allowance (one
 // batch per record of the total) lasts. A failed or malformed batch lists nothing, costs no
 // allowance and is asked for again with the continuation flag 0; a good one is followed by a
-// request with flag 1. kMaxFailedBatches failures in a row end it with the failure line
-// "导出未完成" naming the records read and the total. records, when given, gets the number of
+// request with flag 1. kMaxFailedBatches failures in a row, or the allowance used up without
+// the reader's end, end it with the failure line "导出未完成" naming the records read and the
+// total. records, when given, gets the number of
 // records handed to the batch callback.
 ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
                              const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,

@@ -194,8 +194,21 @@ public:
     bool malformed = false;
     int calls = 0;
 
+    // Every call is answered with one record and never the end.
+    bool endless = false;
+
     uint8_t flashDataQuery(ReaderHandle handle, u8 cont, u8* buf, u8* len) override {
         const size_t i = static_cast<size_t>(calls++);
+        if (endless) {
+            std::fill(buf, buf + *len, 0);
+            buf[0] = 1;
+            buf[1] = 0x05;  // tag 5 ...
+            for (int b = 5; b < 12; ++b) {
+                buf[b] = 0x01;  // ... at a time of ones
+            }
+            *len = 1 + 11;
+            return 1;
+        }
         if (i < failures.size() ? failures[i] : failAfterEnd) {
             if (!malformed) {
                 return 0;
@@ -389,6 +402,20 @@ TEST_F(CoreStoredRecordsFetch, MalformedBatchesInARowEndTheExport) {
     EXPECT_EQ(run.end, stored::ExportEnd::Failed);
     EXPECT_TRUE(run.tags.empty());
     EXPECT_EQ(log(), QStringList{QStringLiteral("导出未完成:共30条记录,已读取0条")});
+}
+
+// A reader that answers every batch and never sends the end: after as many batches as records
+// the export ends, incomplete, with its failure line.
+TEST_F(CoreStoredRecordsFetch, NoEndAfterAsManyBatchesAsRecords) {
+    store(1, 7);
+    lib.endless = true;
+    std::atomic<bool> cancel{false};
+    const Run run = fetch(cancel);
+    EXPECT_EQ(run.end, stored::ExportEnd::AllowanceUsed);
+    EXPECT_TRUE(stored::exportIncomplete(run.end));
+    EXPECT_EQ(run.tags.size(), 7u);
+    EXPECT_EQ(lib.calls, 7);
+    EXPECT_EQ(log(), QStringList{QStringLiteral("导出未完成:共7条记录,已读取7条")});
 }
 
 }  // namespace
