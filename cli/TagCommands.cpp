@@ -4,6 +4,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "foundation/GuardedFile.h"
 #include "reading/TagReport.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/TagOperations.h"
@@ -70,14 +71,29 @@ void refuse(ArgList& args, const Refusal& refusal, const GivenTexts& given) {
     }
 }
 
+// Overwrites the password texts of a request.
+template <class Request>
+void wipePasswords(Request& request) {
+    if constexpr (requires { request.password; }) {
+        GuardedFile::wipe(request.password);
+    }
+    if constexpr (requires { request.oldPassword; }) {
+        GuardedFile::wipe(request.oldPassword);
+        GuardedFile::wipe(request.newPassword);
+    }
+}
+
 // Checks request with the core's rules for a script's values; the operation when it passes.
 template <typename Request, typename Check>
-auto checked(ArgList& args, const Request& request, Check check, const GivenTexts& given)
+auto checked(ArgList& args, Request& request, Check check, const GivenTexts& given)
     -> decltype(check(request, Source::Script)) {
     if (args.failed()) {
+        wipePasswords(request);
         return {};
     }
     auto result = check(request, Source::Script);
+    // The checked operation holds the password's bytes; its text is not needed any more.
+    wipePasswords(request);
     if (!result) {
         refuse(args, result.refusal, given);
     }
