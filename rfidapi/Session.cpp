@@ -239,6 +239,11 @@ void Session::flushReports() {
         }
     }
     m_incoming.clear();
+    if (m_incoming.capacity() > kReportHighWater) {
+        // The swap above handed over the queue's storage, grown by a backlog: a read chunk
+        // needs a few thousand places, not what a reply's wait once needed.
+        std::vector<TagReportItem>().swap(m_incoming);
+    }
     m_reportCv.notify_one();
 }
 
