@@ -561,7 +561,8 @@ constexpr BuiltinText kTexts[] = {
     {IDS_RATE_NEW_TAGS_PER_SECOND, "新标签/秒"},
     {IDS_RATE_RECONNECTION, "重连"},
     {IDS_RATE_PLOT, "读卡速率"},
-    {IDS_RATE_PLOT_HINT, "最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻"},
+    {IDS_RATE_PLOT_HINT,
+     "最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻"},
     {IDS_RATE_PLOT_DESCRIPTION, "最近一秒: 每秒%1条报告, 每秒%2个新标签; 标出%3次重连"},
 };
 

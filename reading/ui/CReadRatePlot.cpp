@@ -45,7 +45,7 @@ CReadRatePlot::CReadRatePlot(QWidget* parent) : QChartView(parent) {
     chart->addSeries(m_reconnections);
     m_x = new QValueAxis(chart);
     m_x->setRange(-60, 0);
-    m_x->setTickCount(6);
+    m_x->setTickCount(4);
     m_x->setLabelFormat(QStringLiteral("%d"));
     m_y = new QValueAxis(chart);
     m_y->setRange(0, 10);
@@ -62,7 +62,10 @@ CReadRatePlot::CReadRatePlot(QWidget* parent) : QChartView(parent) {
         s->attachAxis(m_x);
         s->attachAxis(m_y);
     }
+    // The view made a chart of its own and gives up its ownership here: it goes.
+    QChart* own = this->chart();
     setChart(chart);
+    delete own;
     setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(200, 100);
     setFocusPolicy(Qt::NoFocus);
