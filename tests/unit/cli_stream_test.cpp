@@ -812,4 +812,48 @@ TEST_F(CliStream, HangUpTakesAChangedConfiguration) {
     EXPECT_GT(summary.at("b").value(QStringLiteral("delivered")).toInteger(), 0);
 }
 
+// A spool left by a run whose broker never came, for a reader the next run no longer has: the
+// next run sends it all the same, and counts it apart.
+TEST_F(CliStream, SpoolOfAReaderNoLongerConfiguredIsSent) {
+    auto emu = emulator(true, false, false);
+    orvel::test::ScopedTempDir dir;
+    const QString spool = QString::fromStdString(dir.str() + "/spool");
+    const Finished first =
+        stream({QStringLiteral("--mqtt"),
+                QStringLiteral("mqtt://127.0.0.1:%1").arg(orvel::test::freeLoopbackPort()),
+                QStringLiteral("--spool"), spool, QStringLiteral("--qos"), QStringLiteral("1"),
+                QStringLiteral("--mode"), QStringLiteral("active"), QStringLiteral("--duration"),
+                QStringLiteral("2"), QStringLiteral("--reader"),
+                QStringLiteral("old=tcp://127.0.0.1:%1").arg(emu->tcpPort())});
+    EXPECT_EQ(first.exitCode, 3) << first.err.toStdString();  // the broker was never there
+    const QJsonObject old1 = first.reader(QStringLiteral("old"));
+    const auto spooled = uint64_t(old1.value(QStringLiteral("spooled")).toInteger());
+    EXPECT_GT(spooled, 100u);
+    EXPECT_EQ(spooled, uint64_t(old1.value(QStringLiteral("reports")).toInteger()));
+    EXPECT_EQ(old1.value(QStringLiteral("dropped")).toInteger(), 0);
+
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+    const Finished second = stream(
+        {QStringLiteral("--mqtt"), QString::fromStdString(broker.url()), QStringLiteral("--spool"),
+         spool, QStringLiteral("--qos"), QStringLiteral("1"), QStringLiteral("--mode"),
+         QStringLiteral("active"), QStringLiteral("--duration"), QStringLiteral("2"),
+         QStringLiteral("--reader"), QStringLiteral("new=tcp://127.0.0.1:%1").arg(emu->tcpPort())});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const QJsonObject old2 = second.reader(QStringLiteral("old"));
+    EXPECT_FALSE(old2.value(QStringLiteral("configured")).toBool(true));
+    EXPECT_EQ(uint64_t(old2.value(QStringLiteral("restored")).toInteger()), spooled);
+    EXPECT_EQ(uint64_t(old2.value(QStringLiteral("delivered")).toInteger()), spooled);
+    EXPECT_EQ(old2.value(QStringLiteral("spooled")).toInteger(), 0);
+    EXPECT_TRUE(counter.waitFor(kWait, [&](const Readers& readers, const Statuses&) {
+        return readers.count("old") > 0 && readers.at("old").seqs.size() >= spooled;
+    })) << "waited for the old reader's spool";
+    const auto seqs = counter.readers().at("old").seqs;
+    EXPECT_EQ(seqs.size(), spooled);
+    EXPECT_EQ(*seqs.rbegin(), spooled);
+}
+
 }  // namespace
