@@ -1,7 +1,9 @@
 // The set commands of the system, read-parameter and parameter-table pages and orvel-cli refuse
-// the same texts with the same message: each row is typed into the page's boxes and given to the
-// real orvel-cli, and for each front end the message is the same and the reader sees nothing.
+// the same texts with the same message: each row is typed (and, where the box takes one, pasted)
+// into the page's boxes and given to the real orvel-cli, and for each front end the message is
+// the same and the reader sees nothing.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QProcess>
 
 #include "core/ScopedTempDir.h"
@@ -50,8 +52,23 @@ private:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
 
-    // Types the row into its page (or the dialog) and presses its button; the messages shown.
-    QStringList onThePage(const Row& row, uint64_t* sent) {
+    // The text into a box by typing, or by a paste (Ctrl+V) into the emptied box.
+    static void enter(QLineEdit* edit, const QString& text, bool pasted) {
+        if (!pasted) {
+            typeInto(edit, text);
+            return;
+        }
+        typeInto(edit, QString());  // emptied as the operator does
+        if (text.isEmpty()) {
+            return;  // nothing to paste
+        }
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // Types (or pastes) the row into its page (or the dialog) and presses its button; the
+    // messages shown.
+    QStringList onThePage(const Row& row, uint64_t* sent, bool pasted = false) {
         QWidget* root = nullptr;
         std::unique_ptr<COpParaDlg> dialog;
         if (row.tab < 0) {
@@ -73,7 +90,7 @@ private:
             }
         }
         for (const auto& [box, text] : row.boxes) {
-            typeInto(child<QLineEdit>(root, box), text);
+            enter(child<QLineEdit>(root, box), text, pasted);
             if (child<QLineEdit>(root, box)->text() != text) {
                 qWarning("%s: the box shows %s", row.name,
                          qPrintable(child<QLineEdit>(root, box)->text()));
@@ -264,12 +281,19 @@ private Q_SLOTS:
              "起始地址加导入长度不能大于247"},
         };
         for (const Row& row : rows) {
-            uint64_t sent = 0;
-            const QStringList shown = onThePage(row, &sent);
-            QVERIFY2(shown == QStringList{row.message},
-                     qPrintable(QStringLiteral("%1: the page showed [%2]")
-                                    .arg(QLatin1String(row.name), shown.join('|'))));
-            QVERIFY2(sent == 0, row.name);
+            // The parameter table dialog's hexadecimal boxes take no paste at all.
+            const std::vector<bool> ways =
+                row.tab < 0 ? std::vector<bool>{false} : std::vector<bool>{false, true};
+            for (const bool pasted : ways) {
+                uint64_t sent = 0;
+                const QStringList shown = onThePage(row, &sent, pasted);
+                QVERIFY2(shown == QStringList{row.message},
+                         qPrintable(QStringLiteral("%1%2: the page showed [%3]")
+                                        .arg(QLatin1String(row.name),
+                                             pasted ? QStringLiteral(" pasted") : QString(),
+                                             shown.join('|'))));
+                QVERIFY2(sent == 0, row.name);
+            }
             const uint64_t before = env.emulator->requestsAnswered();
             const auto [code, err] = runCli(row.cli);
             QVERIFY2(code == 2, qPrintable(QStringLiteral("%1: exit %2, %3")
