@@ -124,9 +124,38 @@ int runParamsExport(ArgList& args, Context& context) {
     return context.output().success(Text(IDS_PT_EXPORT_DONE), fields);
 }
 
-int runParamsImport(ArgList& args, Context& context) {
-    const auto range = takeTableRange(args, TableDirection::Import);
-    const QString path = args.takeWord();
+// The changes an import of the file would make, as the dialog shows them before it asks: one
+// "address N: now -> file" line each (JSON: "changes", each with address, now and file).
+int showTableChanges(Context& context, TableRange range, const QByteArray& bytes,
+                     const QString& path) {
+    ReaderLink& link = context.link();
+    Outcomes outcomes;
+    // Only a read: its failure is the export's line.
+    const auto changes = TableSession(link.library())
+                             .compare(link.handle(), range, bytes, outcomes.sink(),
+                                      IDS_PT_EXPORT_FAILED);
+    if (!changes) {
+        return failedWith(context, *outcomes.failure);
+    }
+    QJsonArray list;
+    for (const TableChange& c : *changes) {
+        list.append(QJsonObject{
+            {QStringLiteral("address"), c.address},
+            {QStringLiteral("now"), QStringLiteral("%1").arg(c.before, 2, 16, QLatin1Char('0'))},
+            {QStringLiteral("file"), QStringLiteral("%1").arg(c.after, 2, 16, QLatin1Char('0'))}});
+    }
+    const QString text = changes->empty()
+                             ? Text(IDS_PT_NOTHING_CHANGES)
+                             : tableChangesText(*changes, static_cast<int>(changes->size()));
+    return context.output().success(text, {{QStringLiteral("file"), path},
+                                           {QStringLiteral("start"), range.start},
+                                           {QStringLiteral("length"), range.length},
+                                           {QStringLiteral("changes"), list}});
+}
+
+// The parameter file of FILE, checked and read before anything is sent.
+TableImport takeTableFile(ArgList& args, const std::optional<TableRange>& range, QString& path) {
+    path = args.takeWord();
     if (path.isEmpty() && !args.failed()) {
         args.fail(cliText(CliText::MissingArgument).arg(QStringLiteral("FILE")));
     }
@@ -140,8 +169,29 @@ int runParamsImport(ArgList& args, Context& context) {
             args.fail(parsed.refusal(range->length));
         }
     }
+    return parsed;
+}
+
+int runParamsDiff(ArgList& args, Context& context) {
+    const auto range = takeTableRange(args, TableDirection::Import);
+    QString path;
+    const TableImport parsed = takeTableFile(args, range, path);
+    if (const auto exit = context.begin(args, "params diff")) {
+        return *exit;
+    }
+    return showTableChanges(context, *range, parsed.bytes, path);
+}
+
+int runParamsImport(ArgList& args, Context& context) {
+    const auto range = takeTableRange(args, TableDirection::Import);
+    const bool dryRun = args.flag(QStringLiteral("--dry-run"));
+    QString path;
+    const TableImport parsed = takeTableFile(args, range, path);
     if (const auto exit = context.begin(args, "params import")) {
         return *exit;
+    }
+    if (dryRun) {
+        return showTableChanges(context, *range, parsed.bytes, path);
     }
     ReaderLink& link = context.link();
     Outcomes outcomes;
@@ -688,15 +738,28 @@ const Command kParamsCommands[] = {
      runParamsExport,
      {}},
     {"import",
-     "FILE [--start N] [--length N]",
+     "FILE [--start N] [--length N] [--dry-run]",
      "write a stretch of the parameter table from a file",
      "  FILE            a file as export writes it; the first 2 x length characters are used,\n"
      "                  upper or lower case\n"
      "  --start N       first byte, 0 to 246 (default 0)\n"
      "  --length N      number of bytes, 1 to 247 (default 247); start + length may not exceed "
      "247\n"
+     "  --dry-run       write nothing: print what the import would change, as params diff\n"
      "A file that is too short or not hexadecimal is refused before anything is sent.\n",
      runParamsImport,
+     {}},
+    {"diff",
+     "FILE [--start N] [--length N]",
+     "compare a parameter file with the reader's table; nothing is written",
+     "  FILE            a file as export writes it (the first 2 x length characters)\n"
+     "  --start N       first byte, 0 to 246 (default 0)\n"
+     "  --length N      number of bytes, 1 to 247 (default 247); start + length may not exceed "
+     "247\n"
+     "Output: one line \"address N: NOW -> FILE\" (decimal address, hexadecimal bytes) for each\n"
+     "byte the file would change, or a line saying nothing would change; with --json the\n"
+     "object's \"changes\" lists them (address, now, file).\n",
+     runParamsDiff,
      {}},
 };
 
@@ -796,8 +859,8 @@ const Command kFlashCommands[] = {
 };
 
 const Command kSystemCommands[] = {
-    {"params", "export|import FILE [--start N] [--length N]", "the reader's parameter table", "",
-     nullptr, kParamsCommands},
+    {"params", "export|import|diff FILE [--start N] [--length N]", "the reader's parameter table",
+     "", nullptr, kParamsCommands},
     {"reboot", "", "reboot the reader", "", runReboot, {}},
     {"factory-reset",
      "--yes",

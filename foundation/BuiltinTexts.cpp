@@ -564,6 +564,11 @@ constexpr BuiltinText kTexts[] = {
     {IDS_RATE_PLOT_HINT,
      "最近10分钟每秒的报告数和新标签数,横轴为距现在的秒数,方块为重连成功的时刻"},
     {IDS_RATE_PLOT_DESCRIPTION, "最近一秒: 每秒%1条报告, 每秒%2个新标签; 标出%3次重连"},
+    {IDS_PT_NOTHING_CHANGES, "文件与读写器的参数表相同,未写入任何数据"},
+    {IDS_PT_CHANGES_QUESTION, "导入将改变读写器参数表的%1个字节(地址: 现在 → 文件):\n%2\n是否写入?"},
+    {IDS_PT_CHANGE_LINE, "地址 %1: %2 → %3"},
+    {IDS_PT_CHANGES_MORE, "……另有%1个字节"},
+    {IDS_PT_IMPORT_DECLINED, "未导入:参数表未改变"},
 };
 
 constexpr bool idsAreUnique() {

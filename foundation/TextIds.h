@@ -564,6 +564,12 @@ enum TextId : int {
     IDS_RATE_PLOT = 4904,
     IDS_RATE_PLOT_HINT = 4905,
     IDS_RATE_PLOT_DESCRIPTION = 4906,  // %1 reports/s, %2 new tags/s, %3 reconnections marked
+    // The parameter table import's comparison with the reader.
+    IDS_PT_NOTHING_CHANGES = 4922,
+    IDS_PT_CHANGES_QUESTION = 4923,  // %1 the number of bytes, %2 their lines
+    IDS_PT_CHANGE_LINE = 4924,       // %1 address (decimal), %2 now, %3 the file's (hexadecimal)
+    IDS_PT_CHANGES_MORE = 4925,      // %1 the changes not listed
+    IDS_PT_IMPORT_DECLINED = 4926,
 };
 
 // One row of the built-in table.

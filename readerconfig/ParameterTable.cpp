@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 
 #include "connection/ReaderLibrary.h"
@@ -211,5 +212,43 @@ bool restoreFactoryTable(ReaderLibrary& lib, ReaderHandle handle) {
 }
 
 TableSession::TableSession() : m_lib(ReaderLibrary::instance()) {}
+
+std::vector<TableChange> tableChanges(TableRange range, const QByteArray& current,
+                                      const QByteArray& incoming) {
+    std::vector<TableChange> changes;
+    const qsizetype n = std::min<qsizetype>({range.length, current.size(), incoming.size()});
+    for (qsizetype i = 0; i < n; ++i) {
+        if (current[i] != incoming[i]) {
+            changes.push_back({range.start + static_cast<int>(i), static_cast<uint8_t>(current[i]),
+                               static_cast<uint8_t>(incoming[i])});
+        }
+    }
+    return changes;
+}
+
+QString tableChangesText(const std::vector<TableChange>& changes, int maxLines) {
+    QStringList lines;
+    const auto hex = [](uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')); };
+    for (const TableChange& c : changes) {
+        if (lines.size() == maxLines) {
+            lines << FormatText(IDS_PT_CHANGES_MORE, {static_cast<int>(changes.size()) - maxLines});
+            break;
+        }
+        lines << FormatText(IDS_PT_CHANGE_LINE, {c.address, hex(c.before), hex(c.after)});
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<std::vector<TableChange>> TableSession::compare(ReaderHandle handle, TableRange range,
+                                                              const QByteArray& bytes,
+                                                              const OutcomeSink& sink,
+                                                             int failureText) {
+    QByteArray current;
+    if (!readTable(m_lib, handle, range, &current)) {
+        report(sink, outcomeFailed(failureText, libraryReason(m_lib, handle)));
+        return std::nullopt;
+    }
+    return tableChanges(range, current, bytes);
+}
 
 }  // namespace orvel

@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "connection/SessionCalls.h"
+#include "foundation/TextIds.h"
 
 #include "rfidapi/rfidapi.h"
 
@@ -87,6 +89,20 @@ private:
     std::unique_ptr<File> m_file;
 };
 
+// One table byte an import would change: its address in the table, the reader's value now and
+// the file's.
+struct TableChange {
+    int address = 0;
+    uint8_t before = 0;
+    uint8_t after = 0;
+};
+// The bytes of incoming that differ from current, both the stretch of range, in table order.
+std::vector<TableChange> tableChanges(TableRange range, const QByteArray& current,
+                                      const QByteArray& incoming);
+// One line a change, "地址 12: 0a → ff" (decimal address, hexadecimal bytes), at most maxLines,
+// then a line saying how many more there are.
+QString tableChangesText(const std::vector<TableChange>& changes, int maxLines);
+
 // The dialog's two commands after their checks, each outcome to the sink as it happens.
 class TableSession {
 public:
@@ -101,6 +117,13 @@ public:
     // The bytes written into the stretch: "导入数据操作成功" or the failure line.
     bool import(ReaderHandle handle, TableRange range, const QByteArray& bytes,
                 const OutcomeSink& sink);
+    // What an import would change on the reader: the stretch read now and compared with the
+    // file's bytes. nullopt, with the failure line of failureText ("导入数据操作失败": nothing
+    // was imported), when the stretch cannot be read; nothing is written either way.
+    std::optional<std::vector<TableChange>> compare(ReaderHandle handle, TableRange range,
+                                                    const QByteArray& bytes,
+                                                    const OutcomeSink& sink,
+                                                    int failureText = IDS_PT_IMPORT_FAILED);
 
 private:
     ReaderLibrary& m_lib;

@@ -3275,5 +3275,45 @@ Create the file?</translation>
             <translatorcomment>IDS_RATE_PLOT_DESCRIPTION</translatorcomment>
             <translation>Last second: %1 reports/s, %2 new tags/s; %3 reconnections marked</translation>
         </message>
+        <message>
+            <source>4921</source>
+            <extracomment>读取当前参数表失败,未写入任何数据</extracomment>
+            <translatorcomment>IDS_PT_CURRENT_READ_FAILED</translatorcomment>
+            <translation>Reading the current parameter table failed; nothing was written</translation>
+        </message>
+        <message>
+            <source>4922</source>
+            <extracomment>文件与读写器的参数表相同,未写入任何数据</extracomment>
+            <translatorcomment>IDS_PT_NOTHING_CHANGES</translatorcomment>
+            <translation>The file holds what the reader's parameter table holds; nothing was written</translation>
+        </message>
+        <message>
+            <source>4923</source>
+            <extracomment>导入将改变读写器参数表的%1个字节(地址: 现在 → 文件):
+%2
+是否写入?</extracomment>
+            <translatorcomment>IDS_PT_CHANGES_QUESTION</translatorcomment>
+            <translation>The import changes %1 bytes of the reader's parameter table (address: now → file):
+%2
+Write them?</translation>
+        </message>
+        <message>
+            <source>4924</source>
+            <extracomment>地址 %1: %2 → %3</extracomment>
+            <translatorcomment>IDS_PT_CHANGE_LINE</translatorcomment>
+            <translation>Address %1: %2 → %3</translation>
+        </message>
+        <message>
+            <source>4925</source>
+            <extracomment>……另有%1个字节</extracomment>
+            <translatorcomment>IDS_PT_CHANGES_MORE</translatorcomment>
+            <translation>… and %1 more bytes</translation>
+        </message>
+        <message>
+            <source>4926</source>
+            <extracomment>未导入:参数表未改变</extracomment>
+            <translatorcomment>IDS_PT_IMPORT_DECLINED</translatorcomment>
+            <translation>Not imported: the parameter table is unchanged</translation>
+        </message>
     </context>
 </TS>

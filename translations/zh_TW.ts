@@ -3275,5 +3275,45 @@
             <translatorcomment>IDS_RATE_PLOT_DESCRIPTION</translatorcomment>
             <translation>最近一秒: 每秒%1條報告, 每秒%2個新標籤; 標出%3次重連</translation>
         </message>
+        <message>
+            <source>4921</source>
+            <extracomment>读取当前参数表失败,未写入任何数据</extracomment>
+            <translatorcomment>IDS_PT_CURRENT_READ_FAILED</translatorcomment>
+            <translation>讀取目前參數表失敗,未寫入任何資料</translation>
+        </message>
+        <message>
+            <source>4922</source>
+            <extracomment>文件与读写器的参数表相同,未写入任何数据</extracomment>
+            <translatorcomment>IDS_PT_NOTHING_CHANGES</translatorcomment>
+            <translation>檔案與讀寫器的參數表相同,未寫入任何資料</translation>
+        </message>
+        <message>
+            <source>4923</source>
+            <extracomment>导入将改变读写器参数表的%1个字节(地址: 现在 → 文件):
+%2
+是否写入?</extracomment>
+            <translatorcomment>IDS_PT_CHANGES_QUESTION</translatorcomment>
+            <translation>匯入將改變讀寫器參數表的%1個位元組(地址: 現在 → 檔案):
+%2
+是否寫入?</translation>
+        </message>
+        <message>
+            <source>4924</source>
+            <extracomment>地址 %1: %2 → %3</extracomment>
+            <translatorcomment>IDS_PT_CHANGE_LINE</translatorcomment>
+            <translation>地址 %1: %2 → %3</translation>
+        </message>
+        <message>
+            <source>4925</source>
+            <extracomment>……另有%1个字节</extracomment>
+            <translatorcomment>IDS_PT_CHANGES_MORE</translatorcomment>
+            <translation>……另有%1個位元組</translation>
+        </message>
+        <message>
+            <source>4926</source>
+            <extracomment>未导入:参数表未改变</extracomment>
+            <translatorcomment>IDS_PT_IMPORT_DECLINED</translatorcomment>
+            <translation>未匯入:參數表未改變</translation>
+        </message>
     </context>
 </TS>

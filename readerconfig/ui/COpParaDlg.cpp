@@ -10,6 +10,13 @@
 #include "readerconfig/ParameterTable.h"
 #include "ui_COpParaDlg.h"
 
+namespace {
+
+// The changed bytes listed in the question; more are counted.
+constexpr int kChangesShown = 16;
+
+}  // namespace
+
 COpParaDlg::COpParaDlg(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::COpParaDlg>()) {
     m_ui->setupUi(this);
@@ -85,6 +92,27 @@ void COpParaDlg::importTable() {
     const orvel::TableImport parsed = orvel::readTableFile(path, range.length);
     if (parsed.outcome != orvel::TableImport::Outcome::Ok) {
         Prompts::instance().message(this, parsed.refusal(range.length));
+        return;
+    }
+    // What the import would change is shown first: the reader's stretch read now, compared.
+    std::optional<std::vector<orvel::TableChange>> changes;
+    orvel::runAside([&] {
+        changes = orvel::TableSession().compare(ReaderConnection::instance().handle(), range,
+                                                parsed.bytes, orvel::logOutcome);
+        return changes.has_value();
+    });
+    if (!changes) {
+        return;
+    }
+    if (changes->empty()) {
+        OperationLog::instance().appendLog(Text(IDS_PT_NOTHING_CHANGES));
+        return;
+    }
+    const QString question = FormatText(
+        IDS_PT_CHANGES_QUESTION,
+        {static_cast<int>(changes->size()), orvel::tableChangesText(*changes, kChangesShown)});
+    if (!Prompts::instance().question(this, question, {}, Prompts::Answers::YesNoDefaultNo)) {
+        OperationLog::instance().appendLog(Text(IDS_PT_IMPORT_DECLINED));
         return;
     }
     orvel::runAside([&] {

@@ -388,6 +388,7 @@ const std::vector<SetCommand>& commands() {
              f.write("C0FFEE42");
              f.close();
              b.prompts.answerOpenFile(b.file("import.txt"));
+             b.prompts.answerQuestion(true);  // the changes shown are written
          },
          tableCommand("importButton"),
          "导入数据操作失败",

@@ -13,6 +13,24 @@ using orvel::protocol::Command;
 using orvel::protocol::Status;
 using Kind = orvel::test::FakePrompts::Kind;
 
+namespace {
+
+// The texts of the questions asked, in order; each offered with No as its default.
+QStringList questionsOf(const orvel::test::FakePrompts& prompts) {
+    QStringList out;
+    for (const auto& a : prompts.asked()) {
+        if (a.kind == Kind::Question) {
+            out << a.text;
+            if (a.answers != Prompts::Answers::YesNoDefaultNo) {
+                out << QStringLiteral("(asked without No as its default)");
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 class SysConfigParamDlgTest : public QObject, private WindowCase {
     Q_OBJECT
 
@@ -214,8 +232,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, written);
         writeTable(100, QByteArray("\x55\x55\x55\x55\x55", 5));
         env.prompts.answerOpenFile(writeFile("import.txt", content));
+        env.prompts.answerQuestion(true);
         run(QStringLiteral("100"), QStringLiteral("4"), "importButton");
         QVERIFY(env.prompts.messages().isEmpty());
+        // Asked first, with what changes: every byte here (55 now).
+        QCOMPARE(questionsOf(env.prompts),
+                 QStringList({"导入将改变读写器参数表的4个字节(地址: 现在 → 文件):\n"
+                              "地址 100: 55 → 0a\n地址 101: 55 → 1b\n地址 102: 55 → ff\n"
+                              "地址 103: 55 → 00\n是否写入?"}));
         QCOMPARE(logTexts(), QStringList({"导入数据操作成功"}));
         QCOMPARE(table(100, 4), written);
         QCOMPARE(table(104, 1), QByteArray("\x55", 1));
@@ -255,9 +279,43 @@ private Q_SLOTS:
         QVERIFY(logTexts().isEmpty());
         env.emulator->failNextCommandFor(Command::ParmOp, 1, Status::Busy);
         env.prompts.answerOpenFile(writeFile("ok.txt", "ff"));
+        env.prompts.answerQuestion(true);
         run(QStringLiteral("0"), QStringLiteral("1"), "importButton");
         QCOMPARE(logTexts().size(), 1);
         QVERIFY(logTexts()[0].startsWith(QStringLiteral("导入数据操作失败,[错误代码0x0a")));
+    }
+
+    // The reader's stretch is compared first: a file that changes nothing writes nothing; a
+    // "no" to the question writes nothing; a long list is cut with a count of the rest.
+    void importComparesWithTheReaderFirst() {
+        writeTable(10, QByteArray("\x01\x02\x03", 3));
+        uint64_t before = env.emulator->requestsAnswered();
+        env.prompts.answerOpenFile(writeFile("same.txt", "010203"));
+        run(QStringLiteral("10"), QStringLiteral("3"), "importButton");
+        QCOMPARE(logTexts(), QStringList({"文件与读写器的参数表相同,未写入任何数据"}));
+        QVERIFY(questionsOf(env.prompts).isEmpty());
+        QCOMPARE(env.emulator->requestsAnswered(), before + 1);  // the read, no write
+
+        OperationLog::instance().clear();
+        env.prompts.answerOpenFile(writeFile("other.txt", "0102ff"));
+        env.prompts.answerQuestion(false);
+        run(QStringLiteral("10"), QStringLiteral("3"), "importButton");
+        QCOMPARE(questionsOf(env.prompts),
+                 QStringList({"导入将改变读写器参数表的1个字节(地址: 现在 → 文件):\n"
+                              "地址 12: 03 → ff\n是否写入?"}));
+        QCOMPARE(logTexts(), QStringList({"未导入:参数表未改变"}));
+        QCOMPARE(table(10, 3), QByteArray("\x01\x02\x03", 3));
+
+        OperationLog::instance().clear();
+        writeTable(0, QByteArray(40, '\0'));
+        env.prompts.answerOpenFile(writeFile("many.txt", QByteArray(40, 'f').toHex()));
+        run(QStringLiteral("0"), QStringLiteral("40"), "importButton");  // unanswered: no
+        const QString asked = questionsOf(env.prompts).back();
+        QVERIFY(asked.startsWith(QStringLiteral("导入将改变读写器参数表的40个字节")));
+        QCOMPARE(asked.count(QStringLiteral(": 00 → 66")), 16);
+        QVERIFY2(asked.contains(QStringLiteral("地址 15: 00 → 66\n……另有24个字节\n是否写入?")),
+                 qPrintable(asked));
+        QCOMPARE(table(0, 40), QByteArray(40, '\0'));
     }
 
     void roundTripToAnotherAddress_data() {
@@ -280,6 +338,7 @@ private Q_SLOTS:
         env.prompts.answerSaveFile(path);
         run(QStringLiteral("20"), QStringLiteral("5"), "exportButton");
         env.prompts.answerOpenFile(path);
+        env.prompts.answerQuestion(true);
         run(QStringLiteral("200"), QStringLiteral("5"), "importButton");
         QCOMPARE(table(200, 5), bytes);
         QCOMPARE(logTexts(), QStringList({"导出数据操作成功", "导入数据操作成功"}));
