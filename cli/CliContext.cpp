@@ -143,14 +143,13 @@ int Output::failure(int exitCode, const QString& message, std::optional<uint32_t
     return exitCode;
 }
 
-Context::Context(GlobalOptions options, ReaderLibrary& lib)
-    : m_options(std::move(options)), m_output(m_options.json), m_lib(lib) {}
+Context::Context(GlobalOptions options) : m_options(std::move(options)), m_output(m_options.json) {}
 
 std::optional<int> Context::connect() {
     if (!m_options.address) {
         return usage(cliText(CliText::NoAddress));
     }
-    m_link = std::make_unique<ReaderLink>(m_lib, *m_options.address);
+    m_link = std::make_unique<ReaderLink>(*m_options.address);
     switch (m_link->open(m_options.timeoutMs, m_options.languageCode)) {
         case ReaderLink::OpenResult::Connected:
             return std::nullopt;

@@ -65,7 +65,8 @@ private:
 
 class Context {
 public:
-    Context(GlobalOptions options, ReaderLibrary& lib);
+    // Its link is over the program's reader library.
+    explicit Context(GlobalOptions options);
 
     const GlobalOptions& options() const { return m_options; }
     Output& output() { return m_output; }
@@ -88,7 +89,6 @@ public:
 private:
     GlobalOptions m_options;
     Output m_output;
-    ReaderLibrary& m_lib;
     std::unique_ptr<ReaderLink> m_link;
 };
 

@@ -12,8 +12,9 @@ namespace orvel::cli {
 
 // --lang: en_US (the default) installs englishTexts(); zh_CN the built-in texts; zh_TW the
 // traditional-Chinese language pack that ships (Lang/zh_TW.qm), and when it cannot be loaded the
-// built-in texts, with note saying so. Gives the code for VELT_SetLangId (0 simplified Chinese,
-// 1 traditional Chinese, 2 English), which chooses the language of the library's error texts.
+// built-in texts, with note saying so. Gives the reader library's language code (0 simplified
+// Chinese, 1 traditional Chinese, 2 English), which chooses the language of the library's error
+// texts.
 uint8_t applyLanguage(const QString& lang, QString* note = nullptr);
 // Where the language pack of lang is looked for.
 QString languagePackPath(const QString& lang);

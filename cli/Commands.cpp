@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/CliTexts.h"
-#include "connection/ReaderLibrary.h"
 #include "readerconfig/SystemSession.h"
 
 namespace orvel::cli {
@@ -484,7 +483,7 @@ int runCommandLine(const QStringList& words) {
     if (args.failed()) {
         return early.failure(ExitUsage, args.error());
     }
-    Context context(options, ReaderLibrary::instance());
+    Context context(options);
     return command->run(args, context);
 }
 

@@ -77,6 +77,9 @@ std::optional<LinkAddress> parseSerialAddress(const QString& value) {
 ReaderLink::ReaderLink(ReaderLibrary& lib, LinkAddress address)
     : m_lib(lib), m_address(std::move(address)) {}
 
+ReaderLink::ReaderLink(LinkAddress address)
+    : ReaderLink(ReaderLibrary::instance(), std::move(address)) {}
+
 ReaderLink::~ReaderLink() {
     close();
 }

@@ -33,6 +33,8 @@ public:
     enum class OpenResult { Connected, BadAddress, NoConnection };
 
     ReaderLink(ReaderLibrary& lib, LinkAddress address);
+    // Over the program's reader library.
+    explicit ReaderLink(LinkAddress address);
     ~ReaderLink();  // closes
     ReaderLink(const ReaderLink&) = delete;
     ReaderLink& operator=(const ReaderLink&) = delete;

@@ -23,7 +23,6 @@
 #include "cli/Commands.h"
 #include "cli/StreamConfig.h"
 #include "cli/Streamer.h"
-#include "connection/ReaderLibrary.h"
 #include "foundation/GuardedFile.h"
 
 namespace orvel::cli {
@@ -194,8 +193,7 @@ int runStream(ArgList& args, Context& context) {
         ::setrlimit(RLIMIT_CORE, &none);
     }
 
-    Streamer streamer(settings, ReaderLibrary::instance(), context.options().languageCode,
-                      context.options().timeoutMs);
+    Streamer streamer(settings, context.options().languageCode, context.options().timeoutMs);
     streamer.setPassword(std::move(password));
     streamer.setMessageSink([](const QString& line) { Output::err(line); });
     switch (streamer.start(error)) {

@@ -19,7 +19,6 @@
 #include "cli/ReaderLink.h"
 #include "cli/ReportLines.h"
 #include "cli/StreamSpool.h"
-#include "connection/ReaderLibrary.h"
 #include "foundation/Texts.h"
 
 namespace orvel::cli {
@@ -126,10 +125,8 @@ struct Streamer::Channel {
     uint64_t spooled() const { return spool ? spool->held() - takenAhead : 0; }
 };
 
-Streamer::Streamer(StreamSettings settings, ReaderLibrary& lib, uint8_t languageCode,
-                   int openTimeoutMs)
+Streamer::Streamer(StreamSettings settings, uint8_t languageCode, int openTimeoutMs)
     : m_settings(std::move(settings)),
-      m_lib(lib),
       m_languageCode(languageCode),
       m_openTimeoutMs(openTimeoutMs),
       m_window(std::max<size_t>(
@@ -444,7 +441,7 @@ void Streamer::readerThread(Channel& channel) {
         std::unique_lock lock(m_stopMutex);
         m_stopCv.wait(lock, [&] { return m_gateOpen; });
     }
-    ReaderLink link(m_lib, channel.config.address);
+    ReaderLink link(channel.config.address);
     ReadLoop loop(link);
     TimeStamp clock;
     const std::string head = "{\"reader\":\"" + channel.name + "\",\"seq\":";

@@ -25,8 +25,6 @@
 
 #include "cli/StreamConfig.h"
 
-class ReaderLibrary;
-
 namespace orvel::cli {
 
 class MqttClient;
@@ -56,7 +54,7 @@ public:
     };
     enum class StartResult { Started, CannotStart, Refused };
 
-    Streamer(StreamSettings settings, ReaderLibrary& lib, uint8_t languageCode, int openTimeoutMs);
+    Streamer(StreamSettings settings, uint8_t languageCode, int openTimeoutMs);
     ~Streamer();
     Streamer(const Streamer&) = delete;
     Streamer& operator=(const Streamer&) = delete;
@@ -108,7 +106,6 @@ private:
     void stopReaders();
 
     StreamSettings m_settings;
-    ReaderLibrary& m_lib;
     uint8_t m_languageCode;
     int m_openTimeoutMs;
     size_t m_window;

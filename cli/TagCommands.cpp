@@ -384,8 +384,8 @@ int runSelect(ArgList& args, Context& context) {
     if (const auto exit = context.begin(args, "tag select")) {
         return *exit;
     }
-    const bool ok =
-        ConfigureTagSelection(context.link().library(), context.link().handle(), key->number());
+    tagops::TagSession session(context.link().library());
+    const bool ok = session.configureSelection(context.link().handle(), key->number());
     return report(context, {ok, ok ? IDS_TAG_SELECT_CONFIG_DONE : IDS_TAG_SELECT_CONFIG_FAILED},
                   {{QStringLiteral("tag"), static_cast<qint64>(key->number())}});
 }

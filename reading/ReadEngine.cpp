@@ -16,6 +16,9 @@ using SteadyClock = std::chrono::steady_clock;
 ReadEngine::ReadEngine(ReaderLibrary& lib, std::function<ReaderHandle()> handle)
     : m_lib(lib), m_handle(std::move(handle)) {}
 
+ReadEngine::ReadEngine(std::function<ReaderHandle()> handle)
+    : ReadEngine(ReaderLibrary::instance(), std::move(handle)) {}
+
 bool ReadEngine::start(const ReadStart& start) {
     const ReaderHandle h = m_handle();
     const uint8_t method = start.single ? 0 : 1;

@@ -51,6 +51,8 @@ public:
 
     // handle gives the handle to read from now: a reconnection may change it.
     ReadEngine(ReaderLibrary& lib, std::function<ReaderHandle()> handle);
+    // The program's reader library.
+    explicit ReadEngine(std::function<ReaderHandle()> handle);
 
     void setSupervision(const Supervision& supervision) { m_supervision = supervision; }
     // Without one, a lost link ends the loop (SingleDone when the read had completed).

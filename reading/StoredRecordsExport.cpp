@@ -97,4 +97,9 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
     return ExportEnd::AllowanceUsed;
 }
 
+ExportEnd fetchStoredRecords(ReaderHandle handle, const std::atomic<bool>& cancel,
+                             const ExportCallbacks& callbacks, uint64_t* records) {
+    return fetchStoredRecords(ReaderLibrary::instance(), handle, cancel, callbacks, records);
+}
+
 }  // namespace stored

@@ -58,5 +58,8 @@ struct ExportCallbacks {
 ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
                              const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,
                              uint64_t* records = nullptr);
+// The same over the program's reader library.
+ExportEnd fetchStoredRecords(ReaderHandle handle, const std::atomic<bool>& cancel,
+                             const ExportCallbacks& callbacks, uint64_t* records = nullptr);
 
 }  // namespace stored

@@ -282,6 +282,10 @@ QString UserDataResult::timeText() const {
 
 TagSession::TagSession() : m_lib(ReaderLibrary::instance()) {}
 
+bool TagSession::configureSelection(ReaderHandle handle, uint32_t number) {
+    return ConfigureTagSelection(m_lib, handle, number);
+}
+
 Outcome TagSession::writeEid(ReaderHandle handle, const WriteEid& op) {
     const TagId tagId = MakeTagId(op.tagNumber);
     const TagId newEid = MakeTagId(op.newEid);

@@ -211,6 +211,8 @@ public:
     Outcome search(ReaderHandle handle, const Search& op);
     // VELT_PowerOff.
     Outcome stopSearch(ReaderHandle handle);
+    // VELT_TagOpParaSet selecting one tag by number (ConfigureTagSelection). True when taken.
+    bool configureSelection(ReaderHandle handle, uint32_t number);
 
 private:
     ReaderLibrary& m_lib;

@@ -5,9 +5,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "connection/ConnectProcedure.h"
-#include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
+#include "connection/ConnectionSession.h"
 #include "connection/RunAside.h"
 #include "connection/ui/WaitBar.h"
 #include "foundation/Prompts.h"
@@ -78,11 +76,7 @@ void CConnectingDlg::workerBody() {
     bool reconnected = false;
     if (!m_cancel.load()) {
         for (;;) {
-            ReaderConnection& connection = ReaderConnection::instance();
-            if (connection.isConnected()) {
-                orvel::closeReader(connection.handle());
-                connection.setHandle(VELT_INVALID_HANDLE);
-            }
+            orvel::ConnectionSession().discardHeld();
             m_attempts.fetch_add(1);
             if (m_attempt && m_attempt()) {
                 reconnected = true;

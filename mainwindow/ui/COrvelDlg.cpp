@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "connection/ConnectionSession.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "connection/ui/CConnectingDlg.h"
 #include "foundation/AppFolders.h"
@@ -435,7 +435,7 @@ void COrvelDlg::sendLanguage() {
     if (connection.isConnected()) {
         const ReaderHandle handle = connection.handle();
         const auto code = LanguageTable::libraryCode(m_language);
-        orvel::runAside([=] { return ReaderLibrary::instance().setLangId(handle, code) != 0; });
+        orvel::runAside([=] { return orvel::ConnectionSession().setLanguage(handle, code); });
     }
 }
 
@@ -537,12 +537,13 @@ void COrvelDlg::onOpen() {
         const int selected = m_ui->languageBox->currentData().toInt();  // none selected: 0
         const ReaderHandle handle = connection.handle();
         const auto language = LanguageTable::libraryCode(selected);
-        orvel::runAside([=] { return ReaderLibrary::instance().setLangId(handle, language) != 0; });
+        orvel::runAside([=] { return orvel::ConnectionSession().setLanguage(handle, language); });
         return;
     }
-    const ReaderHandle failed = connection.handle();
-    orvel::runAside([=] { return orvel::closeReader(failed); });
-    connection.setHandle(VELT_INVALID_HANDLE);
+    orvel::runAside([] {
+        orvel::ConnectionSession().discard();
+        return true;
+    });
     OperationLog::instance().alert(Text(IDS_PORT_OPEN_FAILED), true);
     lock.release();
 }
@@ -573,12 +574,10 @@ void COrvelDlg::disconnect() {
     }
     if (connection.isConnected()) {
         // The close says goodbye to the reader: aside, input held, for one that does not answer.
-        const ReaderHandle handle = connection.handle();
-        if (!orvel::runAside([=] { return orvel::closeReader(handle); })) {
+        if (!orvel::runAside([] { return orvel::ConnectionSession().close(); })) {
             OperationLog::instance().appendLog(Text(IDS_CLOSE_CONNECTION_FAILED), true);
             return;
         }
-        connection.setHandle(VELT_INVALID_HANDLE);
     }
     OperationLog::instance().appendLog(Text(IDS_CONNECTION_CLOSED));
     setPanelEnabled(true);

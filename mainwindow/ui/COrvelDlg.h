@@ -114,7 +114,7 @@ private:
     void selectLanguageItem();
     // An item of the language box chosen: CanUse, Apply, ApplyTexts, the library's language.
     void onLanguageChosen(int index);
-    // VELT_SetLangId with the current language's code, while connected.
+    // The reader told the current language's code, while connected.
     void sendLanguage();
     bool askExit();
     void logContextMenu(const QPoint& pos);

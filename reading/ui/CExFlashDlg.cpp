@@ -8,7 +8,6 @@
 #include <QTableView>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Prompts.h"
 #include "foundation/Texts.h"
@@ -98,8 +97,8 @@ void CExFlashDlg::run() {
     callbacks.batch = [this](const std::vector<stored::StoredRecord>& records) {
         WindowMessenger::send([this, &records] { onStoredRecords(records); });
     };
-    const stored::ExportEnd end = stored::fetchStoredRecords(
-        ReaderLibrary::instance(), ReaderConnection::instance().handle(), m_cancel, callbacks);
+    const stored::ExportEnd end =
+        stored::fetchStoredRecords(ReaderConnection::instance().handle(), m_cancel, callbacks);
     // A cancel is the operator's own; an export given up on a silent reader is a failure.
     const bool failed = end == stored::ExportEnd::Failed || end == stored::ExportEnd::AllowanceUsed;
     m_reading = false;

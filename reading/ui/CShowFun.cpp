@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "connection/ReaderConnection.h"
-#include "connection/ReaderLibrary.h"
 #include "connection/RunAside.h"
 #include "foundation/Beeper.h"
 #include "foundation/Clock.h"
@@ -32,6 +31,7 @@
 #include "reading/ui/CReadRatePlot.h"
 #include "tagops/TagAddressing.h"
 #include "tagops/TagOperations.h"
+#include "tagops/TagSession.h"
 #include "tagops/ui/CDlgEASFlag.h"
 #include "tagops/ui/CEASStartDlg.h"
 #include "tagops/ui/CTagSearch.h"
@@ -667,8 +667,7 @@ bool CShowFun::reconnect() {
 }
 
 ReadEngine CShowFun::engine() {
-    return ReadEngine(ReaderLibrary::instance(),
-                      [] { return ReaderConnection::instance().handle(); });
+    return ReadEngine([] { return ReaderConnection::instance().handle(); });
 }
 
 ReadEngine::Sink CShowFun::filing(const Settings::Values& settings) {
@@ -822,8 +821,7 @@ void CShowFun::selectTag() {
     const std::optional<TagKey> tag = TagKey::fromText(key.toStdString());
     const ReaderHandle handle = ReaderConnection::instance().handle();
     const uint32_t number = tag ? tag->number() : 0;
-    if (orvel::runAside(
-            [=] { return ConfigureTagSelection(ReaderLibrary::instance(), handle, number); })) {
+    if (orvel::runAside([=] { return tagops::TagSession().configureSelection(handle, number); })) {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_DONE));
     } else {
         OperationLog::instance().appendLog(Text(IDS_TAG_SELECT_CONFIG_FAILED), true);
