@@ -7,40 +7,12 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "cli/SessionOutcomes.h"
 #include "readerconfig/CommSession.h"
 
 namespace orvel::cli {
 
 namespace {
-
-// The session's outcomes as the command reports them: the success texts, the failure lines.
-struct Outcomes {
-    QStringList done;
-    QStringList failures;
-    std::optional<comm::Outcome> firstFailure;
-
-    comm::CommSession::Sink sink() {
-        return comm::CommSession::Sink{[this](const comm::Outcome& o) {
-            if (o.ok) {
-                done << o.text;
-                return;
-            }
-            failures << o.line();
-            if (!firstFailure) {
-                firstFailure = o;
-            }
-        }};
-    }
-
-    // A failure: every failure line, with what was done before it (withDone); exit 1.
-    int fail(Context& context, bool withDone = true) const {
-        const QStringList lines = withDone ? done + failures : failures;
-        return context.output().failure(ExitRefused, lines.join(QStringLiteral("; ")),
-                                        firstFailure->why.code != 0
-                                            ? std::optional<uint32_t>(firstFailure->why.code)
-                                            : std::nullopt);
-    }
-};
 
 int runCommGet(ArgList& args, Context& context) {
     if (const auto exit = context.begin(args, "comm get")) {
@@ -49,10 +21,11 @@ int runCommGet(ArgList& args, Context& context) {
     ReaderLink& link = context.link();
     comm::CommSession session(link.library());
     const bool dataCentre = comm::modelHasDataCentre(link.modelCode());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     comm::QueryValues r;
-    if (!session.queryAll(link.handle(), dataCentre, outcomes.sink(), &r)) {
-        return outcomes.fail(context, false);
+    if (!session.queryAll(link.handle(), dataCentre, comm::CommSession::Sink{outcomes.sink()},
+                          &r)) {
+        return outcomes.failAll(context, false);
     }
     QJsonObject fields;
     QStringList lines;
@@ -170,36 +143,36 @@ int runCommSet(ArgList& args, Context& context) {
     ReaderLink& link = context.link();
     comm::CommSession session(link.library());
     const ReaderHandle h = link.handle();
-    Outcomes outcomes;
-    const comm::CommSession::Sink sink = outcomes.sink();
+    SessionOutcomes outcomes;
+    const comm::CommSession::Sink sink{outcomes.sink()};
 
     // What leaves the link as it is first; the bus address and the rate, which the reader takes
     // at once, last, so that every step before them is still answered.
     if (centreGiven &&
         !session.setDataCentre(h, serverIp.value_or(QString()), serverPortText, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (apnGiven && !session.setApn(h, apnValues, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (mac && !session.setMac(h, macBoxes, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (udpPort && !session.setPort(h, *udpPort, true, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (tcpPort && !session.setPort(h, *tcpPort, false, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (ipGiven && !session.setIpConfig(h, ipConfig, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (bus && !session.setBusAddress(h, *bus, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failAll(context, true);
     }
     if (rate) {
         if (!session.setSerialRate(h, rateIndex, false, sink)) {
-            return outcomes.fail(context);
+            return outcomes.failAll(context, true);
         }
         outcomes.done << cliText(CliText::SerialRateSet).arg(*rate);
     }

@@ -12,6 +12,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "cli/SessionOutcomes.h"
 #include "cli/StdoutWriter.h"
 #include "connection/SessionCalls.h"
 #include "readerconfig/IoPorts.h"
@@ -27,33 +28,6 @@
 namespace orvel::cli {
 
 namespace {
-
-// What a session reported: the success lines, and the first failure, which is the command's.
-struct Outcomes {
-    QStringList done;
-    std::optional<Outcome> failure;
-
-    OutcomeSink sink() {
-        return [this](const Outcome& o) {
-            if (o.ok) {
-                done << o.text;
-            } else if (!failure) {
-                failure = o;
-            }
-        };
-    }
-};
-
-// A failure as the command's end: a refused input is usage (nothing was sent), anything else
-// the reader's refusal with its reason.
-int failedWith(Context& context, const Outcome& o) {
-    if (o.refused) {
-        return context.usage(o.line());
-    }
-    return context.output().failure(
-        ExitRefused, o.line(),
-        o.why.code != 0 ? std::optional<uint32_t>(o.why.code) : std::nullopt);
-}
 
 // A word that must be one of choices (the positional argument of "buzzer set on").
 QString takeChoiceWord(ArgList& args, const char* what, const QStringList& choices) {
@@ -98,11 +72,11 @@ int runParamsExport(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     const auto text =
         TableSession(link.library()).exportText(link.handle(), *range, outcomes.sink());
     if (!text) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const QJsonObject where{{QStringLiteral("start"), range->start},
                             {QStringLiteral("length"), range->length}};
@@ -129,13 +103,13 @@ int runParamsExport(ArgList& args, Context& context) {
 int showTableChanges(Context& context, TableRange range, const QByteArray& bytes,
                      const QString& path) {
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     // Only a read: its failure is the export's line.
-    const auto changes = TableSession(link.library())
-                             .compare(link.handle(), range, bytes, outcomes.sink(),
-                                      IDS_PT_EXPORT_FAILED);
+    const auto changes =
+        TableSession(link.library())
+            .compare(link.handle(), range, bytes, outcomes.sink(), IDS_PT_EXPORT_FAILED);
     if (!changes) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     QJsonArray list;
     for (const TableChange& c : *changes) {
@@ -194,10 +168,10 @@ int runParamsImport(ArgList& args, Context& context) {
         return showTableChanges(context, *range, parsed.bytes, path);
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!TableSession(link.library())
              .import(link.handle(), *range, parsed.bytes, outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_PT_IMPORT_DONE),
                                     {{QStringLiteral("file"), path},
@@ -212,9 +186,9 @@ int runReboot(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!SystemSession(link.library()).reboot(link.handle(), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     link.close();  // as the page disconnects after a reboot
     return context.output().success(Text(IDS_REBOOT_DONE));
@@ -228,9 +202,9 @@ int runFactoryReset(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!SystemSession(link.library()).restoreFactory(link.handle(), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_RESTORE_FACTORY_DONE));
 }
@@ -246,10 +220,10 @@ int runRfGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     RfReading reading;
     if (!RfSession(link.library()).query(link.handle(), true, outcomes.sink(), &reading)) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const uint8_t gain = reading.frontEnd->gainCode;
     const uint8_t power = reading.frontEnd->sendPower;
@@ -321,7 +295,7 @@ int runRfSet(ArgList& args, Context& context) {
         }
     }
     RfSession rf(link.library());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (gainIndex || powerIndex || attenIndex) {
         // One block: each part's change flag and value, the parts not given left unchanged.
         RfBlock block{};
@@ -340,11 +314,11 @@ int runRfSet(ArgList& args, Context& context) {
             add(makeRfBlock(RfChangeAttenuator, 0, 0, *attenIndex));
         }
         if (!rf.setFrontEnd(link.handle(), block, outcomes.sink())) {
-            return failedWith(context, *outcomes.failure);
+            return outcomes.fail(context);
         }
     }
     if (channel && !rf.setCarrier(link.handle(), static_cast<int>(*channel), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(outcomes.done.join(QStringLiteral("; ")));
 }
@@ -359,9 +333,9 @@ int runRfCarrier(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     const bool on = state == QLatin1String("on");
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!SystemSession(link.library()).carrier(link.handle(), on, outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(on ? IDS_CARRIER_IS_ON : IDS_CARRIER_IS_OFF),
                                     {{QStringLiteral("carrier"), state}});
@@ -378,10 +352,10 @@ int runIoGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     const auto inputs = io::IoSession(link.library()).queryInputs(link.handle(), outcomes.sink());
     if (!inputs) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const uint8_t state = *inputs;
     const auto level = [&](int port) {
@@ -410,10 +384,10 @@ int runIoSet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     const auto index = static_cast<int>(kOutputActions.indexOf(*action));
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!io::IoSession(link.library())
              .output(link.handle(), static_cast<int>(*port), index, outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(
         Text(IDS_SET_DONE),
@@ -425,10 +399,10 @@ int runBuzzerGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     const auto on = io::IoSession(link.library()).queryBuzzer(link.handle(), outcomes.sink());
     if (!on) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const QString state = *on != 0 ? QStringLiteral("on") : QStringLiteral("off");
     return context.output().success(QString(), {{QStringLiteral("buzzer"), state}},
@@ -442,10 +416,10 @@ int runBuzzerSet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!io::IoSession(link.library())
              .setBuzzer(link.handle(), state == QLatin1String("on"), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_SET_BUZZER_DONE), {{QStringLiteral("buzzer"), state}});
 }
@@ -457,11 +431,11 @@ int runClockGet(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     const auto read =
         stored::ReadParamSession(link.library()).queryClock(link.handle(), outcomes.sink());
     if (!read) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const stored::ReaderClock clock = *read;
     const QString text = clock.text();
@@ -527,9 +501,9 @@ int runClockSet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     const stored::ClockBytes bytes = stored::clockBytes(input);
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!stored::ReadParamSession(link.library()).setClock(link.handle(), input, outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(
         Text(IDS_SET_READER_TIME_DONE),
@@ -544,15 +518,15 @@ int runFilterGet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     stored::ReadParamSession session(link.library());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     sendQueryByte(link.library(), link.handle());
     const auto enabled = session.queryTagFilter(link.handle(), outcomes.sink());
     if (!enabled) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const auto time = session.queryFilterTime(link.handle(), outcomes.sink());
     if (!time) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     const QString state = *enabled ? QStringLiteral("on") : QStringLiteral("off");
     return context.output().success(
@@ -581,17 +555,17 @@ int runFilterSet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     stored::ReadParamSession session(link.library());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     QJsonObject fields;
     if (enable) {
         if (!session.setTagFilter(link.handle(), *enable == QLatin1String("on"), outcomes.sink())) {
-            return failedWith(context, *outcomes.failure);
+            return outcomes.fail(context);
         }
         fields.insert(QStringLiteral("filter"), *enable);
     }
     if (time) {
         if (!session.setFilterTime(link.handle(), *timeText, outcomes.sink())) {
-            return failedWith(context, *outcomes.failure);
+            return outcomes.fail(context);
         }
         fields.insert(QStringLiteral("time"), *time);
     }
@@ -605,11 +579,11 @@ int runFlashCount(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     const auto count =
         stored::ReadParamSession(link.library()).queryCount(link.handle(), outcomes.sink());
     if (!count) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_QUERY_TAG_TOTAL_DONE),
                                     {{QStringLiteral("count"), static_cast<qint64>(*count)}},
@@ -687,9 +661,9 @@ int runFlashClear(ArgList& args, Context& context) {
         return *exit;
     }
     ReaderLink& link = context.link();
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (!stored::ReadParamSession(link.library()).clear(link.handle(), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_CLEAR_DONE));
 }
@@ -705,12 +679,12 @@ int runFlashCache(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     stored::ReadParamSession session(link.library());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     if (word.isEmpty()) {
         sendQueryByte(link.library(), link.handle());
         const auto on = session.queryFlashCache(link.handle(), outcomes.sink());
         if (!on) {
-            return failedWith(context, *outcomes.failure);
+            return outcomes.fail(context);
         }
         const QString state = *on ? QStringLiteral("on") : QStringLiteral("off");
         return context.output().success(Text(IDS_QUERY_FLASH_CACHE_DONE),
@@ -718,7 +692,7 @@ int runFlashCache(ArgList& args, Context& context) {
                                         {QStringLiteral("cache: ") + state});
     }
     if (!session.setFlashCache(link.handle(), word == QLatin1String("on"), outcomes.sink())) {
-        return failedWith(context, *outcomes.failure);
+        return outcomes.fail(context);
     }
     return context.output().success(Text(IDS_SET_FLASH_CACHE_DONE),
                                     {{QStringLiteral("cache"), word}});

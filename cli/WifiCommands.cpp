@@ -9,6 +9,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "cli/SessionOutcomes.h"
 #include "connection/ConnectProcedure.h"
 #include "readerconfig/WifiRules.h"
 #include "readerconfig/WifiSession.h"
@@ -50,32 +51,6 @@ void requireSerial(ArgList& args, Context& context) {
     }
 }
 
-// What a command's outcomes came to: the success texts, and the first failure.
-struct Outcomes {
-    QStringList done;
-    std::optional<wifi::Outcome> failure;
-
-    wifi::WifiSession::Sink sink() {
-        wifi::WifiSession::Sink s;
-        s.outcome = [this](const wifi::Outcome& o) {
-            if (o.ok) {
-                done << o.text;
-            } else if (!failure) {
-                failure = o;
-            }
-        };
-        return s;
-    }
-
-    // The failure's exit: an input error is bad input, else the module or reader refused.
-    int fail(Context& context) const {
-        if (failure->why.code == 0) {
-            return context.usage(failure->line());
-        }
-        return context.output().failure(ExitRefused, failure->line(), failure->why.code);
-    }
-};
-
 // Connects and checks the model (exit code on failure).
 std::optional<int> open(ArgList& args, Context& context, const char* where) {
     requireSerial(args, context);
@@ -111,10 +86,10 @@ int runWifiGet(ArgList& args, Context& context) {
     }
     ReaderLink& link = context.link();
     wifi::WifiSession session(link.library());
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     wifi::ModuleSettings s;
-    if (!session.queryAll(link.handle(), outcomes.sink(), &s)) {
-        return outcomes.fail(context);
+    if (!session.queryAll(link.handle(), {outcomes.sink(), {}}, &s)) {
+        return outcomes.failByCode(context);
     }
     QJsonObject fields;
     QStringList lines;
@@ -292,15 +267,15 @@ int runWifiSet(ArgList& args, Context& context) {
         return *exit;
     }
     const ReaderHandle h = context.link().handle();
-    Outcomes outcomes;
-    const wifi::WifiSession::Sink sink = outcomes.sink();
+    SessionOutcomes outcomes;
+    const wifi::WifiSession::Sink sink{outcomes.sink(), {}};
     const auto queryFailed = [&](int textId, const wifi::Reason& why) {
         const wifi::Outcome o{false, textId, Text(textId), why};
         return context.output().failure(ExitRefused, o.line(), why.code);
     };
 
     if (ssid && !session.setSsid(h, *ssid, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failByCode(context);
     }
     if (networkGiven) {
         // As the page's boxes show the module's settings, the ones not given keep them.
@@ -314,11 +289,11 @@ int runWifiSet(ArgList& args, Context& context) {
         network.gateway = gateway.value_or(network.gateway);
         network.dns = dns.value_or(network.dns);
         if (!session.setNetwork(h, network, sink)) {
-            return outcomes.fail(context);
+            return outcomes.failByCode(context);
         }
     }
     if (security && !session.setSecurity(h, *security, sink)) {
-        return outcomes.fail(context);
+        return outcomes.failByCode(context);
     }
     if (workModeGiven) {
         wifi::WorkModeSettings current;
@@ -332,7 +307,7 @@ int runWifiSet(ArgList& args, Context& context) {
             protocol.value_or(current.protocol), current.clientServer,
             serverAddress.value_or(shownAddress), port.value_or(QString::number(current.port))};
         if (!session.setWorkMode(h, request, sink)) {
-            return outcomes.fail(context);
+            return outcomes.failByCode(context);
         }
     }
     return context.output().success(outcomes.done.join(QStringLiteral("; ")));
@@ -400,9 +375,9 @@ int runWifiReset(ArgList& args, Context& context) {
     if (const auto exit = enter(context, session)) {
         return *exit;
     }
-    Outcomes outcomes;
-    if (!session.reset(context.link().handle(), outcomes.sink())) {
-        return outcomes.fail(context);
+    SessionOutcomes outcomes;
+    if (!session.reset(context.link().handle(), {outcomes.sink(), {}})) {
+        return outcomes.failByCode(context);
     }
     return context.output().success(outcomes.done.join(QStringLiteral("; ")));
 }
@@ -415,10 +390,10 @@ int runWifiStatus(ArgList& args, Context& context) {
     if (const auto exit = enter(context, session)) {
         return *exit;
     }
-    Outcomes outcomes;
+    SessionOutcomes outcomes;
     QStringList texts;
-    if (!session.connectionStatus(context.link().handle(), outcomes.sink(), &texts)) {
-        return outcomes.fail(context);
+    if (!session.connectionStatus(context.link().handle(), {outcomes.sink(), {}}, &texts)) {
+        return outcomes.failByCode(context);
     }
     QJsonObject fields{{QStringLiteral("connected"), true}};
     const char* const keys[] = {"ssid", "access_point", "ip", "signal"};

@@ -27,6 +27,9 @@
 # an interface or a function it declares and the higher layer installs (PageHost,
 # OperationLog::setFailureText, Settings::setPathSource).
 #
+# A file of a ui/ folder or of cli/ (but cli/ReaderLink) names no ReaderLibrary and calls no
+# VELT_/Wifi_ function: the pages and the command-line tool go through the core's sessions.
+#
 # tests/, bench/ and fuzz/ stand outside the layers and may include any folder. Includes are
 # written from the tree root ("foundation/Texts.h"); a relative "../" include is refused.
 cmake_minimum_required(VERSION 3.25)
@@ -133,6 +136,18 @@ foreach(folder IN LISTS layered)
                 list(APPEND problems "${file}: \"${included}\": a core file includes the gui")
             endif()
         endforeach()
+        # The pages and the command-line tool reach the reader and WiFi-module libraries only
+        # through the core's sessions (the tool's one reader through cli/ReaderLink), so that
+        # both front ends run one call sequence.
+        if((file MATCHES "^[^/]+/ui/" OR file MATCHES "^cli/") AND NOT file MATCHES "\\.ui$"
+           AND NOT file MATCHES "^cli/ReaderLink\\.(h|cpp)$")
+            file(STRINGS "${SRC}/${file}" calls
+                 REGEX "ReaderLibrary|(VELT|Wifi)_[A-Za-z0-9_]+[ \t]*\\(")
+            if(calls)
+                list(APPEND problems
+                     "${file}: reaches the reader library itself (only the core and cli/ReaderLink do)")
+            endif()
+        endif()
     endforeach()
 endforeach()
 

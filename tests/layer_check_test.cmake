@@ -94,6 +94,19 @@ run_case(cli_includes_program
 run_case(cli_includes_a_dialog
     "cli/TagCommands.cpp: \"tagops/ui/CWriteEID.h\": a core file includes the gui"
     cli/TagCommands.cpp "#include \"tagops/ui/CWriteEID.h\"\n")
+run_case(page_calls_the_library
+    "reading/ui/CShowFun.cpp: reaches the reader library itself"
+    reading/ui/CShowFun.cpp "#include \"connection/ReaderConnection.h\"\nbool f() { return ReaderLibrary::instance().setLangId(h, 2); }\n")
+run_case(command_calls_a_library_function
+    "cli/TagCommands.cpp: reaches the reader library itself"
+    cli/TagCommands.cpp "void f(ReaderHandle h) { VELT_PowerOff (h); }\n")
+run_case(command_calls_the_module_library
+    "cli/WifiCommands.cpp: reaches the reader library itself"
+    cli/WifiCommands.cpp "int f() { return Wifi_Reset(1); }\n")
+run_case(link_and_core_reach_the_library pass
+    cli/ReaderLink.cpp "#include \"connection/ReaderLibrary.h\"\nReaderLibrary& l = ReaderLibrary::instance();\n"
+    connection/ConnectionSession.cpp "bool f() { return ReaderLibrary::instance().setLangId(h, 2); }\n"
+    reading/ui/CShowFun.cpp "ReaderHandle h = VELT_INVALID_HANDLE;\n")
 run_case(every_fault_is_reported "2 include(s) break the layer order"
     foundation/Settings.cpp "#include \"connection/ReaderConnection.h\"\n"
     foundation/OperationLog.cpp "#include \"connection/ReaderError.h\"\n")
