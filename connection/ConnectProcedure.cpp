@@ -7,6 +7,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/ReaderLibrary.h"
+#include "connection/SettingsRecheck.h"
 #include "foundation/OperationLog.h"
 #include "foundation/Settings.h"
 #include "foundation/Texts.h"
@@ -164,6 +165,7 @@ bool connectReader(const ConnectPanel& panel, int* modelCode) {
     if (outcome != ConnectOutcome::Connected) {
         return false;
     }
+    SettingsMemory::instance().setModelCode(modelCodeFor(model));
     if (modelCode != nullptr) {
         *modelCode = modelCodeFor(model);
     }

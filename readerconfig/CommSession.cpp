@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "connection/ReaderLibrary.h"
 #include "connection/SessionCalls.h"
+#include "connection/SettingsRecheck.h"
 #include "foundation/Texts.h"
 
 namespace comm {
@@ -79,12 +82,121 @@ bool CommSession::report(const Sink& sink, ReaderHandle handle, bool ok, int don
     return ok;
 }
 
+// ---- what this run read or set, for the check after a reconnection --------------------------
+
+namespace {
+
+// The communication values this run last read or set. They are only compared after a
+// reconnection, never set again by it: a new address, port or rate would cut the link the program
+// is on.
+struct CommMemory {
+    std::mutex mutex;
+    std::optional<int> rateIndex;
+    std::optional<int> busAddress;
+    std::optional<std::array<uint8_t, 12>> ip;
+    std::optional<std::array<uint8_t, 6>> mac;
+    std::optional<int> tcpPort;
+    std::optional<int> udpPort;
+};
+
+CommMemory& commMemory() {
+    static CommMemory memory;
+    return memory;
+}
+
+orvel::RememberedValues commValues(const std::optional<int>& rateIndex,
+                                   const std::optional<int>& busAddress,
+                                   const std::optional<std::array<uint8_t, 12>>& ip,
+                                   const std::optional<std::array<uint8_t, 6>>& mac,
+                                   const std::optional<int>& tcpPort,
+                                   const std::optional<int>& udpPort) {
+    orvel::RememberedValues values;
+    if (rateIndex) {
+        values.push_back({IDS_SETTING_SERIAL_RATE,
+                          {},
+                          QStringLiteral("%1 bps").arg(baudOfRateIndex(*rateIndex))});
+    }
+    if (busAddress) {
+        values.push_back({IDS_SETTING_BUS_ADDRESS, {}, QString::number(*busAddress)});
+    }
+    if (ip) {
+        values.push_back({IDS_SETTING_IP, {}, addressText(ip->data())});
+        values.push_back({IDS_SETTING_MASK, {}, addressText(ip->data() + 4)});
+        values.push_back({IDS_SETTING_GATEWAY, {}, addressText(ip->data() + 8)});
+    }
+    if (mac) {
+        const auto texts = macTexts(mac->data());
+        values.push_back(
+            {IDS_SETTING_MAC, {}, QStringList(texts.begin(), texts.end()).join(QLatin1Char(':'))});
+    }
+    if (tcpPort) {
+        values.push_back({IDS_SETTING_TCP_PORT, {}, QString::number(*tcpPort)});
+    }
+    if (udpPort) {
+        values.push_back({IDS_SETTING_UDP_PORT, {}, QString::number(*udpPort)});
+    }
+    return values;
+}
+
+// Takes what update changes into the memory and hands the whole group to the recheck.
+template <typename Update>
+void rememberComm(const CommSession& session, Update update) {
+    CommMemory& memory = commMemory();
+    std::lock_guard lock(memory.mutex);
+    update(memory);
+    orvel::RememberedGroup group;
+    group.values = commValues(memory.rateIndex, memory.busAddress, memory.ip, memory.mac,
+                              memory.tcpPort, memory.udpPort);
+    group.readBack = [session](ReaderHandle handle) -> std::optional<orvel::RememberedValues> {
+        QueryValues v;
+        CommSession reading = session;
+        reading.queryAll(handle, false, {}, &v);
+        if (v.steps == 0) {
+            return std::nullopt;
+        }
+        const auto step = [&](Step s) { return v.steps > static_cast<int>(s); };
+        return commValues(step(Step::SerialRate) ? std::optional<int>(v.rateIndex) : std::nullopt,
+                          step(Step::BusAddress) ? std::optional<int>(v.busAddress) : std::nullopt,
+                          step(Step::IpConfig) ? std::optional(v.ip) : std::nullopt,
+                          step(Step::Mac) ? std::optional(v.mac) : std::nullopt,
+                          step(Step::TcpPort) ? std::optional<int>(v.tcpPort) : std::nullopt,
+                          step(Step::UdpPort) ? std::optional<int>(v.udpPort) : std::nullopt);
+    };
+    orvel::SettingsMemory::instance().remember(orvel::SettingsGroup::Communication,
+                                               std::move(group));
+}
+
+}  // namespace
+
 // ---- query all ------------------------------------------------------------------------------
 
 bool CommSession::queryAll(ReaderHandle handle, bool dataCentre, const Sink& sink,
                            QueryValues* out) {
     QueryValues r;
     const auto finish = [&](bool ok) {
+        if (r.steps > 0) {
+            rememberComm(*this, [&](CommMemory& m) {
+                const auto step = [&](Step s) { return r.steps > static_cast<int>(s); };
+                if (step(Step::SerialRate)) {
+                    m.rateIndex = r.rateIndex;
+                }
+                if (step(Step::BusAddress)) {
+                    m.busAddress = r.busAddress;
+                }
+                if (step(Step::IpConfig)) {
+                    m.ip = r.ip;
+                }
+                if (step(Step::Mac)) {
+                    m.mac = r.mac;
+                }
+                if (step(Step::TcpPort)) {
+                    m.tcpPort = r.tcpPort;
+                }
+                if (step(Step::UdpPort)) {
+                    m.udpPort = r.udpPort;
+                }
+            });
+        }
         if (out != nullptr) {
             *out = r;
         }
@@ -183,6 +295,7 @@ bool CommSession::setSerialRate(ReaderHandle handle, int rateIndex, bool reportD
         emit(sink, failed(IDS_SET_SERIAL_RATE_FAILED, reason(handle)));
         return false;
     }
+    rememberComm(*this, [&](CommMemory& m) { m.rateIndex = rateIndex; });
     if (reportDone) {
         emit(sink, done(IDS_SET_SERIAL_RATE_DONE));
     }
@@ -220,8 +333,11 @@ bool CommSession::setBusAddress(ReaderHandle handle, const QString& text, const 
         return false;
     }
     const uint8_t data[] = {busAddressByte(text)};
-    return report(sink, handle, lib().communicatParaSet(handle, kBusAddressCode, data, 1) != 0,
-                  IDS_SET_DEVICE_ADDRESS_DONE, IDS_SET_DEVICE_ADDRESS_FAILED);
+    const bool ok = lib().communicatParaSet(handle, kBusAddressCode, data, 1) != 0;
+    if (ok) {
+        rememberComm(*this, [&](CommMemory& m) { m.busAddress = data[0]; });
+    }
+    return report(sink, handle, ok, IDS_SET_DEVICE_ADDRESS_DONE, IDS_SET_DEVICE_ADDRESS_FAILED);
 }
 
 bool CommSession::setIpConfig(ReaderHandle handle, const IpConfig& config, const Sink& sink) {
@@ -230,10 +346,12 @@ bool CommSession::setIpConfig(ReaderHandle handle, const IpConfig& config, const
         return false;
     }
     const auto bytes = ipConfigBytes(config);
-    return report(sink, handle,
-                  lib().netParaSet(handle, kIpConfigCode, bytes.data(),
-                                   static_cast<uint8_t>(bytes.size())) != 0,
-                  IDS_SET_IP_DONE, IDS_SET_IP_FAILED);
+    const bool ok = lib().netParaSet(handle, kIpConfigCode, bytes.data(),
+                                     static_cast<uint8_t>(bytes.size())) != 0;
+    if (ok) {
+        rememberComm(*this, [&](CommMemory& m) { m.ip = bytes; });
+    }
+    return report(sink, handle, ok, IDS_SET_IP_DONE, IDS_SET_IP_FAILED);
 }
 
 bool CommSession::setMac(ReaderHandle handle, const std::array<QString, 6>& boxes,
@@ -243,10 +361,12 @@ bool CommSession::setMac(ReaderHandle handle, const std::array<QString, 6>& boxe
         return false;
     }
     const auto bytes = macBytes(boxes);
-    return report(
-        sink, handle,
-        lib().netParaSet(handle, kMacCode, bytes.data(), static_cast<uint8_t>(bytes.size())) != 0,
-        IDS_SET_MAC_DONE, IDS_SET_MAC_FAILED);
+    const bool ok =
+        lib().netParaSet(handle, kMacCode, bytes.data(), static_cast<uint8_t>(bytes.size())) != 0;
+    if (ok) {
+        rememberComm(*this, [&](CommMemory& m) { m.mac = bytes; });
+    }
+    return report(sink, handle, ok, IDS_SET_MAC_DONE, IDS_SET_MAC_FAILED);
 }
 
 bool CommSession::setPort(ReaderHandle handle, const QString& text, bool udp, const Sink& sink) {
@@ -258,6 +378,10 @@ bool CommSession::setPort(ReaderHandle handle, const QString& text, bool udp, co
     const bool ok =
         lib().netParaSet(handle, udp ? kUdpPortCode : kTcpPortCode, bytes.data(), 2) != 0;
     const Reason why = ok ? Reason{} : reason(handle);
+    if (ok) {
+        const int port = bytes[0] * 256 + bytes[1];
+        rememberComm(*this, [&](CommMemory& m) { (udp ? m.udpPort : m.tcpPort) = port; });
+    }
     pause(kPortSetWaitMs);
     const int doneId = udp ? IDS_SET_UDP_PORT_DONE : IDS_SET_TCP_PORT_DONE;
     const int failedId = udp ? IDS_SET_UDP_PORT_FAILED : IDS_SET_TCP_PORT_FAILED;

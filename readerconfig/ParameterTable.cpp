@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "connection/ReaderLibrary.h"
+#include "connection/SettingsRecheck.h"
 #include "foundation/GuardedFile.h"
 #include "foundation/Texts.h"
 
@@ -167,6 +168,38 @@ bool TableFileWriter::commit(const QByteArray& text) {
     return m_file->file.commit();
 }
 
+namespace {
+
+// The stretch of the table this run last read or wrote, for the check after a reconnection.
+RememberedValues tableValues(TableRange range, const QByteArray& bytes) {
+    RememberedValues values;
+    for (int i = 0; i < bytes.size(); ++i) {
+        values.push_back({IDS_SETTING_TABLE_BYTE, SettingsRecheck::hexByte(range.start + i),
+                          SettingsRecheck::hexByte(static_cast<uint8_t>(bytes[i]))});
+    }
+    return values;
+}
+
+void rememberTable(ReaderLibrary& lib, TableRange range, const QByteArray& bytes) {
+    ReaderLibrary* library = &lib;
+    RememberedGroup group;
+    group.values = tableValues(range, bytes);
+    group.readBack = [library, range](ReaderHandle handle) -> std::optional<RememberedValues> {
+        QByteArray now;
+        if (!readTable(*library, handle, range, &now)) {
+            return std::nullopt;
+        }
+        rememberTable(*library, range, now);
+        return tableValues(range, now);
+    };
+    group.apply = [library, range, bytes](ReaderHandle handle) {
+        return TableSession(*library).import(handle, range, bytes, logOutcome);
+    };
+    SettingsMemory::instance().remember(SettingsGroup::ParameterTable, std::move(group));
+}
+
+}  // namespace
+
 std::optional<QByteArray> TableSession::exportText(ReaderHandle handle, TableRange range,
                                                    const OutcomeSink& sink) {
     QByteArray bytes;
@@ -174,13 +207,19 @@ std::optional<QByteArray> TableSession::exportText(ReaderHandle handle, TableRan
         report(sink, outcomeFailed(IDS_PT_EXPORT_FAILED, libraryReason(m_lib, handle)));
         return std::nullopt;
     }
+    rememberTable(m_lib, range, bytes);
     return tableFileText(bytes);
 }
 
 bool TableSession::import(ReaderHandle handle, TableRange range, const QByteArray& bytes,
                           const OutcomeSink& sink) {
-    return reportCall(sink, m_lib, handle, writeTable(m_lib, handle, range, bytes),
-                      IDS_PT_IMPORT_DONE, IDS_PT_IMPORT_FAILED);
+    const bool ok = writeTable(m_lib, handle, range, bytes);
+    if (ok) {
+        QByteArray written = bytes.left(range.length);
+        written.resize(range.length, '\0');  // writeTable sends zeros for what bytes lacks
+        rememberTable(m_lib, range, written);
+    }
+    return reportCall(sink, m_lib, handle, ok, IDS_PT_IMPORT_DONE, IDS_PT_IMPORT_FAILED);
 }
 
 bool readTable(ReaderLibrary& lib, ReaderHandle handle, TableRange range, QByteArray* bytes) {

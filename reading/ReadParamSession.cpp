@@ -1,8 +1,12 @@
 #include "reading/ReadParamSession.h"
 
+#include <QDateTime>
 #include <array>
+#include <cstdlib>
 
 #include "connection/ReaderLibrary.h"
+#include "connection/SettingsRecheck.h"
+#include "foundation/Clock.h"
 #include "foundation/Texts.h"
 #include "reading/StoredRecordsExport.h"
 
@@ -20,6 +24,114 @@ namespace {
 
 constexpr uint8_t kParamSet = 1;
 constexpr uint8_t kParamQuery = 2;
+
+// ---- what this run read or set, for the check after a reconnection --------------------------
+
+// The reader's clock as seconds ahead of the computer's (negative: behind).
+int64_t clockOffset(const ReaderClock& clock) {
+    const QDateTime reader(QDate(clock.year, clock.month, clock.day),
+                           QTime(clock.hours, clock.minutes, clock.seconds));
+    return Clock::instance().localTime().secsTo(reader);
+}
+
+QString offsetText(int64_t seconds) {
+    return FormatText(IDS_SETTING_SECONDS, {QString::asprintf("%+lld", (long long)seconds)});
+}
+
+// A clock that drifted no more than this since it was last read or set is unchanged.
+constexpr int64_t kClockToleranceSeconds = 2;
+
+void rememberOnOff(ReaderLibrary& lib, orvel::SettingsGroup group, bool on);
+void rememberFilterTime(ReaderLibrary& lib, int value);
+void rememberClockOffset(ReaderLibrary& lib, int64_t offset);
+
+orvel::RememberedValues onOffValues(orvel::SettingsGroup group, bool on) {
+    const int label =
+        group == orvel::SettingsGroup::TagFilter ? IDS_SETTING_TAG_FILTER : IDS_SETTING_FLASH_CACHE;
+    return {{label, {}, orvel::SettingsRecheck::onOffText(on)}};
+}
+
+void rememberOnOff(ReaderLibrary& lib, orvel::SettingsGroup group, bool on) {
+    ReaderLibrary* library = &lib;
+    orvel::RememberedGroup remembered;
+    remembered.values = onOffValues(group, on);
+    remembered.readBack = [library,
+                           group](ReaderHandle handle) -> std::optional<orvel::RememberedValues> {
+        ReadParamSession session(*library);
+        const std::optional<bool> now = group == orvel::SettingsGroup::TagFilter
+                                            ? session.queryTagFilter(handle, {})
+                                            : session.queryFlashCache(handle, {});
+        if (!now) {
+            return std::nullopt;
+        }
+        return onOffValues(group, *now);
+    };
+    remembered.apply = [library, group, on](ReaderHandle handle) {
+        ReadParamSession session(*library);
+        return group == orvel::SettingsGroup::TagFilter
+                   ? session.setTagFilter(handle, on, orvel::logOutcome)
+                   : session.setFlashCache(handle, on, orvel::logOutcome);
+    };
+    orvel::SettingsMemory::instance().remember(group, std::move(remembered));
+}
+
+void rememberFilterTime(ReaderLibrary& lib, int value) {
+    ReaderLibrary* library = &lib;
+    const auto values = [](int v) {
+        return orvel::RememberedValues{{IDS_SETTING_FILTER_TIME, {}, QString::number(v)}};
+    };
+    orvel::RememberedGroup remembered;
+    remembered.values = values(value);
+    remembered.readBack = [library,
+                           values](ReaderHandle handle) -> std::optional<orvel::RememberedValues> {
+        const std::optional<int> now = ReadParamSession(*library).queryFilterTime(handle, {});
+        if (!now) {
+            return std::nullopt;
+        }
+        return values(*now);
+    };
+    remembered.apply = [library, value](ReaderHandle handle) {
+        return ReadParamSession(*library).setFilterTime(handle, QString::number(value),
+                                                        orvel::logOutcome);
+    };
+    orvel::SettingsMemory::instance().remember(orvel::SettingsGroup::FilterTime,
+                                               std::move(remembered));
+}
+
+void rememberClockOffset(ReaderLibrary& lib, int64_t offset) {
+    ReaderLibrary* library = &lib;
+    const auto values = [](int64_t seconds) {
+        return orvel::RememberedValues{{IDS_SETTING_CLOCK, {}, offsetText(seconds)}};
+    };
+    orvel::RememberedGroup remembered;
+    remembered.values = values(offset);
+    remembered.readBack = [library, values,
+                           offset](ReaderHandle handle) -> std::optional<orvel::RememberedValues> {
+        // queryClock remembers the new offset; within the tolerance the old one stays.
+        const std::optional<ReaderClock> now = ReadParamSession(*library).queryClock(handle, {});
+        if (!now) {
+            return std::nullopt;
+        }
+        const int64_t seconds = clockOffset(*now);
+        if (std::llabs(seconds - offset) <= kClockToleranceSeconds) {
+            rememberClockOffset(*library, offset);
+            return values(offset);
+        }
+        return values(seconds);
+    };
+    remembered.apply = [library, offset](ReaderHandle handle) {
+        const QDateTime at = Clock::instance().localTime().addSecs(offset);
+        ClockInput input;
+        input.year = at.date().year();
+        input.month = at.date().month();
+        input.day = at.date().day();
+        input.hours = QString::number(at.time().hour());
+        input.minutes = QString::number(at.time().minute());
+        input.seconds = QString::number(at.time().second());
+        return ReadParamSession(*library).setClock(handle, input, orvel::logOutcome);
+    };
+    orvel::SettingsMemory::instance().remember(orvel::SettingsGroup::Clock, std::move(remembered));
+}
 
 }  // namespace
 
@@ -41,7 +153,9 @@ std::optional<ReaderClock> ReadParamSession::queryClock(ReaderHandle handle,
     if (logSuccess) {
         report(sink, outcomeDone(IDS_QUERY_READER_TIME_DONE));
     }
-    return ReaderClock::fromBytes(buffer.data());
+    const ReaderClock clock = ReaderClock::fromBytes(buffer.data());
+    rememberClockOffset(m_lib, clockOffset(clock));
+    return clock;
 }
 
 bool ReadParamSession::setClock(ReaderHandle handle, const ClockInput& input,
@@ -51,16 +165,21 @@ bool ReadParamSession::setClock(ReaderHandle handle, const ClockInput& input,
         return false;
     }
     const ClockBytes bytes = clockBytes(input);
-    return reportCall(sink, m_lib, handle,
-                      m_lib.setReaderTime(handle, bytes.data(), kClockReplyBytes) != 0,
-                      IDS_SET_READER_TIME_DONE, IDS_SET_READER_TIME_FAILED);
+    const bool ok = m_lib.setReaderTime(handle, bytes.data(), kClockReplyBytes) != 0;
+    if (ok) {
+        rememberClockOffset(m_lib, clockOffset(ReaderClock::fromBytes(bytes.data())));
+    }
+    return reportCall(sink, m_lib, handle, ok, IDS_SET_READER_TIME_DONE,
+                      IDS_SET_READER_TIME_FAILED);
 }
 
 bool ReadParamSession::setTagFilter(ReaderHandle handle, bool on, const orvel::OutcomeSink& sink) {
     const uint8_t data[] = {static_cast<uint8_t>(on ? 1 : 0)};
-    return reportCall(sink, m_lib, handle,
-                      m_lib.tagOpParaSet(handle, kTagFilterParam, data, 1) != 0,
-                      IDS_SET_TAG_FILTER_DONE, IDS_SET_TAG_FILTER_FAILED);
+    const bool ok = m_lib.tagOpParaSet(handle, kTagFilterParam, data, 1) != 0;
+    if (ok) {
+        rememberOnOff(m_lib, orvel::SettingsGroup::TagFilter, on);
+    }
+    return reportCall(sink, m_lib, handle, ok, IDS_SET_TAG_FILTER_DONE, IDS_SET_TAG_FILTER_FAILED);
 }
 
 bool ReadParamSession::setFilterTime(ReaderHandle handle, const QString& text,
@@ -75,19 +194,25 @@ bool ReadParamSession::setFilterTime(ReaderHandle handle, const QString& text,
         return false;
     }
     const uint8_t data[] = {static_cast<uint8_t>(*value)};
-    return reportCall(sink, m_lib, handle,
-                      m_lib.tagOpParaSet(handle, kFilterTimeParam, data, 1) != 0,
-                      IDS_SET_FILTER_TIME_DONE, IDS_SET_FILTER_TIME_FAILED);
+    const bool ok = m_lib.tagOpParaSet(handle, kFilterTimeParam, data, 1) != 0;
+    if (ok) {
+        rememberFilterTime(m_lib, *value);
+    }
+    return reportCall(sink, m_lib, handle, ok, IDS_SET_FILTER_TIME_DONE,
+                      IDS_SET_FILTER_TIME_FAILED);
 }
 
 bool ReadParamSession::setFlashCache(ReaderHandle handle, bool on, const orvel::OutcomeSink& sink) {
     std::array<uint8_t, kFlashCacheSetBytes> data{};
     data[0] = on ? 1 : 0;
     uint8_t length = kFlashCacheSetBytes;
-    return reportCall(
-        sink, m_lib, handle,
-        m_lib.parmOp(handle, kParamSet, kFlashCacheAddress, 1, data.data(), &length) != 0,
-        IDS_SET_FLASH_CACHE_DONE, IDS_SET_FLASH_CACHE_FAILED);
+    const bool ok =
+        m_lib.parmOp(handle, kParamSet, kFlashCacheAddress, 1, data.data(), &length) != 0;
+    if (ok) {
+        rememberOnOff(m_lib, orvel::SettingsGroup::FlashCache, on);
+    }
+    return reportCall(sink, m_lib, handle, ok, IDS_SET_FLASH_CACHE_DONE,
+                      IDS_SET_FLASH_CACHE_FAILED);
 }
 
 std::optional<bool> ReadParamSession::queryFlashCache(ReaderHandle handle,
@@ -104,6 +229,7 @@ std::optional<bool> ReadParamSession::queryFlashCache(ReaderHandle handle,
         return std::nullopt;
     }
     report(sink, outcomeDone(IDS_QUERY_FLASH_CACHE_DONE));
+    rememberOnOff(m_lib, orvel::SettingsGroup::FlashCache, byte == 1);
     return byte == 1;
 }
 
@@ -118,6 +244,11 @@ std::optional<uint8_t> ReadParamSession::queryParamByte(ReaderHandle handle, uin
     if (length < 1) {
         *why = orvel::shortReply(length, 1);
         return std::nullopt;
+    }
+    if (param == kTagFilterParam) {
+        rememberOnOff(m_lib, orvel::SettingsGroup::TagFilter, byte != 0);
+    } else if (param == kFilterTimeParam) {
+        rememberFilterTime(m_lib, byte);
     }
     return byte;
 }

@@ -3278,7 +3278,6 @@
         <message>
             <source>4921</source>
             <extracomment>读取当前参数表失败,未写入任何数据</extracomment>
-            <translatorcomment>IDS_PT_CURRENT_READ_FAILED</translatorcomment>
             <translation>讀取目前參數表失敗,未寫入任何資料</translation>
         </message>
         <message>
@@ -3314,6 +3313,204 @@
             <extracomment>未导入:参数表未改变</extracomment>
             <translatorcomment>IDS_PT_IMPORT_DECLINED</translatorcomment>
             <translation>未匯入:參數表未改變</translation>
+        </message>
+        <message>
+            <source>4950</source>
+            <extracomment>%1: %2 → %3</extracomment>
+            <translatorcomment>IDS_RECHECK_DIFFERENCE</translatorcomment>
+            <translation>%1: %2 → %3</translation>
+        </message>
+        <message>
+            <source>4951</source>
+            <extracomment>重连后核对读写器设置: 与之前一致</extracomment>
+            <translatorcomment>IDS_RECHECK_UNCHANGED</translatorcomment>
+            <translation>重連後核對讀寫器設定: 與之前一致</translation>
+        </message>
+        <message>
+            <source>4952</source>
+            <extracomment>重连后读写器未答复任何设置的查询,无法核对设置</extracomment>
+            <translatorcomment>IDS_RECHECK_NO_ANSWER</translatorcomment>
+            <translation>重連後讀寫器未答覆任何設定的查詢,無法核對設定</translation>
+        </message>
+        <message>
+            <source>4953</source>
+            <extracomment>重连后无法读回: %1</extracomment>
+            <translatorcomment>IDS_RECHECK_GROUP_NO_ANSWER</translatorcomment>
+            <translation>重連後無法讀回: %1</translation>
+        </message>
+        <message>
+            <source>4954</source>
+            <extracomment>重连后读写器有%1项设置与之前不同。是否重新设置为之前的值?</extracomment>
+            <translatorcomment>IDS_RECHECK_ASK</translatorcomment>
+            <translation>重連後讀寫器有%1項設定與之前不同。是否重新設定為之前的值?</translation>
+        </message>
+        <message>
+            <source>4955</source>
+            <extracomment>重连后核对设置</extracomment>
+            <translatorcomment>IDS_RECHECK_ASK_CAPTION</translatorcomment>
+            <translation>重連後核對設定</translation>
+        </message>
+        <message>
+            <source>4956</source>
+            <extracomment>已重新设置之前的读写器参数</extracomment>
+            <translatorcomment>IDS_RECHECK_REAPPLIED</translatorcomment>
+            <translation>已重新設定之前的讀寫器參數</translation>
+        </message>
+        <message>
+            <source>4957</source>
+            <extracomment>重新设置之前的读写器参数失败</extracomment>
+            <translatorcomment>IDS_RECHECK_REAPPLY_FAILED</translatorcomment>
+            <translation>重新設定之前的讀寫器參數失敗</translation>
+        </message>
+        <message>
+            <source>4958</source>
+            <extracomment>保留读写器现在的设置</extracomment>
+            <translatorcomment>IDS_RECHECK_KEPT</translatorcomment>
+            <translation>保留讀寫器現在的設定</translation>
+        </message>
+        <message>
+            <source>4960</source>
+            <extracomment>射频参数</extracomment>
+            <translatorcomment>IDS_SETTING_RF</translatorcomment>
+            <translation>射頻參數</translation>
+        </message>
+        <message>
+            <source>4961</source>
+            <extracomment>射频增益</extracomment>
+            <translatorcomment>IDS_SETTING_GAIN</translatorcomment>
+            <translation>射頻增益</translation>
+        </message>
+        <message>
+            <source>4962</source>
+            <extracomment>发射功率</extracomment>
+            <translatorcomment>IDS_SETTING_SEND_POWER</translatorcomment>
+            <translation>發射功率</translation>
+        </message>
+        <message>
+            <source>4963</source>
+            <extracomment>射频衰减</extracomment>
+            <translatorcomment>IDS_SETTING_ATTENUATION</translatorcomment>
+            <translation>射頻衰減</translation>
+        </message>
+        <message>
+            <source>4964</source>
+            <extracomment>载波信道</extracomment>
+            <translatorcomment>IDS_SETTING_CARRIER</translatorcomment>
+            <translation>載波通道</translation>
+        </message>
+        <message>
+            <source>4965</source>
+            <extracomment>通讯参数</extracomment>
+            <translatorcomment>IDS_SETTING_COMMUNICATION</translatorcomment>
+            <translation>通訊參數</translation>
+        </message>
+        <message>
+            <source>4966</source>
+            <extracomment>串口速率</extracomment>
+            <translatorcomment>IDS_SETTING_SERIAL_RATE</translatorcomment>
+            <translation>串列埠速率</translation>
+        </message>
+        <message>
+            <source>4967</source>
+            <extracomment>总线地址</extracomment>
+            <translatorcomment>IDS_SETTING_BUS_ADDRESS</translatorcomment>
+            <translation>匯流排地址</translation>
+        </message>
+        <message>
+            <source>4968</source>
+            <extracomment>IP地址</extracomment>
+            <translatorcomment>IDS_SETTING_IP</translatorcomment>
+            <translation>IP地址</translation>
+        </message>
+        <message>
+            <source>4969</source>
+            <extracomment>子网掩码</extracomment>
+            <translatorcomment>IDS_SETTING_MASK</translatorcomment>
+            <translation>子網路遮罩</translation>
+        </message>
+        <message>
+            <source>4970</source>
+            <extracomment>网关</extracomment>
+            <translatorcomment>IDS_SETTING_GATEWAY</translatorcomment>
+            <translation>閘道器</translation>
+        </message>
+        <message>
+            <source>4971</source>
+            <extracomment>MAC地址</extracomment>
+            <translatorcomment>IDS_SETTING_MAC</translatorcomment>
+            <translation>MAC地址</translation>
+        </message>
+        <message>
+            <source>4972</source>
+            <extracomment>TCP端口</extracomment>
+            <translatorcomment>IDS_SETTING_TCP_PORT</translatorcomment>
+            <translation>TCP埠</translation>
+        </message>
+        <message>
+            <source>4973</source>
+            <extracomment>UDP端口</extracomment>
+            <translatorcomment>IDS_SETTING_UDP_PORT</translatorcomment>
+            <translation>UDP埠</translation>
+        </message>
+        <message>
+            <source>4974</source>
+            <extracomment>标签过滤</extracomment>
+            <translatorcomment>IDS_SETTING_TAG_FILTER</translatorcomment>
+            <translation>標籤過濾</translation>
+        </message>
+        <message>
+            <source>4975</source>
+            <extracomment>过滤时间</extracomment>
+            <translatorcomment>IDS_SETTING_FILTER_TIME</translatorcomment>
+            <translation>過濾時間</translation>
+        </message>
+        <message>
+            <source>4976</source>
+            <extracomment>Flash缓存</extracomment>
+            <translatorcomment>IDS_SETTING_FLASH_CACHE</translatorcomment>
+            <translation>Flash快取</translation>
+        </message>
+        <message>
+            <source>4977</source>
+            <extracomment>读写器时钟与电脑时间之差</extracomment>
+            <translatorcomment>IDS_SETTING_CLOCK</translatorcomment>
+            <translation>讀寫器時鐘與電腦時間之差</translation>
+        </message>
+        <message>
+            <source>4978</source>
+            <extracomment>参数表</extracomment>
+            <translatorcomment>IDS_SETTING_TABLE</translatorcomment>
+            <translation>參數表</translation>
+        </message>
+        <message>
+            <source>4979</source>
+            <extracomment>参数表 0x%1</extracomment>
+            <translatorcomment>IDS_SETTING_TABLE_BYTE</translatorcomment>
+            <translation>參數表 0x%1</translation>
+        </message>
+        <message>
+            <source>4980</source>
+            <extracomment>开</extracomment>
+            <translatorcomment>IDS_SETTING_ON</translatorcomment>
+            <translation>開</translation>
+        </message>
+        <message>
+            <source>4981</source>
+            <extracomment>关</extracomment>
+            <translatorcomment>IDS_SETTING_OFF</translatorcomment>
+            <translation>關</translation>
+        </message>
+        <message>
+            <source>4982</source>
+            <extracomment>参数表另有%1个字节与之前不同</extracomment>
+            <translatorcomment>IDS_RECHECK_TABLE_MORE</translatorcomment>
+            <translation>參數表另有%1個位元組與之前不同</translation>
+        </message>
+        <message>
+            <source>4983</source>
+            <extracomment>%1 秒</extracomment>
+            <translatorcomment>IDS_SETTING_SECONDS</translatorcomment>
+            <translation>%1 秒</translation>
         </message>
     </context>
 </TS>

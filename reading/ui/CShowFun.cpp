@@ -17,6 +17,7 @@
 
 #include "connection/ReaderConnection.h"
 #include "connection/RunAside.h"
+#include "connection/SettingsRecheck.h"
 #include "foundation/Beeper.h"
 #include "foundation/Clock.h"
 #include "foundation/Event.h"
@@ -659,11 +660,36 @@ bool CShowFun::reconnect() {
     const bool ok = result != 0;
     log.alert(Text(ok ? IDS_RECONNECT_SUCCEEDED : IDS_RECONNECT_FAILED), !ok);
     if (ok) {
+        recheckSettings();
+    }
+    if (ok) {
         // Marked on the plot by the window thread, which owns the meter.
         QMetaObject::invokeMethod(
             this, [this] { m_rateMeter.markReconnection(rateClockMs()); }, Qt::QueuedConnection);
     }
     return ok;
+}
+
+void CShowFun::recheckSettings() {
+    // On the read loop's thread, before the read command goes out again: the reader answers
+    // the read-back before it reports tags.
+    const ReaderHandle handle = ReaderConnection::instance().handle();
+    const orvel::RecheckResult result = orvel::SettingsRecheck().check(handle);
+    orvel::SettingsRecheck::log(result);
+    if (result.applicable() == 0) {
+        return;
+    }
+    bool again = false;
+    WindowMessenger::send([&] {
+        again = Prompts::instance().question(window(), orvel::SettingsRecheck::question(result),
+                                             Text(IDS_RECHECK_ASK_CAPTION),
+                                             Prompts::Answers::YesNoDefaultNo);
+    });
+    if (!again) {
+        orvel::SettingsRecheck::logKept();
+        return;
+    }
+    orvel::SettingsRecheck::logReapplied(orvel::SettingsRecheck::reapply(handle, result));
 }
 
 ReadEngine CShowFun::engine() {

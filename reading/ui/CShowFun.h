@@ -124,6 +124,9 @@ private:
     bool loopFinished();
     void exportTo(bool wholeList);
     bool reconnect();
+    // After a reconnection: the settings this run read or set, read back and compared; the
+    // earlier values set again when the operator says so.
+    void recheckSettings();
     void applyFeatureLevel();
     void fillCombos(int methodIndex, int idTypeIndex);
     void showCounters();
