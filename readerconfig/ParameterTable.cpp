@@ -281,12 +281,13 @@ QString tableChangesText(const std::vector<TableChange>& changes, int maxLines) 
 std::optional<std::vector<TableChange>> TableSession::compare(ReaderHandle handle, TableRange range,
                                                               const QByteArray& bytes,
                                                               const OutcomeSink& sink,
-                                                             int failureText) {
+                                                              int failureText) {
     QByteArray current;
     if (!readTable(m_lib, handle, range, &current)) {
         report(sink, outcomeFailed(failureText, libraryReason(m_lib, handle)));
         return std::nullopt;
     }
+    rememberTable(m_lib, range, current);
     return tableChanges(range, current, bytes);
 }
 
