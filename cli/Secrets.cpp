@@ -1,23 +1,14 @@
 // Secrets given to the tool: passwords and keys from a file or standard input, kept off the
 // command line, out of core dumps and, where the tool holds their bytes, wiped after use.
-#include <sys/prctl.h>
-#include <sys/resource.h>
-
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "foundation/CoreDumps.h"
 #include "foundation/GuardedFile.h"
 
 namespace orvel::cli {
 
 void protectSecrets() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
+    turnOffCoreDumps();
 }
 
 std::optional<QString> secretFrom(const QString& file, const QString& option, QString* error) {

@@ -11,6 +11,7 @@
 #include "connection/ReaderConnection.h"
 #include "foundation/AppFolders.h"
 #include "foundation/Beeper.h"
+#include "foundation/CoreDumps.h"
 #include "foundation/DefaultSettingIni.h"
 #include "foundation/LanguageTable.h"
 #include "foundation/Prompts.h"
@@ -24,6 +25,8 @@
 #include "program/ui/DemoMode.h"
 
 int main(int argc, char** argv) {
+    // The settings hold a site's tag password: no core dump may carry it off.
+    turnOffCoreDumps();
     // Options that need no display are answered before the application object exists.
     const StartOptions options = parseStartOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.outcome) {
