@@ -15,6 +15,7 @@
 #include "cli/ReadProgress.h"
 #include "cli/ReportLines.h"
 #include "cli/StdoutWriter.h"
+#include "cli/StreamConfig.h"
 #include "foundation/Texts.h"
 
 namespace orvel::cli {
@@ -24,15 +25,13 @@ int runRead(ArgList& args, Context& context) {
     if (const auto mode = args.choice(
             QStringLiteral("--mode"),
             {QStringLiteral("passive"), QStringLiteral("active"), QStringLiteral("eas")})) {
-        start.mode = *mode == QLatin1String("active") ? ReadStart::Active
-                     : *mode == QLatin1String("eas")  ? ReadStart::Eas
-                                                      : ReadStart::Passive;
+        parseReadMode(*mode, start);
     }
     start.single = args.flag(QStringLiteral("--single"));
     if (const auto id =
             args.choice(QStringLiteral("--id"),
                         {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
-        start.idType = *id == QLatin1String("eid") ? 2 : *id == QLatin1String("both") ? 3 : 1;
+        parseIdType(*id, start);
     }
     if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
         start.preRead = static_cast<uint32_t>(*preRead);

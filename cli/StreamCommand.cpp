@@ -121,7 +121,7 @@ bool parseStream(ArgList& args, StreamSettings& settings, std::optional<int64_t>
     if (const auto id =
             args.choice(QStringLiteral("--id"),
                         {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
-        start.idType = *id == QLatin1String("eid") ? 2 : *id == QLatin1String("both") ? 3 : 1;
+        parseIdType(*id, start);
     }
     if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
         start.preRead = static_cast<uint32_t>(*preRead);

@@ -148,6 +148,19 @@ bool parseReadMode(const QString& text, ReadStart& start) {
     return true;
 }
 
+bool parseIdType(const QString& text, ReadStart& start) {
+    if (text == QLatin1String("bid")) {
+        start.idType = 1;
+    } else if (text == QLatin1String("eid")) {
+        start.idType = 2;
+    } else if (text == QLatin1String("both")) {
+        start.idType = 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool addStreamReader(StreamSettings& settings, const QString& name, const QString& url,
                      const ReadStart& start, QString& error) {
     if (!isValidReaderName(name)) {
@@ -269,12 +282,7 @@ bool loadStreamConfig(const QString& path, StreamSettings& settings, QString& er
                 return bad(QStringLiteral("mode is passive, active or eas"));
             }
         } else if (key == QLatin1String("id")) {
-            if (value == QLatin1String("bid") || value == QLatin1String("eid") ||
-                value == QLatin1String("both")) {
-                defaults.idType = value == QLatin1String("eid")    ? 2
-                                  : value == QLatin1String("both") ? 3
-                                                                   : 1;
-            } else {
+            if (!parseIdType(value, defaults)) {
                 return bad(QStringLiteral("id is bid, eid or both"));
             }
         } else if (key == QLatin1String("pre-read")) {

@@ -67,6 +67,8 @@ std::optional<LinkAddress> parseReaderUrl(const QString& url);
 bool isValidReaderName(const QString& name);
 // passive, active or eas into start.mode.
 bool parseReadMode(const QString& text, ReadStart& start);
+// bid, eid or both into start.idType (1, 2, 3).
+bool parseIdType(const QString& text, ReadStart& start);
 
 // Reads a configuration file into settings (see docs/examples/stream.conf): one setting a
 // line, "#" starts a comment. An error names the file and line.

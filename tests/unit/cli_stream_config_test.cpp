@@ -198,4 +198,36 @@ TEST(StreamConfig, SettingsCheckedBeforeStarting) {
     }
 }
 
+// The words of --mode and --id (read and stream) and of the file's mode and id keys: each word
+// its value, anything else refused with the start left as it was.
+TEST(StreamConfig, ReadModeAndIdTypeWords) {
+    const struct {
+        const char* word;
+        int mode;  // -1: refused
+        int idType;
+    } rows[] = {
+        {"passive", ReadStart::Passive, -1},
+        {"active", ReadStart::Active, -1},
+        {"eas", ReadStart::Eas, -1},
+        {"bid", -1, 1},
+        {"eid", -1, 2},
+        {"both", -1, 3},
+        {"Active", -1, -1},
+        {"", -1, -1},
+        {"eids", -1, -1},
+        {" bid", -1, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.word);
+        ReadStart start;
+        start.mode = ReadStart::Eas;
+        start.idType = 7;
+        const QString word = QString::fromLatin1(row.word);
+        EXPECT_EQ(parseReadMode(word, start), row.mode >= 0);
+        EXPECT_EQ(static_cast<int>(start.mode), row.mode >= 0 ? row.mode : ReadStart::Eas);
+        EXPECT_EQ(parseIdType(word, start), row.idType >= 0);
+        EXPECT_EQ(static_cast<int>(start.idType), row.idType >= 0 ? row.idType : 7);
+    }
+}
+
 }  // namespace
