@@ -22,20 +22,9 @@ namespace orvel::cli {
 
 int runRead(ArgList& args, Context& context) {
     ReadStart start;
-    if (const auto mode = args.choice(
-            QStringLiteral("--mode"),
-            {QStringLiteral("passive"), QStringLiteral("active"), QStringLiteral("eas")})) {
-        parseReadMode(*mode, start);
-    }
+    takeReadMode(args, start);
     start.single = args.flag(QStringLiteral("--single"));
-    if (const auto id =
-            args.choice(QStringLiteral("--id"),
-                        {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
-        parseIdType(*id, start);
-    }
-    if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
-        start.preRead = static_cast<uint32_t>(*preRead);
-    }
+    takeIdOptions(args, start);
     if (const auto flags = args.value(QStringLiteral("--eas-flags"))) {
         bool ok = false;
         const uint value = flags->toUInt(&ok, 16);

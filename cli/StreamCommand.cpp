@@ -113,19 +113,8 @@ bool parseStream(ArgList& args, StreamSettings& settings, std::optional<int64_t>
         settings.drainMs = static_cast<int>(*drain);
     }
     ReadStart start;
-    if (const auto mode = args.choice(
-            QStringLiteral("--mode"),
-            {QStringLiteral("passive"), QStringLiteral("active"), QStringLiteral("eas")})) {
-        parseReadMode(*mode, start);
-    }
-    if (const auto id =
-            args.choice(QStringLiteral("--id"),
-                        {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
-        parseIdType(*id, start);
-    }
-    if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
-        start.preRead = static_cast<uint32_t>(*preRead);
-    }
+    takeReadMode(args, start);
+    takeIdOptions(args, start);
     duration = args.number(QStringLiteral("--duration"), 1, 100LL * 365 * 86400);
     while (const auto reader = args.value(QStringLiteral("--reader"))) {
         const qsizetype equals = reader->indexOf(QLatin1Char('='));

@@ -161,6 +161,25 @@ bool parseIdType(const QString& text, ReadStart& start) {
     return true;
 }
 
+void takeReadMode(ArgList& args, ReadStart& start) {
+    if (const auto mode = args.choice(
+            QStringLiteral("--mode"),
+            {QStringLiteral("passive"), QStringLiteral("active"), QStringLiteral("eas")})) {
+        parseReadMode(*mode, start);
+    }
+}
+
+void takeIdOptions(ArgList& args, ReadStart& start) {
+    if (const auto id =
+            args.choice(QStringLiteral("--id"),
+                        {QStringLiteral("bid"), QStringLiteral("eid"), QStringLiteral("both")})) {
+        parseIdType(*id, start);
+    }
+    if (const auto preRead = args.number(QStringLiteral("--pre-read"), 0, UINT32_MAX)) {
+        start.preRead = static_cast<uint32_t>(*preRead);
+    }
+}
+
 bool addStreamReader(StreamSettings& settings, const QString& name, const QString& url,
                      const ReadStart& start, QString& error) {
     if (!isValidReaderName(name)) {

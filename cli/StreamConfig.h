@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/CliArgs.h"
 #include "cli/ReadLoop.h"
 #include "cli/ReaderLink.h"
 
@@ -69,6 +70,9 @@ bool isValidReaderName(const QString& name);
 bool parseReadMode(const QString& text, ReadStart& start);
 // bid, eid or both into start.idType (1, 2, 3).
 bool parseIdType(const QString& text, ReadStart& start);
+// The options of read and stream: --mode into start.mode; --id and --pre-read into start.
+void takeReadMode(ArgList& args, ReadStart& start);
+void takeIdOptions(ArgList& args, ReadStart& start);
 
 // Reads a configuration file into settings (see docs/examples/stream.conf): one setting a
 // line, "#" starts a comment. An error names the file and line.

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "connection/ConnectProcedure.h"
+#include "connection/ConnectionSession.h"
 #include "connection/OperationLock.h"
 #include "connection/ReaderConnection.h"
+#include "core/MockReaderLibrary.h"
 #include "core/ScriptedReader.h"
 #include "foundation/OperationLog.h"
 #include "foundation/WindowMessenger.h"
@@ -157,6 +159,51 @@ TEST_F(CoreConnection, CloseThatDropsReportsLogsAFailureLine) {
         EXPECT_TRUE(lines[0].contains(QStringLiteral("丢失3条"))) << lines[0].toStdString();
         EXPECT_NE(OperationLog::instance().rowColour(0), -1);  // a failure line
     }
+}
+
+// The main window's session: not connected, a close or a reconnection's discard calls nothing; a
+// refused close keeps the handle (the window says so and stays connected), a taken one forgets
+// it; a discard forgets it whatever the close says; the language goes to the handle given.
+TEST_F(CoreConnection, ConnectionSessionCloseDiscardAndLanguage) {
+    using ::testing::_;
+    using ::testing::NiceMock;
+    using ::testing::Return;
+    ReaderConnection& c = ReaderConnection::instance();
+    const ReaderHandle h = 7;
+    {
+        NiceMock<orvel::test::MockReaderLibrary> lib;
+        EXPECT_CALL(lib, close(_)).Times(0);
+        orvel::ConnectionSession session;
+        EXPECT_TRUE(session.close());
+        session.discardHeld();
+        EXPECT_FALSE(c.isConnected());
+    }
+    {
+        NiceMock<orvel::test::MockReaderLibrary> lib;
+        c.setHandle(h);
+        EXPECT_CALL(lib, close(h)).WillOnce(Return(0)).WillOnce(Return(1));
+        orvel::ConnectionSession session;
+        EXPECT_FALSE(session.close());
+        EXPECT_EQ(c.handle(), h);
+        EXPECT_TRUE(session.close());
+        EXPECT_FALSE(c.isConnected());
+    }
+    {
+        NiceMock<orvel::test::MockReaderLibrary> lib;
+        c.setHandle(h);
+        EXPECT_CALL(lib, close(h)).WillOnce(Return(0));
+        orvel::ConnectionSession().discardHeld();
+        EXPECT_FALSE(c.isConnected());
+    }
+    {
+        NiceMock<orvel::test::MockReaderLibrary> lib;
+        EXPECT_CALL(lib, setLangId(h, 2)).WillOnce(Return(1));
+        EXPECT_CALL(lib, setLangId(h, 0)).WillOnce(Return(0));
+        orvel::ConnectionSession session;
+        EXPECT_TRUE(session.setLanguage(h, 2));
+        EXPECT_FALSE(session.setLanguage(h, 0));
+    }
+    EXPECT_TRUE(logTexts().isEmpty()) << logTexts().join('|').toStdString();
 }
 
 }  // namespace
