@@ -20,6 +20,7 @@
 #include "cli/ReportLines.h"
 #include "cli/StreamSpool.h"
 #include "foundation/Texts.h"
+#include "reading/ReadRateMeter.h"
 
 namespace orvel::cli {
 
@@ -32,7 +33,9 @@ constexpr int kRetryMs = 1000;
 // messages at most kWindowMessages.
 constexpr size_t kWindowMessages = 1000;
 constexpr size_t kWindowReports = 100000;
-constexpr auto kStatusEvery = std::chrono::seconds(5);
+// While reports come (or the rate last published is not yet 0), a reader's status goes out about
+// once a second with its rate: one small retained message a reader a second.
+constexpr auto kRateEvery = std::chrono::seconds(1);
 constexpr auto kCountsEvery = std::chrono::seconds(1);
 // At the end, how long messages already handed over may take to be acknowledged.
 constexpr auto kSettle = std::chrono::seconds(5);
@@ -110,6 +113,11 @@ struct Streamer::Channel {
     uint64_t droppedInStatus = 0;
     uint64_t lostInStatus = 0;
     uint64_t reportsInStatus = 0;
+    // The read rate, sampled at each status while online; 0 in any other state.
+    uint64_t distinctTags = 0;
+    ReadRateMeter rate;
+    double reportsPerS = 0.0;
+    double newTagsPerS = 0.0;
     // Spool messages on their way, in the order sent: the spool is acknowledged up to the first
     // one not taken yet.
     struct Pending {
@@ -452,6 +460,7 @@ void Streamer::readerThread(Channel& channel) {
         {
             std::lock_guard lock(channel.mutex);
             ++channel.reports;
+            channel.distinctTags = loop.distinctTags();
             const uint64_t seq = channel.seqBase + channel.reports;
             if (channel.spool) {
                 channel.spool->reserve(seq);
@@ -545,6 +554,12 @@ std::string Streamer::statusJson(const Channel& c, bool finalStatus) const {
     }
     json += ",\"lost\":" + std::to_string(c.lost);
     json += ",\"connections\":" + std::to_string(c.connections);
+    // A reader that is not online reads nothing, whatever its last second was.
+    const bool online = c.state == "online";
+    char rate[64];
+    std::snprintf(rate, sizeof rate, ",\"reports_per_s\":%.1f,\"new_tags_per_s\":%.1f",
+                  online ? c.reportsPerS : 0.0, online ? c.newTagsPerS : 0.0);
+    json += rate;
     json += ",\"last_error\":";
     appendJsonString(json, c.lastError);
     json += ",\"time\":\"";
@@ -653,9 +668,23 @@ bool Streamer::publishStatus(Channel& channel, bool finalStatus) {
     std::string json;
     {
         std::lock_guard lock(channel.mutex);
+        const auto now = Clock::now();
+        if (channel.state == "online") {
+            channel.rate.sample(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
+                    .count(),
+                channel.reports, channel.distinctTags);
+            channel.reportsPerS = channel.rate.reportsPerSecond();
+            channel.newTagsPerS = channel.rate.newTagsPerSecond();
+        } else {
+            // Back online, the rate counts from then.
+            channel.rate.reset();
+            channel.reportsPerS = 0.0;
+            channel.newTagsPerS = 0.0;
+        }
         json = statusJson(channel, finalStatus);
         channel.stateChanged = false;
-        channel.lastStatus = Clock::now();
+        channel.lastStatus = now;
         channel.droppedInStatus = channel.dropped;
         channel.lostInStatus = channel.lost;
         channel.reportsInStatus = channel.reports;
@@ -683,8 +712,9 @@ bool Streamer::publishPass(bool finalPass) {
                      ((channel.dropped != channel.droppedInStatus ||
                        channel.lost != channel.lostInStatus) &&
                       now - channel.lastStatus >= kCountsEvery) ||
-                     (channel.reports != channel.reportsInStatus &&
-                      now - channel.lastStatus >= kStatusEvery);
+                     ((channel.reports != channel.reportsInStatus || channel.reportsPerS > 0.0 ||
+                       channel.newTagsPerS > 0.0) &&
+                      now - channel.lastStatus >= kRateEvery);
         }
         if (status && !finalPass) {
             sent = publishStatus(channel, false) || sent;

@@ -315,6 +315,126 @@ TEST_F(CliStream, KilledReaderReconnectsAndStreamsOn) {
     EXPECT_EQ(*r1.seqs.rbegin(), r1.seqs.size());
 }
 
+// Each reader's status carries its own read rate over the last second (reports_per_s,
+// new_tags_per_s), published about once a second while it reads: at the emulator's report rate,
+// with new tags at that rate while every report is a tag not seen before and none once all are
+// known; 0 once the reader's link is lost and in the final state after the stop.
+TEST_F(CliStream, EachReadersStatusCarriesItsReadRate) {
+    MqttBroker broker;
+    std::string why;
+    ASSERT_TRUE(broker.start(&why)) << why;
+    MqttCounter counter(broker.port(), "orvel/#");
+    ASSERT_TRUE(counter.start(&why)) << why;
+
+    struct Case {
+        const char* name;
+        int tags;
+        int rate;
+        bool newTags;  // every report of the window is a tag not seen before
+    };
+    // 20 000 tags take 200 s to go round at 100 a second; 20 tags are all known in a tenth.
+    const Case cases[] = {{"fresh", 20000, 100, true}, {"known", 20, 300, false}};
+    std::map<std::string, std::unique_ptr<orvel::sim::Emulator>> emulators;
+    QStringList args{QStringLiteral("--mqtt"), QString::fromStdString(broker.url()),
+                     QStringLiteral("--qos"),  QStringLiteral("1"),
+                     QStringLiteral("--mode"), QStringLiteral("active")};
+    for (const Case& c : cases) {
+        orvel::sim::EmulatorOptions options;
+        options.tcpPort = 0;
+        options.udpPort = -1;
+        options.tags = c.tags;
+        options.reportRate = c.rate;
+        auto emu = std::make_unique<orvel::sim::Emulator>(options);
+        ASSERT_TRUE(emu->start(&why)) << why;
+        args << QStringLiteral("--reader")
+             << QStringLiteral("%1=tcp://127.0.0.1:%2")
+                    .arg(QLatin1String(c.name))
+                    .arg(emu->tcpPort());
+        emulators[c.name] = std::move(emu);
+    }
+    StreamProcess stream;
+    ASSERT_TRUE(stream.start(args));
+
+    const auto topic = [](const Case& c) { return std::string("orvel/") + c.name + "/status"; };
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers&, const Statuses& statuses) {
+        return std::all_of(std::begin(cases), std::end(cases), [&](const Case& c) {
+            return statusIs(statuses, topic(c), QStringLiteral("online"));
+        });
+    })) << "waited for both readers online";
+    // Two seconds to fill the meter's second, then five of reading to look at.
+    const auto from = std::chrono::steady_clock::now() + 2s;
+    const auto until = from + 5s;
+    std::this_thread::sleep_until(until);
+    const auto history = counter.statusHistory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> reports;
+        std::vector<double> fresh;
+        std::string seen;
+        for (const MqttCounter::Status& s : history.at(topic(c))) {
+            if (s.at < from || s.at >= until) {
+                continue;
+            }
+            const QJsonObject status = parse(s.payload);
+            seen += s.payload + "\n";
+            ASSERT_EQ(status.value(QStringLiteral("state")).toString(), QStringLiteral("online"));
+            ASSERT_TRUE(status.value(QStringLiteral("reports_per_s")).isDouble()) << s.payload;
+            ASSERT_TRUE(status.value(QStringLiteral("new_tags_per_s")).isDouble()) << s.payload;
+            reports.push_back(status.value(QStringLiteral("reports_per_s")).toDouble());
+            fresh.push_back(status.value(QStringLiteral("new_tags_per_s")).toDouble());
+        }
+        // About once a second: not once every few seconds, nor once a report.
+        EXPECT_GE(reports.size(), 4u) << seen;
+        EXPECT_LE(reports.size(), 7u) << seen;
+        ASSERT_FALSE(reports.empty());
+        // The middle value, so that one slow second of a loaded machine does not decide.
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        EXPECT_GE(median(reports), 0.6 * c.rate) << seen;
+        EXPECT_LE(median(reports), 1.4 * c.rate) << seen;
+        if (c.newTags) {
+            EXPECT_GE(median(fresh), 0.6 * c.rate) << seen;
+            EXPECT_LE(median(fresh), 1.4 * c.rate) << seen;
+        } else {
+            EXPECT_EQ(*std::max_element(fresh.begin(), fresh.end()), 0.0) << seen;
+        }
+    }
+
+    // The known tags' reader goes away: lost, its rate is 0 while the other reads on.
+    emulators.at("known")->stop();
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, "orvel/known/status", QStringLiteral("reconnecting"));
+    })) << "waited for the reader to be lost";
+    const QJsonObject lost = parse(counter.statuses().at("orvel/known/status"));
+    EXPECT_EQ(lost.value(QStringLiteral("reports_per_s")).toDouble(-1), 0.0);
+    EXPECT_EQ(lost.value(QStringLiteral("new_tags_per_s")).toDouble(-1), 0.0);
+    const auto lostAt = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    const auto later = counter.statusHistory();
+    const auto& freshStatuses = later.at("orvel/fresh/status");
+    ASSERT_FALSE(freshStatuses.empty());
+    EXPECT_GT(freshStatuses.back().at, lostAt) << "the other reader's status goes on";
+    EXPECT_GT(parse(freshStatuses.back().payload).value(QStringLiteral("reports_per_s")).toDouble(),
+              0.0);
+
+    const int exitCode = stream.stop();
+    ASSERT_NE(exitCode, -1) << stream.err().toStdString();
+    ASSERT_TRUE(counter.waitFor(kWait, [&](const Readers&, const Statuses& statuses) {
+        return statusIs(statuses, "orvel/status", QStringLiteral("offline")) &&
+               statusIs(statuses, "orvel/fresh/status", QStringLiteral("offline")) &&
+               statusIs(statuses, "orvel/known/status", QStringLiteral("offline"));
+    })) << "waited for the final states";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject status = parse(counter.statuses().at(topic(c)));
+        EXPECT_TRUE(status.value(QStringLiteral("final")).toBool());
+        EXPECT_EQ(status.value(QStringLiteral("reports_per_s")).toDouble(-1), 0.0);
+        EXPECT_EQ(status.value(QStringLiteral("new_tags_per_s")).toDouble(-1), 0.0);
+    }
+}
+
 // The broker stopped for a while and started again (keeping its sessions): with room in the
 // buffer every report still arrives; with a buffer too small for the outage the ones it could
 // not hold are counted as dropped, delivered plus dropped is what the reader sent, and the run

@@ -223,6 +223,8 @@ void MqttCounter::onMessage(mosquitto*, void* self, const mosquitto_message* mes
         std::lock_guard lock(counter->m_mutex);
         if (topic.size() > 7 && topic.compare(topic.size() - 7, 7, "/status") == 0) {
             counter->m_statuses[topic] = payload.toStdString();
+            counter->m_statusHistory[topic].push_back(
+                {payload.toStdString(), std::chrono::steady_clock::now()});
         } else if (counter->m_countingOnly && topic.size() > 5 &&
                    topic.compare(topic.size() - 5, 5, "/tags") == 0) {
             const size_t slash = topic.rfind('/', topic.size() - 6);
@@ -279,6 +281,11 @@ std::map<std::string, MqttCounter::Reader> MqttCounter::readers() const {
 std::map<std::string, std::string> MqttCounter::statuses() const {
     std::lock_guard lock(m_mutex);
     return m_statuses;
+}
+
+std::map<std::string, std::vector<MqttCounter::Status>> MqttCounter::statusHistory() const {
+    std::lock_guard lock(m_mutex);
+    return m_statusHistory;
 }
 
 uint64_t MqttCounter::badMessages() const {

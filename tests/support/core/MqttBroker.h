@@ -86,6 +86,12 @@ public:
     // A copy taken under the lock.
     std::map<std::string, Reader> readers() const;
     std::map<std::string, std::string> statuses() const;
+    // Every status message of each topic, in the order received, with its arrival.
+    struct Status {
+        std::string payload;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::map<std::string, std::vector<Status>> statusHistory() const;
     uint64_t badMessages() const;
 
     // Waits at most timeout for done() (asked under the lock on every message and every 50 ms).
@@ -110,6 +116,7 @@ private:
     bool m_subscribed = false;
     std::map<std::string, Reader> m_readers;
     std::map<std::string, std::string> m_statuses;
+    std::map<std::string, std::vector<Status>> m_statusHistory;
     uint64_t m_bad = 0;
 };
 
