@@ -68,6 +68,10 @@ std::optional<int> clockField(const QString& text, int max) {
     if (text.isEmpty()) {
         return 0;
     }
+    // The boxes take two characters: a pasted or scripted "000" is no time of day.
+    if (text.size() > kClockFieldChars) {
+        return std::nullopt;
+    }
     return orvel::decimalInRange(text, 0, max);
 }
 

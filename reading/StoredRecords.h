@@ -54,6 +54,7 @@ struct ClockInput {
     QString seconds;
 };
 inline constexpr int kMaxHours = 23;
+inline constexpr int kClockFieldChars = 2;  // the clock boxes' length
 inline constexpr int kMaxMinutes = 59;
 inline constexpr int kMaxSeconds = 59;
 std::optional<int> checkClock(const ClockInput& input);

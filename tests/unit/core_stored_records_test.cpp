@@ -73,6 +73,11 @@ TEST(CoreStoredRecords, ClockSetChecksAndBytes) {
         {2012, "0", "0", "ab", IDS_SECOND_RANGE},
         {2012, "0", "0", "5 ", IDS_SECOND_RANGE},
         {2012, "0", "0", "\u0665", IDS_SECOND_RANGE},
+        // A box holds two digits: a longer text is not the time it looks like ("000", "007").
+        {2012, "000", "0", "0", IDS_HOUR_RANGE},
+        {2012, "0", "007", "0", IDS_MINUTE_RANGE},
+        {2012, "0", "0", "000", IDS_SECOND_RANGE},
+        {2012, "09", "05", "07", std::nullopt},
     };
     for (const auto& c : cases) {
         stored::ClockInput input{c.year,
