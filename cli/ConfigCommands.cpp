@@ -477,9 +477,13 @@ int runClockSet(ArgList& args, Context& context) {
         const auto match = form.match(text);
         if (text.isEmpty() && !args.failed()) {
             args.fail(cliText(CliText::MissingArgument).arg(QStringLiteral("--now or TIME")));
-        } else if (!match.hasMatch() || !QDate(match.captured(1).toInt(), match.captured(2).toInt(),
-                                               match.captured(3).toInt())
-                                             .isValid()) {
+        } else if (!match.hasMatch() ||
+                   !QDate(match.captured(1).toInt(), match.captured(2).toInt(),
+                          match.captured(3).toInt())
+                        .isValid() ||
+                   // An empty box means 0 on the page; a script writes every field.
+                   match.captured(4).isEmpty() || match.captured(5).isEmpty() ||
+                   match.captured(6).isEmpty()) {
             // The date picker only ever gives a date that exists.
             args.fail(cliText(CliText::BadValue).arg(QStringLiteral("TIME"), text));
         } else {
