@@ -462,13 +462,7 @@ int runClockSet(ArgList& args, Context& context) {
     }
     stored::ClockInput input;
     if (now) {
-        const QDateTime t = QDateTime::currentDateTime();
-        input.year = t.date().year();
-        input.month = t.date().month();
-        input.day = t.date().day();
-        input.hours = QString::number(t.time().hour());
-        input.minutes = QString::number(t.time().minute());
-        input.seconds = QString::number(t.time().second());
+        input = stored::clockInputAt(QDateTime::currentDateTime());
     } else {
         // The date as the picker gives one; the time of day as the page's three boxes, each
         // checked whole by the same rules.

@@ -120,14 +120,7 @@ void rememberClockOffset(ReaderLibrary& lib, int64_t offset) {
         return values(seconds);
     };
     remembered.apply = [library, offset](ReaderHandle handle) {
-        const QDateTime at = Clock::instance().localTime().addSecs(offset);
-        ClockInput input;
-        input.year = at.date().year();
-        input.month = at.date().month();
-        input.day = at.date().day();
-        input.hours = QString::number(at.time().hour());
-        input.minutes = QString::number(at.time().minute());
-        input.seconds = QString::number(at.time().second());
+        const ClockInput input = clockInputAt(Clock::instance().localTime().addSecs(offset));
         return ReadParamSession(*library).setClock(handle, input, orvel::logOutcome);
     };
     orvel::SettingsMemory::instance().remember(orvel::SettingsGroup::Clock, std::move(remembered));

@@ -91,6 +91,17 @@ std::optional<int> checkClock(const ClockInput& input) {
     return std::nullopt;
 }
 
+ClockInput clockInputAt(const QDateTime& at) {
+    ClockInput input;
+    input.year = at.date().year();
+    input.month = at.date().month();
+    input.day = at.date().day();
+    input.hours = QString::number(at.time().hour());
+    input.minutes = QString::number(at.time().minute());
+    input.seconds = QString::number(at.time().second());
+    return input;
+}
+
 ClockBytes clockBytes(const ClockInput& input) {
     ReaderClock c;
     c.year = input.year;

@@ -3,6 +3,7 @@
 // and their texts. The command-line tool uses the same functions.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -62,6 +63,8 @@ std::optional<int> checkClock(const ClockInput& input);
 std::optional<int> clockField(const QString& text, int max);
 // The bytes of a checked input, with the day of the week of its date.
 ClockBytes clockBytes(const ClockInput& input);
+// The input that sets a moment: its date, and its time of day as the three edits would hold it.
+ClockInput clockInputAt(const QDateTime& at);
 
 inline constexpr int kRecordBytes = 11;
 inline constexpr int kMaxBatchRecords = 20;

@@ -96,6 +96,28 @@ TEST(CoreStoredRecords, ClockSetChecksAndBytes) {
     EXPECT_EQ(Text(IDS_YEAR_RANGE), QStringLiteral("年必须设置为2000~2099之间"));
 }
 
+// The input that sets a moment (clock set --now, a remembered clock put back after a
+// reconnection): the moment's date and time whole, in the edits' decimal form.
+TEST(CoreStoredRecords, ClockInputOfAMoment) {
+    const stored::ClockInput in =
+        stored::clockInputAt(QDateTime(QDate(2012, 4, 26), QTime(8, 2, 56)));
+    EXPECT_EQ(in.year, 2012);
+    EXPECT_EQ(in.month, 4);
+    EXPECT_EQ(in.day, 26);
+    EXPECT_EQ(in.hours, QStringLiteral("8"));
+    EXPECT_EQ(in.minutes, QStringLiteral("2"));
+    EXPECT_EQ(in.seconds, QStringLiteral("56"));
+    EXPECT_FALSE(stored::checkClock(in));
+    EXPECT_EQ(stored::clockBytes(in), (ClockBytes{0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12}));
+    const stored::ClockInput midnight =
+        stored::clockInputAt(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(stored::clockBytes(midnight)[0], 0x59);
+    EXPECT_EQ(stored::clockBytes(midnight)[2], 0x23);
+    EXPECT_EQ(stored::clockBytes(midnight)[4], 0x31);
+    EXPECT_EQ(stored::clockBytes(midnight)[5], 0x12);
+    EXPECT_EQ(stored::clockBytes(midnight)[6], 0x99);
+}
+
 TEST(CoreStoredRecords, ClockFromReaderBytes) {
     const ClockBytes b{0x56, 0x02, 0x08, 0x05, 0x26, 0x04, 0x12};
     const auto c = stored::ReaderClock::fromBytes(b.data());
