@@ -9,6 +9,7 @@
 #include "connection/ReaderLibrary.h"
 #include "connection/SettingsRecheck.h"
 #include "foundation/OperationLog.h"
+#include "foundation/TextIds.h"
 #include "readerconfig/CommSession.h"
 #include "readerconfig/ParameterTable.h"
 #include "readerconfig/RfSession.h"
@@ -149,6 +150,21 @@ TEST_F(CoreSettingsRecheck, TableDifferencesPastTheFirstAreCounted) {
     ASSERT_TRUE(SettingsRecheck::reapply(handle, result));
     const auto now = emulator->parameterTable();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(now.data()) + 0x20, 12), bytes);
+}
+
+// The stretch an import compared with the reader counts as read, even when nothing was written.
+TEST_F(CoreSettingsRecheck, TableComparedBeforeAnImportIsRemembered) {
+    orvel::TableSession table(lib);
+    const orvel::TableRange range{0xF9, 1};
+    ASSERT_TRUE(table.compare(handle, range, QByteArray(1, '\0'), {}, IDS_PT_IMPORT_FAILED));
+    other = connect();
+    const uint8_t on = 1;
+    uint8_t length = 1;
+    uint8_t byte = on;
+    ASSERT_TRUE(lib.parmOp(other, 1, 0xF9, 1, &byte, &length));
+    const RecheckResult result = SettingsRecheck().check(handle);
+    ASSERT_EQ(result.differences.size(), 1u);
+    EXPECT_EQ(result.differences[0].line(), QStringLiteral("参数表 0xF9: 00 → 01"));
 }
 
 // A clock that keeps its offset is unchanged; one moved by more than 2 s is a difference.
