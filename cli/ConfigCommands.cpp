@@ -645,8 +645,7 @@ int runFlashExport(ArgList& args, Context& context) {
             break;
     }
     if (json) {
-        return context.output().success(Text(IDS_EXPORT_COMPLETE),
-                                        {{QStringLiteral("records"), records}});
+        return context.output().success(Text(IDS_EXPORT_COMPLETE), counts);
     }
     return context.output().complete(Text(IDS_EXPORT_COMPLETE));
 }
@@ -816,9 +815,12 @@ const Command kFlashCommands[] = {
     {"export",
      "",
      "every stored read, as CSV lines tag,time (with --json: one object)",
-     "A batch the reader does not answer is asked for again; three in a row end the export\n"
-     "with exit 3. Ctrl-C ends it with exit 5. Either way the export is incomplete: stderr\n"
-     "(and with --json the object, ok false) says how many of how many records were read.\n",
+     "A batch the reader does not answer is asked for again; after others arrived, the export\n"
+     "reads again from the first record and passes over those already written, so that each\n"
+     "record is written once. Three failures in a row end the export with exit 3, Ctrl-C with\n"
+     "exit 5. Either way the export is incomplete: stderr (and with --json the object, ok\n"
+     "false) says how many of how many records were read. With --json the object has the\n"
+     "records, and read and total: the records written and the reader's count.\n",
      runFlashExport,
      {}},
     {"clear", "--yes", "delete the stored reads (takes about two minutes)", "", runFlashClear, {}},

@@ -84,6 +84,8 @@ struct StoredRecord {
     static StoredRecord fromBytes(const uint8_t* bytes);
     QString key() const;       // "%u"
     QString timeText() const;  // "%d-%02d-%02d %02d:%02d:%02d"; the day of the week is not used
+
+    bool operator==(const StoredRecord&) const = default;
 };
 
 // A batch as the reader returned it: byte 0 the number n of records, then n records. nullopt for

@@ -1,6 +1,8 @@
 #include "reading/StoredRecordsExport.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "connection/ReaderLibrary.h"
 #include "foundation/OperationLog.h"
@@ -32,7 +34,6 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
                              const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,
                              uint64_t* records) {
     OperationLog& log = OperationLog::instance();
-    uint64_t read = 0;
     if (records != nullptr) {
         *records = 0;
     }
@@ -48,6 +49,14 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
     if (callbacks.started) {
         callbacks.started(*total);
     }
+    // After a failed batch the reader's place is not known: the request may have moved it past
+    // the last good batch or never have reached it, and a repeated batch looks like a new one.
+    // So the export starts again from the first record (the count query puts the reader there),
+    // and the records handed over already are read again, checked against what was handed over
+    // and not handed over twice.
+    std::vector<StoredRecord> delivered;
+    size_t replayed = 0;  // of the pass under way, the records found equal to delivered ones
+    bool restart = false;
     u8 cont = 0;
     uint64_t allowance = *total;
     int failedInARow = 0;
@@ -56,18 +65,45 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
         if (cancel.load()) {
             return ExportEnd::Cancelled;
         }
-        buffer.fill(0);
-        u8 length = kBatchBufferBytes;
-        const bool answered = lib.flashDataQuery(handle, cont, buffer.data(), &length) != 0;
-        const auto batch = answered ? parseBatch(buffer.data(), length)
-                                    : std::optional<std::vector<StoredRecord>>{};
-        if (!batch) {
+        bool answered = false;
+        bool good = false;
+        std::vector<StoredRecord> batch;
+        if (restart) {
+            answered = queryRecordCount(lib, handle).has_value();
+            if (answered) {
+                restart = false;
+                replayed = 0;
+                cont = 0;
+                continue;
+            }
+        } else {
+            buffer.fill(0);
+            u8 length = kBatchBufferBytes;
+            answered = lib.flashDataQuery(handle, cont, buffer.data(), &length) != 0;
+            if (answered) {
+                if (auto parsed = parseBatch(buffer.data(), length)) {
+                    batch = std::move(*parsed);
+                    good = true;
+                }
+            }
+        }
+        // A pass read again must bring back what was handed over, in the same order, before
+        // anything new: otherwise the store changed under the export, and the batch is no good.
+        size_t known = 0;
+        if (good && replayed < delivered.size()) {
+            known = std::min(batch.size(), delivered.size() - replayed);
+            good = !batch.empty() &&
+                   std::equal(batch.begin(), batch.begin() + static_cast<ptrdiff_t>(known),
+                              delivered.begin() + static_cast<ptrdiff_t>(replayed));
+        }
+        if (!good) {
             cont = 0;
+            restart = restart || !delivered.empty();
             if (++failedInARow >= kMaxFailedBatches) {
                 // A failed call leaves the library's code and text for the line; a malformed
                 // answer has none of its own.
-                const QString text =
-                    FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(read), *total});
+                const QString text = FormatText(IDS_EXPORT_INCOMPLETE,
+                                                {static_cast<long long>(delivered.size()), *total});
                 if (answered) {
                     log.appendFailure(text);
                 } else {
@@ -78,22 +114,28 @@ ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
             continue;
         }
         failedInARow = 0;
-        if (batch->empty()) {
+        if (batch.empty()) {
             log.appendLog(Text(IDS_EXPORT_COMPLETE));
             return ExportEnd::Complete;
         }
-        if (callbacks.batch) {
-            callbacks.batch(*batch);
-        }
-        read += batch->size();
-        if (records != nullptr) {
-            *records = read;
+        replayed += known;
+        if (known < batch.size()) {
+            batch.erase(batch.begin(), batch.begin() + static_cast<ptrdiff_t>(known));
+            if (callbacks.batch) {
+                callbacks.batch(batch);
+            }
+            delivered.insert(delivered.end(), batch.begin(), batch.end());
+            replayed = delivered.size();
+            if (records != nullptr) {
+                *records = delivered.size();
+            }
         }
         --allowance;
         cont = 1;
     }
     // A reader that never sends its end: no more batches than records, and not complete.
-    log.appendFailure(FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(read), *total}));
+    log.appendFailure(
+        FormatText(IDS_EXPORT_INCOMPLETE, {static_cast<long long>(delivered.size()), *total}));
     return ExportEnd::AllowanceUsed;
 }
 

@@ -49,12 +49,16 @@ struct ExportCallbacks {
 };
 
 // The export's read loop: the count, then batches while cancel is clear and the allowance (one
-// batch per record of the total) lasts. A failed or malformed batch lists nothing, costs no
-// allowance and is asked for again with the continuation flag 0; a good one is followed by a
-// request with flag 1. kMaxFailedBatches failures in a row, or the allowance used up without
-// the reader's end, end it with the failure line "导出未完成" naming the records read and the
-// total. records, when given, gets the number of
-// records handed to the batch callback.
+// batch per record of the total) lasts; a good batch is followed by a request with the
+// continuation flag 1. A failed or malformed batch lists nothing and costs no allowance. Before
+// anything was handed over it is asked for again with flag 0; after, the reader's place is not
+// known, so the count is queried again (which puts the reader back at its first record) and the
+// batches are read from flag 0 again: the records handed over already must come back the same
+// and in order (else the batch counts as malformed) and are not handed over again, so that each
+// record reaches the callback once. kMaxFailedBatches failures in a row (a failed count query
+// among them), or the allowance used up without the reader's end, end it with the failure line
+// "导出未完成" naming the records handed over and the total. records, when given, gets the
+// number of records handed to the batch callback.
 ExportEnd fetchStoredRecords(ReaderLibrary& lib, ReaderHandle handle,
                              const std::atomic<bool>& cancel, const ExportCallbacks& callbacks,
                              uint64_t* records = nullptr);

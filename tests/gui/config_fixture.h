@@ -123,6 +123,10 @@ public:
         record({"setReaderTime", -1, -1, Bytes(clock, clock + len)});
         return RfidApiLibrary::setReaderTime(h, clock, len);
     }
+    uint8_t flashTotalCountQuery(ReaderHandle h, u8* buf, u8* len) override {
+        record({"flashTotalCountQuery", -1, -1, {}});
+        return RfidApiLibrary::flashTotalCountQuery(h, buf, len);
+    }
     uint8_t flashDataQuery(ReaderHandle h, u8 cont, u8* buf, u8* len) override {
         record({"flashDataQuery", cont, -1, {}});
         return RfidApiLibrary::flashDataQuery(h, cont, buf, len);

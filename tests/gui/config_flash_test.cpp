@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <set>
 
@@ -545,6 +546,60 @@ private Q_SLOTS:
         QCOMPARE(batches[2].code, 1);
     }
 
+    // Batches that fail after others were listed (one refused, then a moment's silence in the
+    // middle): the export completes with each stored record listed once, read count 1, and the
+    // dialog's count is the number of records, not what was asked for again.
+    void failedBatchesListEachRecordOnce() {
+        QVERIFY(start("Q730BG"));
+        constexpr int kTotal = 3000;
+        h->env.emulator->storeRecords(distinctReads(1, kTotal));
+        openPage();
+        h->env.emulator->failNextCommandFor(Command::FlashDataQuery, 1, Status::Busy);
+        int phase = 0;
+        QStringList counts;
+        QStringList tags;
+        QString shown;
+        uint32_t exported = 0;
+        runExportDialog([&](CExFlashDlg* dlg) -> bool {
+            auto* startButton = findControl<QPushButton>(dlg, 1);
+            switch (phase) {
+                case 0:
+                    press(startButton);
+                    phase = 1;
+                    return false;
+                case 1:
+                    if (startButton->isEnabled() || dlg->exported() >= 1000) {
+                        h->env.emulator->stopAnswering(std::chrono::milliseconds(300));
+                        phase = 2;
+                    }
+                    return false;
+                default:
+                    if (!startButton->isEnabled()) {
+                        return false;
+                    }
+                    for (int r = 0; r < dlg->list()->rowCount(); ++r) {
+                        tags << dlg->list()->cellText(r, StoredRecordList::CardNumberColumn);
+                        counts << dlg->list()->cellText(r, StoredRecordList::ReadCountColumn);
+                    }
+                    exported = dlg->exported();
+                    shown = findControl<QLabel>(dlg, 1354)->text();
+                    h->env.prompts.answerQuestion(true);
+                    dlg->close();
+                    return true;
+            }
+        });
+        const QStringList log = logTexts();
+        QVERIFY2(log.contains(QStringLiteral("导出完成")), qPrintable(log.join(QLatin1Char('\n'))));
+        QCOMPARE(tags.size(), kTotal);
+        QCOMPARE(tags.front(), QStringLiteral("1"));
+        QCOMPARE(tags.back(), QString::number(kTotal));
+        QCOMPARE(counts.filter(QRegularExpression(QStringLiteral("^1$"))).size(), kTotal);
+        QCOMPARE(exported, uint32_t(kTotal));
+        QCOMPARE(shown, QStringLiteral("%1/%1").arg(kTotal));
+        // The refused batch came after the first one was listed: the count was asked again.
+        QVERIFY(h->lib->calls("flashTotalCountQuery").size() >= 2);
+    }
+
     // The reader stops answering mid-export: after a few failed batches the export ends, the
     // log's failure line and the dialog both say how many of how many records were read, and
     // the dialog is ready for another start.
@@ -556,7 +611,7 @@ private Q_SLOTS:
         QString shown;
         uint32_t exported = 0;
         bool listKept = false;
-        int callsAtSilence = 0;
+        int callsAtCount = 0;
         runExportDialog([&](CExFlashDlg* dlg) -> bool {
             auto* startButton = findControl<QPushButton>(dlg, 1);
             auto* state = findControl<QLabel>(dlg, 1354);
@@ -570,7 +625,7 @@ private Q_SLOTS:
                         return false;
                     }
                     h->env.emulator->stopAnswering(std::chrono::milliseconds(0));
-                    callsAtSilence = int(h->lib->calls("flashDataQuery").size());
+                    callsAtCount = int(h->lib->calls().size());
                     phase = 2;
                     return false;
                 default:
@@ -596,14 +651,18 @@ private Q_SLOTS:
         QVERIFY2(log.filter(text).front().startsWith(text + QStringLiteral(",[错误代码")),
                  qPrintable(log.join(QLatin1Char('\n'))));
         // Asked again a few times after the reader fell silent (one batch may have been on its
-        // way then), the last ones with flag 0, and then no more.
-        const auto batches = h->lib->calls("flashDataQuery");
-        const int after = int(batches.size()) - callsAtSilence;
+        // way then): with records listed, by the count query that starts the batches again from
+        // the first, and then no more.
+        const auto calls = h->lib->calls();
+        int after = 0;
+        for (size_t i = size_t(callsAtCount); i < calls.size(); ++i) {
+            after += calls[i].name == "flashDataQuery" || calls[i].name == "flashTotalCountQuery";
+        }
         QVERIFY2(after >= stored::kMaxFailedBatches - 1 && after <= stored::kMaxFailedBatches + 1,
                  qPrintable(QString::number(after)));
-        QCOMPARE(batches.back().code, 0);
+        QCOMPARE(calls.back().name, std::string("flashTotalCountQuery"));
         QTest::qWait(1500);
-        QCOMPARE(h->lib->calls("flashDataQuery").size(), batches.size());
+        QCOMPARE(h->lib->calls().size(), calls.size());
     }
 
     void cancelAndTheCloseQuestion() {

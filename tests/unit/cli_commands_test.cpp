@@ -1670,6 +1670,86 @@ TEST_F(CliCommands, FlashExportCutShortIsAFailureWithItsCounts) {
     emu->resumeAnswering();
 }
 
+// A batch that fails after others arrived, however it fails: the export still completes and
+// every stored record is written exactly once, in the reader's order (a reader asked again
+// with flag 0 sends the batch it stands at, which may be the one already written), and with
+// --json the counts are those of the records written.
+TEST_F(CliCommands, FlashExportAfterAFailedBatchWritesEachRecordOnce) {
+    using orvel::protocol::Command;
+    using orvel::protocol::Status;
+    // Four full batches and one of 15; tags repeat with other times, as real stored reads do.
+    constexpr uint32_t kTotal = 95;
+    std::vector<orvel::sim::StoredRead> reads;
+    QStringList expected;
+    for (uint32_t i = 0; i < kTotal; ++i) {
+        const int second = int(i % 60);
+        const int minute = int(i / 60);
+        reads.push_back({7000 + i % 40,
+                         {uint8_t((second / 10) << 4 | second % 10), uint8_t(minute), 0x08, 0x05,
+                          0x26, 0x04, 0x12}});
+        expected << QStringLiteral("%1,2012-04-26 08:%2:%3")
+                        .arg(7000 + i % 40)
+                        .arg(minute, 2, 10, QLatin1Char('0'))
+                        .arg(second, 2, 10, QLatin1Char('0'));
+    }
+    emu->storeRecords(reads);
+    std::vector<uint8_t> malformed(1 + 11 * 21, 0);
+    malformed[0] = 21;
+    struct Row {
+        const char* name;
+        std::function<void(orvel::sim::Emulator&)> fault;
+        bool json;
+    };
+    const Row rows[] = {
+        {"the second batch refused",
+         [](orvel::sim::Emulator& e) {
+             e.failNextCommandFor(Command::FlashDataQuery, 1, Status::Busy);
+         },
+         false},
+        {"the second batch malformed",
+         [&](orvel::sim::Emulator& e) {
+             e.answerNextCommandFor(Command::FlashDataQuery, 1, malformed);
+         },
+         true},
+        {"the first batch malformed, then the second refused",
+         [&](orvel::sim::Emulator& e) {
+             e.answerNextCommandFor(Command::FlashDataQuery, 0, malformed);
+             e.failNextCommandFor(Command::FlashDataQuery, 1, Status::Busy);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.fault(*emu);
+        QStringList args = via(QStringLiteral("tcp"));
+        if (row.json) {
+            args << QStringLiteral("--json");
+        }
+        const CliRun run = runCli(args << QStringLiteral("flash") << QStringLiteral("export"));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+        QStringList written;
+        if (row.json) {
+            const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+            EXPECT_EQ(object.value(QStringLiteral("ok")), QJsonValue(true));
+            EXPECT_EQ(object.value(QStringLiteral("read")).toInteger(), qint64(kTotal));
+            EXPECT_EQ(object.value(QStringLiteral("total")).toInteger(), qint64(kTotal));
+            for (const QJsonValue& r : object.value(QStringLiteral("records")).toArray()) {
+                written << QStringLiteral("%1,%2")
+                               .arg(r.toObject().value(QStringLiteral("tag")).toInteger())
+                               .arg(r.toObject().value(QStringLiteral("time")).toString());
+            }
+        } else {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("export complete")))
+                << run.err.toStdString();
+            written = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_FALSE(written.isEmpty());
+            EXPECT_EQ(written.takeFirst(), QStringLiteral("tag,time"));
+        }
+        EXPECT_EQ(written.join(QLatin1Char('\n')).toStdString(),
+                  expected.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
 // Ctrl-C while stdout is held full by a slow reader: every report taken is still written, whole,
 // in each format, and the summary counts what reached stdout.
 TEST_F(CliCommands, ReadWritesEverythingItTookWhenInterruptedWhileStdoutIsFull) {

@@ -390,8 +390,9 @@ TEST_F(CoreStoredRecordsFetch, FailedBatchesInARowEndTheExport) {
              }
              return f;
          }(),
-         // each failure starts the export again from the first batch (flag 0)
-         false, stored::ExportEnd::Complete, 3 * 20 + 25, 3 * n + 3},
+         // after a failure the batches are read again from the first (flag 0), the records
+         // already handed over passed over: each of the 45 once
+         false, stored::ExportEnd::Complete, 45, 3 * n + 3},
     };
     store(500, 45);
     for (const Row& row : rows) {
@@ -405,6 +406,10 @@ TEST_F(CoreStoredRecordsFetch, FailedBatchesInARowEndTheExport) {
         EXPECT_EQ(run.end, row.end);
         EXPECT_EQ(run.tags.size(), row.records);
         EXPECT_EQ(lib.calls, row.calls);
+        // What was handed over is the store's beginning, in order, each record once.
+        for (size_t i = 0; i < run.tags.size(); ++i) {
+            EXPECT_EQ(run.tags[i], 500u + i) << "record " << i;
+        }
         const QStringList lines = log();
         ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
         if (row.end == stored::ExportEnd::Failed) {
