@@ -197,8 +197,9 @@ void TagIdentityTest::setPasswordChecks_data() {
     QTest::newRow("new with one letter beyond F")
         << "7E3A5C91"
         << "7E3A5C9Z" << false << 0 << notHex << Bytes{} << Bytes{};
-    QTest::newRow("old not hexadecimal") << "7E3A5C9 "
-                                         << "12345678" << false << 0 << notHex << Bytes{} << Bytes{};
+    QTest::newRow("old not hexadecimal")
+        << "7E3A5C9 "
+        << "12345678" << false << 0 << notHex << Bytes{} << Bytes{};
 }
 
 void TagIdentityTest::setPasswordChecks() {
