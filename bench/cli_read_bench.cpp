@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/LibraryRate.h"
 #include "rfidapi/rfidapi.h"
 #include "sim/Emulator.h"
 
 namespace {
+
+using orvel::bench::fullRate;
+using orvel::bench::libraryRate;
 
 constexpr int kSeconds = 10;
 
@@ -82,49 +86,6 @@ void BM_CliPty115200Csv(benchmark::State& state) {
     runCliRead(state, true);
 }
 
-orvel::sim::EmulatorOptions fullRate() {
-    orvel::sim::EmulatorOptions options;
-    options.tags = 50;
-    options.reportRate = 0;
-    options.tcpPort = 0;
-    options.udpPort = -1;
-    return options;
-}
-
-// The library read straight for seconds: reports a second; lost counted into lost.
-double libraryRate(int seconds, double& lost) {
-    orvel::sim::Emulator emu(fullRate());
-    std::string why;
-    ReaderHandle h = VELT_INVALID_HANDLE;
-    if (!emu.start(&why) || !VELT_TCPInit(&h, "127.0.0.1", emu.tcpPort()) || !VELT_Open(h) ||
-        !VELT_YMakeTagUpLoadIDCode(h, 1, 1)) {
-        return 0;
-    }
-    uint64_t received = 0;
-    const auto take = [&] {
-        uint8_t type, status, a, b;
-        uint32_t tagNo;
-        const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
-        received += r == 1;
-        return r;
-    };
-    const auto begin = std::chrono::steady_clock::now();
-    auto now = begin;
-    while (now - begin < std::chrono::seconds(seconds)) {
-        for (int i = 0; i < 256; ++i) {
-            take();
-        }
-        now = std::chrono::steady_clock::now();
-    }
-    const uint64_t inTime = received;
-    VELT_PowerOff(h);
-    while (take() != 0) {
-    }
-    lost += static_cast<double>(emu.reportsSent() - received);
-    VELT_Close(h);
-    return static_cast<double>(inTime) / std::chrono::duration<double>(now - begin).count();
-}
-
 // orvel-cli read in format for seconds against a fresh emulator: its reports a second (0 when it
 // failed); lost counted into lost.
 double cliRate(const QString& format, int seconds, double& lost) {
@@ -160,7 +121,9 @@ void BM_CliShareOfTheLibrary(benchmark::State& state) {
     double lost = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const double lib = libraryRate(kSpan, lost);
+            uint64_t libLost = 0;
+            const double lib = libraryRate(std::chrono::seconds(kSpan), libLost);
+            lost += static_cast<double>(libLost);
             for (int f = 0; f < 3; ++f) {
                 const double cli = cliRate(formats[f], kSpan, lost);
                 if (lib <= 0 || cli <= 0) {

@@ -18,10 +18,14 @@
 #include "protocol/Commands.h"
 #include "protocol/Frame.h"
 
+#include "bench/LibraryRate.h"
 #include "rfidapi/rfidapi.h"
 #include "sim/Emulator.h"
 
 namespace {
+
+using orvel::bench::fullRate;
+using orvel::bench::libraryRate;
 
 constexpr auto kRunTime = std::chrono::seconds(10);
 
@@ -111,15 +115,6 @@ int connectTcp(int port) {
     return fd;
 }
 
-orvel::sim::EmulatorOptions fullRate() {
-    orvel::sim::EmulatorOptions options;
-    options.tags = 50;
-    options.reportRate = 0;
-    options.tcpPort = 0;
-    options.udpPort = -1;
-    return options;
-}
-
 // The emulator's raw stream: reports a second its TCP link delivers to the bare decoder; 0 when
 // it cannot be reached.
 double rawRate(std::chrono::seconds span) {
@@ -161,40 +156,6 @@ double rawRate(std::chrono::seconds span) {
     }
     ::close(fd);
     return static_cast<double>(reports) / std::chrono::duration<double>(now - begin).count();
-}
-
-// The library's rate over span, and the reports lost (sent by the emulator, never taken).
-double libraryRate(std::chrono::seconds span, uint64_t& lost) {
-    orvel::sim::Emulator emu(fullRate());
-    std::string why;
-    ReaderHandle h = VELT_INVALID_HANDLE;
-    if (!emu.start(&why) || !VELT_TCPInit(&h, "127.0.0.1", emu.tcpPort()) || !VELT_Open(h) ||
-        !VELT_YMakeTagUpLoadIDCode(h, 1, 1)) {
-        return 0;
-    }
-    uint64_t received = 0;
-    const auto take = [&] {
-        uint8_t type, status, a, b;
-        uint32_t tagNo;
-        const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
-        received += r == 1;
-        return r;
-    };
-    const auto begin = std::chrono::steady_clock::now();
-    auto now = begin;
-    while (now - begin < span) {
-        for (int i = 0; i < 256; ++i) {
-            take();
-        }
-        now = std::chrono::steady_clock::now();
-    }
-    const uint64_t inTime = received;
-    VELT_PowerOff(h);
-    while (take() != 0) {
-    }
-    lost = emu.reportsSent() - received;
-    VELT_Close(h);
-    return static_cast<double>(inTime) / std::chrono::duration<double>(now - begin).count();
 }
 
 // Rounds of the raw stream and the library, each on a fresh emulator, one after the other: the

@@ -125,6 +125,17 @@ private:
     QProcess m_process;
 };
 
+// Waits until the emulator has sent count more reports than it had: while the broker is away the
+// streamer must hold or count them. False when that took longer than 30 s.
+bool sentMore(const orvel::sim::Emulator& emu, uint64_t count) {
+    const uint64_t from = emu.reportsSent();
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (emu.reportsSent() < from + count && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    return emu.reportsSent() >= from + count;
+}
+
 bool statusIs(const Statuses& statuses, const std::string& topic, const QString& state) {
     const auto it = statuses.find(topic);
     return it != statuses.end() &&
@@ -468,12 +479,7 @@ TEST_P(CliStreamBroker, BrokerAwayBuffersOrCountsDropped) {
 
     broker.stop();
     // The emulator goes on at 300 a second: well over the small buffer while the broker is away.
-    const uint64_t sentAtStop = emu->reportsSent();
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (emu->reportsSent() < sentAtStop + 600 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_GE(emu->reportsSent(), sentAtStop + 600) << "waited for 600 reports during the outage";
+    ASSERT_TRUE(sentMore(*emu, 600)) << "waited for 600 reports during the outage";
     ASSERT_TRUE(broker.start(&why)) << why;
 
     const uint64_t sentAtRestart = emu->reportsSent();
@@ -787,12 +793,7 @@ TEST_F(CliStream, SpoolKeepsAnOutageAcrossARestart) {
         return readers.count("r1") > 0 && readers.at("r1").seqs.size() >= 100;
     })) << "waited for 100 reports";
     broker.stop();
-    const uint64_t sentAtStop = emu->reportsSent();
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (emu->reportsSent() < sentAtStop + 600 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_GE(emu->reportsSent(), sentAtStop + 600) << "waited for 600 reports in the outage";
+    ASSERT_TRUE(sentMore(*emu, 600)) << "waited for 600 reports in the outage";
     // Stopped with the broker away: nothing dropped, what was not delivered is in the spool.
     EXPECT_EQ(first.stop(), 0) << first.err().toStdString();
     const QJsonObject run1 = first.summary().at("r1");
