@@ -1,19 +1,84 @@
 #include "cli/MqttClient.h"
 
+#include <dlfcn.h>
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace orvel::cli {
 
 namespace {
 
-void initLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+// The client library is loaded when a streamer starts, not with the program: the commands that
+// never reach a broker start without it and the TLS libraries it pulls in.
+static_assert(LIBMOSQUITTO_MAJOR == 2, "the calls below are libmosquitto 2.x's");
+constexpr const char* kLibraryFile = "libmosquitto.so.1";
+
+#define ORVEL_MOSQUITTO_CALLS(X)                                      \
+    X(lib_init, mosquitto_lib_init)                                   \
+    X(create, mosquitto_new)                                          \
+    X(destroy, mosquitto_destroy)                                     \
+    X(threaded_set, mosquitto_threaded_set)                           \
+    X(connect_callback_set, mosquitto_connect_callback_set)           \
+    X(disconnect_callback_set, mosquitto_disconnect_callback_set)     \
+    X(publish_callback_set, mosquitto_publish_callback_set)           \
+    X(log_callback_set, mosquitto_log_callback_set)                   \
+    X(max_inflight_messages_set, mosquitto_max_inflight_messages_set) \
+    X(will_set, mosquitto_will_set)                                   \
+    X(username_pw_set, mosquitto_username_pw_set)                     \
+    X(int_option, mosquitto_int_option)                               \
+    X(tls_set, mosquitto_tls_set)                                     \
+    X(tls_opts_set, mosquitto_tls_opts_set)                           \
+    X(tls_insecure_set, mosquitto_tls_insecure_set)                   \
+    X(connect, mosquitto_connect)                                     \
+    X(disconnect, mosquitto_disconnect)                               \
+    X(loop, mosquitto_loop)                                           \
+    X(publish, mosquitto_publish)                                     \
+    X(strerror, mosquitto_strerror)                                   \
+    X(connack_string, mosquitto_connack_string)
+
+struct Api {
+#define X(member, function) decltype(&::function) member = nullptr;
+    ORVEL_MOSQUITTO_CALLS(X)
+#undef X
+};
+
+Api g_api;
+std::atomic<bool> g_loaded{false};
+
+const Api& api() {
+    return g_api;
+}
+
+// The library's calls, and the library, or null and why it cannot be used.
+void* loadApi(const char* file, Api& out, std::string* error) {
+    void* library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        *error = std::string("the MQTT client library cannot be loaded (") +
+                 (why != nullptr ? why : file) +
+                 "); orvel-cli stream needs it: install the package libmosquitto1";
+        return nullptr;
+    }
+    Api loaded;
+#define X(member, function)                                                                \
+    loaded.member = reinterpret_cast<decltype(&::function)>(::dlsym(library, #function));  \
+    if (loaded.member == nullptr) {                                                        \
+        *error = std::string("the MQTT client library ") + file +                          \
+                 " lacks " #function "; orvel-cli stream needs libmosquitto 2.0 or later"; \
+        ::dlclose(library);                                                                \
+        return nullptr;                                                                    \
+    }
+    ORVEL_MOSQUITTO_CALLS(X)
+#undef X
+    out = loaded;
+    return library;
 }
 
 void wipe(std::string& secret) {
@@ -69,41 +134,70 @@ MqttClient::MqttClient(Options options, Events events)
 MqttClient::~MqttClient() {
     stop();
     if (m_mosq != nullptr) {
-        mosquitto_destroy(m_mosq);
+        api().destroy(m_mosq);
     }
     wipe(m_options.password);
 }
 
 std::string MqttClient::errorText(int rc) {
-    return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                : std::string(mosquitto_strerror(rc));
+    if (rc == MOSQ_ERR_ERRNO) {
+        return std::strerror(errno);
+    }
+    return g_loaded ? std::string(api().strerror(rc)) : "MQTT error " + std::to_string(rc);
+}
+
+bool MqttClient::loadLibrary(std::string* error) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (g_loaded) {
+        return true;
+    }
+    // It stays loaded for the rest of the run.
+    if (loadApi(kLibraryFile, g_api, error) == nullptr) {
+        return false;
+    }
+    g_api.lib_init();
+    g_loaded = true;
+    return true;
+}
+
+bool MqttClient::canLoadLibrary(const char* file, std::string* error) {
+    Api unused;
+    void* library = loadApi(file, unused, error);
+    if (library == nullptr) {
+        return false;
+    }
+    ::dlclose(library);
+    return true;
 }
 
 bool MqttClient::start(std::string* error) {
-    initLibrary();
-    m_mosq = mosquitto_new(m_options.clientId.c_str(), true, this);
+    if (!loadLibrary(error)) {
+        return false;
+    }
+    m_mosq = api().create(m_options.clientId.c_str(), true, this);
     if (m_mosq == nullptr) {
         *error = "cannot create the MQTT client";
         return false;
     }
-    mosquitto_threaded_set(m_mosq, true);
-    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
-    mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
-    mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(m_options.maxInflight));
+    api().threaded_set(m_mosq, true);
+    api().connect_callback_set(m_mosq, &MqttClient::onConnect);
+    api().disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+    api().publish_callback_set(m_mosq, &MqttClient::onPublish);
+    api().log_callback_set(m_mosq, &MqttClient::onLog);
+    api().max_inflight_messages_set(m_mosq, static_cast<unsigned>(m_options.maxInflight));
     if (!m_options.willTopic.empty()) {
-        const int rc = mosquitto_will_set(m_mosq, m_options.willTopic.c_str(),
-                                          static_cast<int>(m_options.willPayload.size()),
-                                          m_options.willPayload.data(), m_options.willQos, true);
+        const int rc = api().will_set(m_mosq, m_options.willTopic.c_str(),
+                                      static_cast<int>(m_options.willPayload.size()),
+                                      m_options.willPayload.data(), m_options.willQos, true);
         if (rc != MOSQ_ERR_SUCCESS) {
             *error = "last will: " + errorText(rc);
             return false;
         }
     }
     if (!m_options.username.empty()) {
-        const int rc = mosquitto_username_pw_set(m_mosq, m_options.username.c_str(),
-                                                 orNull(m_options.password));
+        const int rc =
+            api().username_pw_set(m_mosq, m_options.username.c_str(), orNull(m_options.password));
         wipe(m_options.password);  // the library keeps its own copy
         if (rc != MOSQ_ERR_SUCCESS) {
             *error = "user name: " + errorText(rc);
@@ -113,23 +207,23 @@ bool MqttClient::start(std::string* error) {
     if (m_options.tls) {
         int rc = MOSQ_ERR_SUCCESS;
         if (m_options.caFile.empty() && m_options.caPath.empty()) {
-            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = api().int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
             if (rc == MOSQ_ERR_SUCCESS && !m_options.certFile.empty()) {
-                rc = mosquitto_tls_set(m_mosq, nullptr, nullptr, m_options.certFile.c_str(),
-                                       m_options.keyFile.c_str(), nullptr);
+                rc = api().tls_set(m_mosq, nullptr, nullptr, m_options.certFile.c_str(),
+                                   m_options.keyFile.c_str(), nullptr);
             }
         } else {
-            rc = mosquitto_tls_set(m_mosq, orNull(m_options.caFile), orNull(m_options.caPath),
-                                   orNull(m_options.certFile), orNull(m_options.keyFile), nullptr);
+            rc = api().tls_set(m_mosq, orNull(m_options.caFile), orNull(m_options.caPath),
+                               orNull(m_options.certFile), orNull(m_options.keyFile), nullptr);
         }
         if (rc != MOSQ_ERR_SUCCESS) {
             *error = "TLS files (CA, certificate, key): " + errorText(rc);
             return false;
         }
         // The server's certificate and name are checked; TLS 1.2 at least.
-        rc = mosquitto_tls_opts_set(m_mosq, 1, "tlsv1.2", nullptr);
+        rc = api().tls_opts_set(m_mosq, 1, "tlsv1.2", nullptr);
         if (rc == MOSQ_ERR_SUCCESS) {
-            rc = mosquitto_tls_insecure_set(m_mosq, false);
+            rc = api().tls_insecure_set(m_mosq, false);
         }
         if (rc != MOSQ_ERR_SUCCESS) {
             *error = "TLS options: " + errorText(rc);
@@ -183,7 +277,7 @@ void MqttClient::networkLoop() {
         takeLibraryError();
         // Blocking: the TCP connection and the TLS handshake are done, or failed, on return.
         int rc =
-            mosquitto_connect(m_mosq, m_options.host.c_str(), m_options.port, m_options.keepAliveS);
+            api().connect(m_mosq, m_options.host.c_str(), m_options.port, m_options.keepAliveS);
         if (rc != MOSQ_ERR_SUCCESS) {
             const std::string text = errorText(rc);
             const std::string library = takeLibraryError();
@@ -200,22 +294,22 @@ void MqttClient::networkLoop() {
         while (true) {
             if (m_stopping) {
                 // A clean end (no last will): what is queued goes out before the disconnect.
-                mosquitto_disconnect(m_mosq);
+                api().disconnect(m_mosq);
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-                while (mosquitto_loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS &&
+                while (api().loop(m_mosq, 50, 1) == MOSQ_ERR_SUCCESS &&
                        std::chrono::steady_clock::now() < until) {
                 }
                 rc = MOSQ_ERR_SUCCESS;
                 break;
             }
-            rc = mosquitto_loop(m_mosq, 100, 1);
+            rc = api().loop(m_mosq, 100, 1);
             if (rc != MOSQ_ERR_SUCCESS) {
                 break;
             }
         }
         if (m_connackRc != 0) {
             failed(true,
-                   std::string("refused the connection: ") + mosquitto_connack_string(m_connackRc));
+                   std::string("refused the connection: ") + api().connack_string(m_connackRc));
         } else if (!m_connected && rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
             // Ended before the broker accepted: no answer, or the link broke in the handshake.
             const std::string library = takeLibraryError();
@@ -237,8 +331,8 @@ void MqttClient::networkLoop() {
 int MqttClient::publish(const std::string& topic, const char* payload, size_t size, int qos,
                         bool retain, std::string* error) {
     int mid = 0;
-    const int rc = mosquitto_publish(m_mosq, &mid, topic.c_str(), static_cast<int>(size), payload,
-                                     qos, retain);
+    const int rc =
+        api().publish(m_mosq, &mid, topic.c_str(), static_cast<int>(size), payload, qos, retain);
     if (rc != MOSQ_ERR_SUCCESS) {
         if (error != nullptr) {
             *error = errorText(rc);

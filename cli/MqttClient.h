@@ -1,7 +1,7 @@
-// A connection to an MQTT broker through libmosquitto, served by its own network thread: connects
-// (TCP, or TLS with the server's certificate and name checked), retries once a second while the
-// broker is away or refuses, says why each attempt failed, and keeps a retained last-will message
-// with the broker. Publishing is thread-safe.
+// A connection to an MQTT broker through libmosquitto (loaded at the first start), served by its
+// own network thread: connects (TCP, or TLS with the server's certificate and name checked),
+// retries once a second while the broker is away or refuses, says why each attempt failed, and
+// keeps a retained last-will message with the broker. Publishing is thread-safe.
 #pragma once
 
 #include <atomic>
@@ -61,6 +61,12 @@ public:
                 std::string* error = nullptr);
 
     static std::string errorText(int rc);
+
+    // Loads the client library (libmosquitto.so.1) once; start() does it too. False, with what
+    // to install, when it is missing or too old.
+    static bool loadLibrary(std::string* error);
+    // Whether the library in file could be used, without keeping it (for tests).
+    static bool canLoadLibrary(const char* file, std::string* error);
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);

@@ -186,6 +186,11 @@ void Streamer::stopReaders() {
 }
 
 Streamer::StartResult Streamer::start(QString& error) {
+    // Without the client library nothing can be streamed: said before any reader is touched.
+    if (std::string why; !MqttClient::loadLibrary(&why)) {
+        error = QString::fromStdString(why);
+        return StartResult::CannotStart;
+    }
     // The spool: each configured reader's, and those an earlier run left for readers no longer
     // configured, which are sent too.
     if (!m_settings.spoolDir.isEmpty()) {

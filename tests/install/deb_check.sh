@@ -28,6 +28,9 @@ for lib in attrans; do  # present once built
     fi
 done
 dpkg-deb -f "$deb" Depends | grep 'libqt6widgets6' >/dev/null || fail "no dependency on Qt Widgets"
+# orvel-cli stream opens the MQTT client library itself: the dependency is written by hand.
+dpkg-deb -f "$deb" Depends | grep -E '(^|, )libmosquitto1 \(>= 2\.0\)' >/dev/null ||
+    fail "no dependency on libmosquitto1 (>= 2.0)"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/org.orvel.Orvel.desktop" ||
     fail "desktop entry"
