@@ -14,6 +14,7 @@
 #include "cli/ReadLoop.h"
 #include "cli/ReadProgress.h"
 #include "cli/ReportLines.h"
+#include "cli/ReportWriter.h"
 #include "cli/StdoutWriter.h"
 #include "cli/StreamConfig.h"
 #include "foundation/Texts.h"
@@ -57,8 +58,7 @@ int runRead(ArgList& args, Context& context) {
         return context.refused(Text(loop.failureTextId()));
     }
 
-    StdoutWriter writer;
-    TimeStamp clock;
+    ReportWriter writer(format);
     if (format == ReportFormat::Csv) {
         writer.header(kReportCsvHeader);
     }
@@ -66,11 +66,8 @@ int runRead(ArgList& args, Context& context) {
     if (count) {
         loop.setLimit(static_cast<uint64_t>(*count));
     }
-    std::string line;
-    const ReadLoop::Sink sink = [&](const TagReport& report, const TagTexts& texts) {
-        line.clear();
-        appendReportLine(format, clock, report, texts, line);
-        if (outputClosed || !writer.line(line, texts.key.view())) {
+    const ReadLoop::ReportSink sink = [&](const TagReport& report) {
+        if (outputClosed || !writer.add(report)) {
             outputClosed = true;
             return false;
         }
@@ -120,7 +117,7 @@ int runRead(ArgList& args, Context& context) {
             return true;
         });
     }
-    ReadLoop::End end = loop.run(sink, shouldStop);
+    ReadLoop::End end = loop.runReports(sink, shouldStop);
     if (stoppedWhileReconnecting) {
         end = ReadLoop::End::Stopped;
     }
@@ -129,9 +126,9 @@ int runRead(ArgList& args, Context& context) {
         if (outputClosed) {
             loop.setLimit(loop.reports());
         }
-        loop.stop(sink);
+        loop.stopReports(sink);
     }
-    writer.flush();
+    writer.finish();
     if (progress) {
         const std::string end = progressLine.finish();
         writeAll(2, end.data(), end.size());

@@ -39,4 +39,14 @@ void ReadLoop::stop(const Sink& sink, int drainMs) {
     m_engine.stop(filing(sink), drainMs);
 }
 
+ReadLoop::End ReadLoop::runReports(const ReportSink& sink,
+                                   const std::function<bool()>& shouldStop) {
+    return m_engine.run([&sink](const TagReport& report, uint32_t) { return sink(report); },
+                        shouldStop);
+}
+
+void ReadLoop::stopReports(const ReportSink& sink, int drainMs) {
+    m_engine.stop([&sink](const TagReport& report, uint32_t) { return sink(report); }, drainMs);
+}
+
 }  // namespace orvel::cli

@@ -35,6 +35,12 @@ public:
     // ReadEngine::stop: the power-off, then the reports still queued.
     void stop(const Sink& sink = {}, int drainMs = ReadEngine::kStopDrainMs);
 
+    // The same with the reports as taken, neither texts made nor tags counted here: for a
+    // caller that makes what it needs on a thread of its own.
+    using ReportSink = std::function<bool(const TagReport&)>;
+    End runReports(const ReportSink& sink, const std::function<bool()>& shouldStop);
+    void stopReports(const ReportSink& sink, int drainMs = ReadEngine::kStopDrainMs);
+
     void setLimit(uint64_t reports) { m_engine.setLimit(reports); }
     void setReconnect(ReadEngine::Reconnect reconnect) {
         m_engine.setReconnect(std::move(reconnect));

@@ -23,6 +23,11 @@ public:
     // The longest text put() writes.
     static constexpr size_t kMaxText = 48;
 
+    // Lines made back to back, a few hundred nanoseconds apart, may share one reading of the
+    // clock: it is read again after uses times (1: every time) and after renew().
+    explicit TimeStamp(int uses = 1) : m_uses(uses) {}
+    void renew() { m_left = 0; }
+
     // Appends the time of now to out.
     void append(std::string& out) {
         char text[kMaxText];
@@ -31,8 +36,12 @@ public:
 
     // Writes the time of now at out (at most kMaxText bytes, no terminator); gives the end.
     char* put(char* out) {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
+        if (m_left == 0) {
+            clock_gettime(CLOCK_REALTIME, &m_now);
+            m_left = m_uses;
+        }
+        --m_left;
+        const timespec& ts = m_now;
         if (ts.tv_sec != m_second) {
             m_second = ts.tv_sec;
             tm local{};
@@ -58,6 +67,9 @@ public:
     }
 
 private:
+    int m_uses;
+    int m_left = 0;
+    timespec m_now{};
     time_t m_second = -1;
     std::string m_date;
     std::string m_zone;

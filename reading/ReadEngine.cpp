@@ -75,12 +75,14 @@ ReadEngine::Taken ReadEngine::take(int result, const TagReport& report, uint32_t
         m_lost += lostReports(m_lib, m_handle());
         return Taken::Nothing;
     }
-    if (m_filed.load() >= m_limit) {
+    // Only this thread counts: a plain store, not an atomic increment, for every report.
+    const uint64_t filed = m_filed.load(std::memory_order_relaxed);
+    if (filed >= m_limit) {
         return Taken::Full;
     }
-    ++m_filed;
+    m_filed.store(filed + 1, std::memory_order_relaxed);
     const bool more = !sink || sink(report, tick);
-    return more && m_filed.load() < m_limit ? Taken::Filed : Taken::Full;
+    return more && filed + 1 < m_limit ? Taken::Filed : Taken::Full;
 }
 
 bool ReadEngine::takeReceived(const Sink& sink, const std::function<bool()>& shouldStop,
