@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/Commands.h"
@@ -194,9 +195,85 @@ void BM_TcpShareOfTheStream(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lostAll);
 }
 
+// The report queue's peak at a stop at full rate, with a taker slower than the stream (a few
+// hundred nanoseconds a report, as a window filing a million tags), so that the queue stands at
+// its high-water mark and the link is full: the power-off sent from a second thread while the
+// first goes on taking (as the program's read engine stops), against the power-off sent from the
+// taking thread itself, nobody taking while its reply is awaited. A round each, three rounds;
+// the peak in reports (12 bytes each), and the reports lost.
+void BM_QueuePeakAtAStop(benchmark::State& state) {
+    constexpr int kRounds = 3;
+    std::vector<double> beside, alone;
+    double lost = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds * 2; ++round) {
+            const bool takenMeanwhile = round % 2 == 0;
+            orvel::sim::Emulator emu(fullRate());
+            std::string why;
+            ReaderHandle h = VELT_INVALID_HANDLE;
+            if (!emu.start(&why) || !VELT_TCPInit(&h, "127.0.0.1", emu.tcpPort()) ||
+                !VELT_Open(h) || !VELT_YMakeTagUpLoadIDCode(h, 1, 1)) {
+                state.SkipWithError("the emulator or the library failed");
+                return;
+            }
+            uint64_t received = 0;
+            uint32_t work = 0;
+            const auto take = [&] {
+                uint8_t type, status, a, b;
+                uint32_t tagNo;
+                const int r = VELT_YRevIDMsgDecExpand(h, &type, &tagNo, &status, &a, &b);
+                received += r == 1;
+                for (int i = 0; i < 300; ++i) {  // the filing's cost
+                    work = work * 2654435761u + tagNo;
+                }
+                benchmark::DoNotOptimize(work);
+                return r;
+            };
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < until) {
+                for (int i = 0; i < 256; ++i) {
+                    take();
+                }
+            }
+            if (takenMeanwhile) {
+                std::atomic<bool> done{false};
+                std::thread off([&] {
+                    VELT_PowerOff(h);
+                    done = true;
+                });
+                while (take() != 0 || !done.load()) {
+                }
+                off.join();
+            } else {
+                VELT_PowerOff(h);
+            }
+            while (take() != 0) {
+            }
+            uint64_t peak = 0;
+            VELT_GetReportQueuePeak(h, &peak);
+            const double rate = static_cast<double>(received) / 2.0;
+            lost += static_cast<double>(emu.reportsSent() - received);
+            VELT_Close(h);
+            (takenMeanwhile ? beside : alone).push_back(static_cast<double>(peak));
+            std::printf("round %d, %s: queue peak %.0f reports (taker about %.1f M/s)\n",
+                        round / 2 + 1, takenMeanwhile ? "taken meanwhile" : "nobody taking",
+                        double(peak), rate / 1e6);
+        }
+    }
+    for (auto* v : {&beside, &alone}) {
+        std::sort(v->begin(), v->end());
+    }
+    state.counters["peak_taken_meanwhile_min"] = beside.front();
+    state.counters["peak_taken_meanwhile_median"] = beside[beside.size() / 2];
+    state.counters["peak_taken_meanwhile_max"] = beside.back();
+    state.counters["peak_nobody_taking_median"] = alone[alone.size() / 2];
+    state.counters["lost"] = lost;
+}
+
 }  // namespace
 
 BENCHMARK(BM_TcpShareOfTheStream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_QueuePeakAtAStop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TcpReports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Pty115200Reports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -1,6 +1,8 @@
 #include "reading/ReadEngine.h"
 
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "connection/ReaderLibrary.h"
 #include "foundation/Clock.h"
@@ -178,15 +180,34 @@ ReadEngine::End ReadEngine::run(const Sink& sink, const std::function<bool()>& s
 }
 
 void ReadEngine::stop(const Sink& sink, int drainMs) {
-    m_lib.powerOff(m_handle());
-    const auto until = SteadyClock::now() + std::chrono::milliseconds(drainMs);
+    if (drainMs <= 0) {
+        // Nothing taken: the caller's loop may still sit in a report call, one at a time.
+        m_lib.powerOff(m_handle());
+        return;
+    }
+    // The power-off's reply comes after every report the reader sent before it: taking them
+    // while it is on its way, instead of after, lets the library's queue stay within its bound
+    // (it holds the reader back when full) rather than grow by all that was in flight.
+    std::atomic<bool> poweredOff{false};
+    std::thread powerOff([this, &poweredOff, h = m_handle()] {
+        m_lib.powerOff(h);
+        poweredOff.store(true);
+    });
     Clock& clock = Clock::instance();
     bool deliver = m_filed.load() < m_limit;
     TagReport report;
-    while (SteadyClock::now() < until) {
+    // Bounded either way: the power-off by the library's reply time-out, the rest by drainMs.
+    std::optional<SteadyClock::time_point> until;
+    while (!until || SteadyClock::now() < *until) {
+        if (!until && poweredOff.load()) {
+            until = SteadyClock::now() + std::chrono::milliseconds(drainMs);
+        }
         const int result = next(report);
         if (result == 0 || result == -1) {
-            break;
+            if (until) {
+                break;
+            }
+            continue;  // the reply is not in yet: more may come before it
         }
         if (result == 2) {
             m_lost += lostReports(m_lib, m_handle());
@@ -194,4 +215,5 @@ void ReadEngine::stop(const Sink& sink, int drainMs) {
             deliver = take(result, report, clock.tickCount(), sink) == Taken::Filed;
         }
     }
+    powerOff.join();
 }

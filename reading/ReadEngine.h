@@ -3,7 +3,8 @@
 // end of a single read, the stop with the reports still on their way, and the counts of reports
 // filed and lost. The reading page, orvel-cli read and each stream reader run it, each on a
 // thread of its own, and each answers the reconnection request its own way (the reconnection
-// window, the tool's retry policy). No threads and no windows of its own.
+// window, the tool's retry policy). No windows of its own, and no threads but the stop's
+// power-off call, made beside the taking of what comes before its reply.
 #pragma once
 
 #include <atomic>
@@ -69,9 +70,10 @@ public:
     // sink or the limit ends it, the single read completes or the link is lost for good.
     End run(const Sink& sink, const std::function<bool()>& shouldStop);
 
-    // Powers the reader off and takes what is still queued: the power-off's reply follows every
-    // report the reader sent before it. Handed to sink (when given, and within the limit) for
-    // at most drainMs.
+    // Powers the reader off and takes what comes before the power-off's reply (it follows every
+    // report the reader sent before it), while the reply is on its way, and what is still queued
+    // after it for at most drainMs. Handed to sink when given, and within the limit. A drainMs
+    // of 0 takes nothing, not even while the reply is on its way.
     void stop(const Sink& sink = {}, int drainMs = kStopDrainMs);
 
     uint64_t filed() const { return m_filed.load(); }

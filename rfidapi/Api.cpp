@@ -351,6 +351,19 @@ unsigned char VELT_GetDamagedFrames(ReaderHandle handle, uint64_t* count) {
     return 1;
 }
 
+unsigned char VELT_GetReportQueuePeak(ReaderHandle handle, uint64_t* count) {
+    Exchange ex(handle);
+    if (count == nullptr) {
+        return 0;
+    }
+    if (!ex.valid()) {
+        *count = 0;
+        return 0;
+    }
+    *count = ex.session().reportQueuePeak();
+    return 1;
+}
+
 /* ---- errors, language, version --------------------------------------------------------------- */
 
 unsigned char VELT_GetErrorMessage(ReaderHandle handle, char* buf, int size) {

@@ -12,6 +12,14 @@ namespace orvel::rfidapi {
 namespace {
 constexpr int kWriteTimeoutMs = 2000;
 constexpr int kGoodbyeTimeoutMs = 300;
+// A taker's reports between two notes of its taking: a clock reading per few thousand reports.
+constexpr size_t kTakesPerNote = 1024;
+
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 Session::Session(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
@@ -142,10 +150,17 @@ bool Session::mayRead() {
     }
     // A full queue stops reading a stream link so that flow control holds the reader back
     // instead of reports being dropped; but a reply stuck behind reports must still get through.
+    // While another thread takes reports the queue drains and the reply comes through in its
+    // turn: the queue keeps its bound. Only when nobody takes (the caller waiting for the reply
+    // is the one that would) does the queue grow by what stands before the reply.
     std::lock_guard lock(m_mutex);
-    const bool read = m_waiting;
+    const bool read = m_waiting && !takerActive();
     m_paused = !read;
     return read;
+}
+
+bool Session::takerActive() const {
+    return steadyMs() - m_lastTakeMs.load(std::memory_order_relaxed) < kTakerActiveMs;
 }
 
 void Session::kick() {
@@ -163,7 +178,7 @@ void Session::readerLoop() {
         const bool reading = datagram || mayRead();
         pollfd fds[3] = {
             {m_wakeFd, POLLIN, 0}, {m_kickFd, POLLIN, 0}, {m_transport->fd(), POLLIN, 0}};
-        const int rc = poll(fds, reading ? 3 : 2, reading ? -1 : 50);
+        const int rc = poll(fds, reading ? 3 : 2, reading ? -1 : kPausedLookMs);
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
@@ -236,6 +251,9 @@ void Session::flushReports() {
                 }
                 m_reports.push_back(item);
             }
+        }
+        if (m_reports.size() > m_queuePeak.load(std::memory_order_relaxed)) {
+            m_queuePeak.store(m_reports.size(), std::memory_order_relaxed);
         }
     }
     m_incoming.clear();
@@ -381,6 +399,9 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
     {
         std::lock_guard take(m_takeMutex);
         if (takeOne(item)) {
+            if (m_takenAt % kTakesPerNote == 0) {
+                m_lastTakeMs.store(steadyMs(), std::memory_order_relaxed);
+            }
             return item.singleReadComplete ? -1 : 1;
         }
     }
@@ -404,6 +425,7 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
         // Everything queued becomes the next batch: one hold of the lock for all of it.
         m_taken.swap(m_reports);
         m_takenAt = 0;
+        m_lastTakeMs.store(steadyMs(), std::memory_order_relaxed);
         if (m_paused.load()) {
             kick();  // the queue is empty: the reader thread may read on
         }

@@ -30,6 +30,11 @@ inline constexpr size_t kReadChunk = 64 * 1024;
 // Stream links are not read while this many reports wait, so flow control holds the reader
 // back; only a reply awaited behind the reports lets the queue grow past it, to the capacity.
 inline constexpr size_t kReportHighWater = 1 << 16;
+// A caller that took reports this recently still takes them: a reply awaited behind a full queue
+// then waits its turn instead of the queue growing past the mark.
+inline constexpr int64_t kTakerActiveMs = 50;
+// How often a reader thread held back by a full queue looks again without being woken.
+inline constexpr int kPausedLookMs = 20;
 
 struct TagReportItem {
     uint8_t type = 0;
@@ -93,6 +98,8 @@ public:
     // Frames dropped as damaged since the session began: a bad CRC, an impossible length, a tag
     // report too short to hold one.
     uint64_t damagedFrames() const { return m_damagedFrames.load(std::memory_order_relaxed); }
+    // The most reports queued at once since the session began.
+    uint64_t reportQueuePeak() const { return m_queuePeak.load(std::memory_order_relaxed); }
 
     // The WiFi module's bytes from the pass-through channel.
     PassThroughQueue& passThrough() { return m_passThroughBytes; }
@@ -108,6 +115,7 @@ private:
     Status transactLocked(Command command, std::span<const uint8_t> payload,
                           std::vector<uint8_t>& reply, int timeoutMs, bool goodbye);
     bool mayRead();
+    bool takerActive() const;
     void kick();
     void closeEvents();
     void readerLoop();
@@ -148,8 +156,10 @@ private:
     std::vector<TagReportItem> m_reports;
     uint64_t m_lostUnreported = 0;
     std::atomic<uint64_t> m_damagedFrames{0};
-    std::vector<TagReportItem> m_incoming;  // reader thread only: this chunk's reports
-    SpinLock m_takeMutex;                   // the batch in hand
+    std::atomic<uint64_t> m_queuePeak{0};
+    std::vector<TagReportItem> m_incoming;             // reader thread only: this chunk's reports
+    std::atomic<int64_t> m_lastTakeMs{INT64_MIN / 2};  // when a batch was last taken
+    SpinLock m_takeMutex;                              // the batch in hand
     std::vector<TagReportItem> m_taken;
     size_t m_takenAt = 0;
 
