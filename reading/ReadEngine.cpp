@@ -1,5 +1,6 @@
 #include "reading/ReadEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -87,15 +88,13 @@ ReadEngine::Taken ReadEngine::take(int result, const TagReport& report, uint32_t
     return more && filed + 1 < m_limit ? Taken::Filed : Taken::Full;
 }
 
-bool ReadEngine::takeReceived(const Sink& sink, const std::function<bool()>& shouldStop,
-                              bool* full) {
+bool ReadEngine::takeReceived(const Sink& sink, const std::function<bool()>& shouldStop, bool* full,
+                              uint64_t reports, SteadyClock::time_point until) {
     // A safety bound in real time (the tick clock may stand still in tests); a stop request
     // ends it too.
-    const auto until = SteadyClock::now() + std::chrono::milliseconds(kDrainAfterLossMs);
     Clock& clock = Clock::instance();
     TagReport report;
-    for (uint64_t n = 0; n < kDrainAfterLossReports && SteadyClock::now() < until && !shouldStop();
-         ++n) {
+    for (uint64_t n = 0; n < reports && SteadyClock::now() < until && !shouldStop(); ++n) {
         const int result = next(report);
         if (result == 0) {
             return false;
@@ -114,14 +113,50 @@ bool ReadEngine::takeReceived(const Sink& sink, const std::function<bool()>& sho
     return false;
 }
 
+namespace {
+
+// One reader call made on a thread of its own while the loop goes on taking reports: its reply
+// comes behind them, and taken meanwhile they keep the library's queue within its bound.
+class CallBeside {
+public:
+    ~CallBeside() { wait(); }
+    bool running() const { return m_thread.joinable(); }
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    template <class Call>
+    void start(Call call) {
+        m_done = false;
+        m_thread = std::thread([this, call] {
+            m_ok = call();
+            m_done.store(true, std::memory_order_release);
+        });
+    }
+    // The call's result once it has returned.
+    bool wait() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_ok;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    bool m_ok = true;
+};
+
+}  // namespace
+
 ReadEngine::End ReadEngine::run(const Sink& sink, const std::function<bool()>& shouldStop) {
     Clock& clock = Clock::instance();
     uint32_t lastHeartbeat = clock.tickCount();
     TagReport report;
+    CallBeside heartbeat;
+    uint64_t beatFiled = 0;  // filed when the heartbeat on its way went out
+    SteadyClock::time_point beatSent;
     while (!shouldStop()) {
         const int result = next(report);
         // One clock read a pass, for the heartbeat and the report's time alike.
-        uint32_t tick = clock.tickCount();
+        const uint32_t tick = clock.tickCount();
         // Unsigned difference: right across the tick counter's wrap.
         bool due =
             m_supervision.heartbeat && uint32_t(tick - lastHeartbeat) > m_supervision.intervalMs;
@@ -130,41 +165,51 @@ ReadEngine::End ReadEngine::run(const Sink& sink, const std::function<bool()>& s
             m_lib.getErrorCode(m_handle(), &code);
             due = code == static_cast<uint32_t>(orvel::protocol::Status::LinkError);
         }
-        if (due) {
-            if (!m_lib.heartSend(m_handle())) {
-                // The report of this pass first, then what the library still holds: a
-                // reconnection closes the handle and they would go with it.
-                bool full = false;
-                bool ended = false;
-                switch (take(result, report, tick, sink)) {
-                    case Taken::ReadEnded:
-                        ended = true;
-                        break;
-                    case Taken::Full:
-                        full = true;
-                        break;
-                    case Taken::Nothing:
-                    case Taken::Filed:
-                        ended = takeReceived(sink, shouldStop, &full);
-                        break;
+        // The heartbeat's result once it is in; waited for when the next one is due (one at a
+        // time), when there is nothing to take, and before the single read's end ends the loop.
+        if (heartbeat.running() && (heartbeat.done() || due || result == 0 || result == -1) &&
+            !heartbeat.wait()) {
+            // The report of this pass first, then what the library still holds: a
+            // reconnection closes the handle and they would go with it.
+            bool full = false;
+            bool ended = false;
+            switch (take(result, report, tick, sink)) {
+                case Taken::ReadEnded:
+                    ended = true;
+                    break;
+                case Taken::Full:
+                    full = true;
+                    break;
+                case Taken::Nothing:
+                case Taken::Filed: {
+                    // Since the heartbeat went out: this pass's report and the bound's.
+                    constexpr uint64_t kAll = kDrainAfterLossReports + 1;
+                    const uint64_t since = m_filed.load() - beatFiled;
+                    ended = takeReceived(sink, shouldStop, &full, kAll - std::min(since, kAll),
+                                         beatSent + std::chrono::milliseconds(kDrainAfterLossMs));
+                    break;
                 }
-                if (full) {
-                    return End::Stopped;
-                }
-                if (!m_reconnect) {
-                    return ended ? End::SingleDone : End::LinkLost;
-                }
-                if (!m_reconnect(ended)) {
-                    return End::LinkLost;
-                }
-                if (ended) {
-                    return End::SingleDone;  // nothing to go on with: the read had ended
-                }
-                lastHeartbeat = clock.tickCount();
-                continue;
             }
-            // The exchange took time: the report's time is after it.
-            tick = lastHeartbeat = clock.tickCount();
+            if (full) {
+                return End::Stopped;
+            }
+            if (!m_reconnect) {
+                return ended ? End::SingleDone : End::LinkLost;
+            }
+            if (!m_reconnect(ended)) {
+                return End::LinkLost;
+            }
+            if (ended) {
+                return End::SingleDone;  // nothing to go on with: the read had ended
+            }
+            lastHeartbeat = clock.tickCount();
+            continue;
+        }
+        if (due) {
+            beatFiled = m_filed.load();
+            beatSent = SteadyClock::now();
+            heartbeat.start([this, h = m_handle()] { return m_lib.heartSend(h) != 0; });
+            lastHeartbeat = tick;
         }
         switch (take(result, report, tick, sink)) {
             case Taken::ReadEnded:

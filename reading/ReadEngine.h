@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -84,9 +85,9 @@ public:
     // number in its text.
     static uint64_t lostReports(ReaderLibrary& lib, ReaderHandle handle);
 
-    // After a lost heartbeat, what the library received is taken for at most this long and at
-    // most this many reports, so that a link that keeps delivering cannot hold the
-    // reconnection off.
+    // From a heartbeat's sending to the reconnection request when it is lost, reports are taken
+    // for at most this long and at most this many (those taken while its reply was awaited
+    // included), so that a link that keeps delivering cannot hold the reconnection off.
     static constexpr int kDrainAfterLossMs = 1000;
     static constexpr uint64_t kDrainAfterLossReports = 1 << 20;
     static constexpr int kStopDrainMs = 2000;
@@ -99,7 +100,9 @@ private:
     // Acts on one result: files a report, counts a loss.
     Taken take(int result, const TagReport& report, uint32_t tick, const Sink& sink);
     // After a lost heartbeat: what the library holds. True when the single read completed.
-    bool takeReceived(const Sink& sink, const std::function<bool()>& shouldStop, bool* full);
+    // At most reports reports, until the time until.
+    bool takeReceived(const Sink& sink, const std::function<bool()>& shouldStop, bool* full,
+                      uint64_t reports, std::chrono::steady_clock::time_point until);
 
     ReaderLibrary& m_lib;
     std::function<ReaderHandle()> m_handle;

@@ -1,6 +1,7 @@
 #include "rfidapi/Session.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -14,6 +15,10 @@ constexpr int kWriteTimeoutMs = 2000;
 constexpr int kGoodbyeTimeoutMs = 300;
 // A taker's reports between two notes of its taking: a clock reading per few thousand reports.
 constexpr size_t kTakesPerNote = 1024;
+
+uint64_t thisThread() {
+    return static_cast<uint64_t>(pthread_self());
+}
 
 int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -154,7 +159,7 @@ bool Session::mayRead() {
     // turn: the queue keeps its bound. Only when nobody takes (the caller waiting for the reply
     // is the one that would) does the queue grow by what stands before the reply.
     std::lock_guard lock(m_mutex);
-    const bool read = m_waiting && !takerActive();
+    const bool read = m_waiting && (m_waiterTakes || !takerActive());
     m_paused = !read;
     return read;
 }
@@ -342,6 +347,8 @@ Status Session::transactLocked(Command command, std::span<const uint8_t> payload
             return Status::LinkError;
         }
         m_waiting = true;
+        // The thread that takes the reports cannot take them while it waits here.
+        m_waiterTakes = m_takerThread.load(std::memory_order_relaxed) == thisThread();
         m_replyReady = false;
         m_waitSequence = request.sequence;
         m_waitCommand = request.command;
@@ -426,6 +433,7 @@ int Session::nextReport(TagReportItem& item, int waitMs, uint64_t& lost) {
         m_taken.swap(m_reports);
         m_takenAt = 0;
         m_lastTakeMs.store(steadyMs(), std::memory_order_relaxed);
+        m_takerThread.store(thisThread(), std::memory_order_relaxed);
         if (m_paused.load()) {
             kick();  // the queue is empty: the reader thread may read on
         }

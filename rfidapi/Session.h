@@ -143,6 +143,7 @@ private:
     bool m_linkUp = false;
     bool m_closing = false;  // shutdown under way: waiting calls give up
     bool m_waiting = false;
+    bool m_waiterTakes = false;  // the waiting caller is the one that takes reports
     uint8_t m_waitSequence = 0;
     uint8_t m_waitCommand = 0;
     bool m_replyReady = false;
@@ -159,6 +160,7 @@ private:
     std::atomic<uint64_t> m_queuePeak{0};
     std::vector<TagReportItem> m_incoming;             // reader thread only: this chunk's reports
     std::atomic<int64_t> m_lastTakeMs{INT64_MIN / 2};  // when a batch was last taken
+    std::atomic<uint64_t> m_takerThread{0};            // and by which thread
     SpinLock m_takeMutex;                              // the batch in hand
     std::vector<TagReportItem> m_taken;
     size_t m_takenAt = 0;

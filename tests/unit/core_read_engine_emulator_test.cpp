@@ -1,8 +1,9 @@
 // The read engine on the real library and the emulator at full rate, with a taker slower than
 // the stream (as a window filing a million tags): the library's queue stands at its high-water
-// mark and the link is full when the stop comes. The stop takes what comes before the
-// power-off's reply while the reply is on its way, so the queue keeps its bound instead of
-// growing by all that was in flight, and every report the emulator sent is filed.
+// mark and the link is full when a heartbeat goes out and when the stop comes. Both replies
+// come behind the reports in flight; the engine takes those while the reply is on its way, so
+// the queue keeps its bound instead of growing by all of them, and every report the emulator
+// sent is filed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +16,7 @@
 
 namespace {
 
-TEST(ReadEngineOnTheLibrary, AStopKeepsTheQueueWithinItsMarkAndFilesEveryReport) {
+TEST(ReadEngineOnTheLibrary, HeartbeatsAndTheStopKeepTheQueueWithinItsMark) {
     orvel::sim::EmulatorOptions options;
     options.tags = 50;
     options.reportRate = 0;
@@ -29,6 +30,9 @@ TEST(ReadEngineOnTheLibrary, AStopKeepsTheQueueWithinItsMarkAndFilesEveryReport)
     ASSERT_TRUE(VELT_Open(h));
 
     ReadEngine engine([h] { return h; });
+    ReadEngine::Supervision supervision;
+    supervision.intervalMs = 250;  // a few heartbeats during the read
+    engine.setSupervision(supervision);
     ReadStart start;
     start.mode = ReadStart::Active;
     ASSERT_TRUE(engine.start(start));
