@@ -2,7 +2,8 @@
 // can be (bench/startup/c_client.c): "--version", and "info" on an emulator in this process, the
 // same exchange with the reader on both sides. The two programs run in pairs, one after the
 // other, so that each ratio is taken on the same load; the figures are the min and median over
-// all pairs. ORVEL_STARTUP_PAIRS sets how many (default 400).
+// all pairs. ORVEL_STARTUP_PAIRS sets how many (default 400); ORVEL_STARTUP_CLI runs another
+// orvel-cli than the build's (an installed copy, whose RUNPATH is not the build tree's).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -75,6 +76,11 @@ Run run(const std::vector<std::string>& args, std::string* out = nullptr) {
     return result;
 }
 
+std::string cliPath() {
+    const char* path = std::getenv("ORVEL_STARTUP_CLI");
+    return path != nullptr && *path != '\0' ? path : ORVEL_CLI;
+}
+
 int pairsToRun() {
     const char* text = std::getenv("ORVEL_STARTUP_PAIRS");
     const int pairs = text != nullptr ? std::atoi(text) : 400;
@@ -127,7 +133,7 @@ void comparePairs(benchmark::State& state, const char* what, const std::vector<s
 }
 
 void BM_StartupVersion(benchmark::State& state) {
-    const std::vector<std::string> cli = {ORVEL_CLI, "--version"};
+    const std::vector<std::string> cli = {cliPath(), "--version"};
     const std::vector<std::string> client = {C_CLIENT, "--version"};
     std::string out;
     if (run(cli, &out).exitCode != 0 || out != "orvel-cli " ORVEL_VERSION "\n") {
@@ -148,7 +154,7 @@ void BM_StartupInfo(benchmark::State& state) {
         return;
     }
     const std::string port = std::to_string(emu.tcpPort());
-    const std::vector<std::string> cli = {ORVEL_CLI, "--tcp", "127.0.0.1:" + port, "info"};
+    const std::vector<std::string> cli = {cliPath(), "--tcp", "127.0.0.1:" + port, "info"};
     const std::vector<std::string> client = {C_CLIENT, "info", "127.0.0.1", port};
     // Both make the same exchange: they print the same identity.
     std::string cliOut, clientOut;

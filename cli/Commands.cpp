@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliTexts.h"
+#include "cli/Version.h"
 #include "readerconfig/SystemSession.h"
 
 namespace orvel::cli {
@@ -403,8 +404,7 @@ int runCommandLine(const QStringList& words) {
     options.json = early.json();
     const bool help = args.flag(QStringLiteral("--help")) || args.flag(QStringLiteral("-h"));
     if (args.flag(QStringLiteral("--version"))) {
-        Output::out(
-            QStringLiteral("%1 %2").arg(QLatin1String(kProgram), QLatin1String(ORVEL_VERSION)));
+        Output::out(QStringLiteral(ORVEL_CLI_VERSION_LINE));
         return ExitOk;
     }
     if (args.flag(QStringLiteral("--man"))) {

@@ -1,41 +1,62 @@
-// orvel-cli: every reader operation from the command line.
-#include <QCoreApplication>
-#include <QStringList>
+// orvel-cli: every reader operation from the command line. This launcher answers --version on
+// its own, without loading the program (Qt, the reader libraries), which takes most of a start;
+// every other command runs in the program, liborvel-cli-VERSION.so, found through the launcher's
+// RUNPATH (beside it in the build, lib/orvel/ installed).
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
-#include "cli/CliContext.h"
-#include "cli/Commands.h"
-#include "cli/ReaderLink.h"
+#include "cli/Version.h"
 
 namespace {
 
-void onSignal(int) {
-    orvel::cli::Context::interrupted().store(true);
+using ProgramMain = int (*)(int argc, char* argv[], int versionError);
+
+// The version line written whole and stdout closed, as the program does at the end of a command:
+// 0, or the errno of what failed (-1 when not known).
+int writeVersion() {
+    static const char line[] = ORVEL_CLI_VERSION_LINE "\n";
+    const size_t size = sizeof line - 1;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDOUT_FILENO, line + done, size - done);
+        if (n <= 0) {
+            return n < 0 && errno != 0 ? errno : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ::close(STDOUT_FILENO) == 0 ? 0 : (errno != 0 ? errno : -1);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     // A closed pipe shows as a failed write, which ends the command.
     std::signal(SIGPIPE, SIG_IGN);
-    QStringList words = app.arguments();
-    words.removeFirst();
-    // Every command's output is checked at the end: a result that did not all reach stdout
-    // (flushed and closed) is a failure.
-    const int code = orvel::cli::Output::finish(orvel::cli::runCommandLine(words));
-    std::fflush(stderr);
-    if (orvel::cli::ReaderLink::helpersRunning() > 0) {
-        // A connect procedure given up on is still inside the library: end without tearing down
-        // what it uses.
-        std::_Exit(code);
+    // --version anywhere wins over everything else on the line, as in the program.
+    int versionError = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            versionError = writeVersion();
+            if (versionError == 0) {
+                return 0;
+            }
+            break;  // the program says what failed, in its words
+        }
     }
-    return code;
+    void* program = ::dlopen(ORVEL_CLI_PROGRAM, RTLD_LAZY);
+    if (program == nullptr) {
+        std::fprintf(stderr, "orvel-cli: the program cannot be loaded: %s\n", ::dlerror());
+        return 127;
+    }
+    const auto run = reinterpret_cast<ProgramMain>(::dlsym(program, "orvel_cli_main"));
+    if (run == nullptr) {
+        std::fprintf(stderr, "orvel-cli: %s is not orvel-cli's program\n", ORVEL_CLI_PROGRAM);
+        return 127;
+    }
+    return run(argc, argv, versionError);
 }

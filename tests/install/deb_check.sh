@@ -37,6 +37,12 @@ desktop-file-validate "$work/root/usr/share/applications/org.orvel.Orvel.desktop
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.orvel.Orvel.metainfo.xml" ||
     fail "AppStream metadata"
 "$work/root/usr/bin/orvel" --version >/dev/null || fail "the unpacked orvel does not start"
+# orvel-cli answers --version on its own and loads its program, from lib/orvel/, for the rest.
+"$work/root/usr/bin/orvel-cli" --version | grep -qx 'orvel-cli [0-9.]*' ||
+    fail "the unpacked orvel-cli --version"
+"$work/root/usr/bin/orvel-cli" --help | grep -q '^Usage: orvel-cli' ||
+    fail "the unpacked orvel-cli does not load its program"
+grep -qx '/usr/lib/orvel/liborvel-cli-[0-9.]*\.so' "$work/list" || fail "the package lacks orvel-cli's program"
 
 # The streamer's service: its unit passes systemd's own check (with the program and man page
 # from the package), and the scripts that make its user are there and parse.

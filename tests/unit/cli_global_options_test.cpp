@@ -107,9 +107,10 @@ TEST_F(CliGlobalOptions, AMissingLanguagePackIsSaid) {
     ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("Ini")));
     const QString copy = folder + QStringLiteral("/orvel-cli");
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEL_CLI), copy));
-    // The reader libraries it finds beside itself.
+    // Its program and the reader libraries, which it finds beside itself.
     const QString built = QFileInfo(QStringLiteral(ORVEL_CLI)).absolutePath();
-    for (const char* library : {"librfidapi.so.2", "libattrans.so.2"}) {
+    const QByteArray program = QFileInfo(QStringLiteral(ORVEL_CLI_PROGRAM)).fileName().toUtf8();
+    for (const char* library : {program.constData(), "librfidapi.so.2", "libattrans.so.2"}) {
         ASSERT_TRUE(QFile::copy(built + QLatin1Char('/') + QLatin1String(library),
                                 folder + QLatin1Char('/') + QLatin1String(library)))
             << library;
