@@ -1,7 +1,8 @@
 // orvel-cli: every reader operation from the command line. This launcher answers --version on
 // its own, without loading the program (Qt, the reader libraries), which takes most of a start;
-// every other command runs in the program, liborvel-cli-VERSION.so, found through the launcher's
-// RUNPATH (beside it in the build, lib/orvel/ installed).
+// every other command runs in the program, liborvel-cli-VERSION.so, which it loads from where it
+// is installed beside the launcher (lib/orvel/), or from the launcher's own folder in the build.
+// It has no RUNPATH: libc, all it links, comes straight from the loader's cache.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -32,6 +33,35 @@ int writeVersion() {
     return ::close(STDOUT_FILENO) == 0 ? 0 : (errno != 0 ? errno : -1);
 }
 
+// The program beside the launcher, or null with the reasons in why. Plain C, so that the
+// launcher links libc alone.
+void* loadProgram(char* why, size_t whySize) {
+    char self[4096];
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (size <= 0) {
+        std::snprintf(why, whySize, "its own location is not known (/proc/self/exe)");
+        return nullptr;
+    }
+    self[size] = '\0';
+    *(std::strrchr(self, '/') + 1) = '\0';
+    static const char* const places[] = {ORVEL_CLI_PROGRAM_INSTALLED, ORVEL_CLI_PROGRAM};
+    size_t said = 0;
+    for (const char* place : places) {
+        char path[sizeof self + 256];
+        std::snprintf(path, sizeof path, "%s%s", self, place);
+        if (void* program = ::dlopen(path, RTLD_LAZY)) {
+            return program;
+        }
+        const char* error = ::dlerror();
+        if (said < whySize) {
+            const int n = std::snprintf(why + said, whySize - said, "%s%s", said > 0 ? "; " : "",
+                                        error != nullptr ? error : path);
+            said += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,9 +78,10 @@ int main(int argc, char* argv[]) {
             break;  // the program says what failed, in its words
         }
     }
-    void* program = ::dlopen(ORVEL_CLI_PROGRAM, RTLD_LAZY);
+    char why[2048] = "";
+    void* program = loadProgram(why, sizeof why);
     if (program == nullptr) {
-        std::fprintf(stderr, "orvel-cli: the program cannot be loaded: %s\n", ::dlerror());
+        std::fprintf(stderr, "orvel-cli: the program cannot be loaded: %s\n", why);
         return 127;
     }
     const auto run = reinterpret_cast<ProgramMain>(::dlsym(program, "orvel_cli_main"));

@@ -15,10 +15,10 @@ if(TARGET orvel-cli)
 endif()
 set_target_properties(${_orvel_programs} PROPERTIES INSTALL_RPATH "${_orvel_rpath}")
 install(TARGETS ${_orvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# orvel-cli's program sits in lib/orvel/, found by the launcher's RUNPATH; it finds the
-# libraries one folder up.
+# orvel-cli's program sits in lib/orvel/, where the launcher (no RUNPATH) looks for it; it finds
+# the libraries one folder up.
 if(TARGET orvel-cli-program)
-    set_target_properties(orvel-cli PROPERTIES INSTALL_RPATH "${_orvel_rpath}/orvel")
+    set_target_properties(orvel-cli PROPERTIES INSTALL_RPATH "")
     set_target_properties(orvel-cli-program PROPERTIES INSTALL_RPATH "$ORIGIN/..")
     install(TARGETS orvel-cli-program LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvel)
 endif()
