@@ -1,6 +1,7 @@
 // orvel-cli's start-up as a whole process, set against the least a C client of the reader library
 // can be (bench/startup/c_client.c): "--version", and "info" on an emulator in this process, the
-// same exchange with the reader on both sides. The two programs run in pairs, one after the
+// same exchange with the reader on both sides; and the floor of any Qt Core program, to show how
+// much of the gap Qt Core's own start is. The two programs run in pairs, one after the
 // other, so that each ratio is taken on the same load; the figures are the min and median over
 // all pairs. ORVEL_STARTUP_PAIRS sets how many (default 400); ORVEL_STARTUP_CLI runs another
 // orvel-cli than the build's (an installed copy, whose RUNPATH is not the build tree's).
@@ -97,7 +98,8 @@ Spread spread(std::vector<double> v) {
     return {v.front(), v[v.size() / 2]};
 }
 
-// The tool and the client in pairs, after a few runs of each that warm the page cache.
+// The program (the tool, or the Qt floor) and the client in pairs, after a few runs of each that
+// warm the page cache.
 void comparePairs(benchmark::State& state, const char* what, const std::vector<std::string>& cli,
                   const std::vector<std::string>& client) {
     for (int i = 0; i < 5; ++i) {
@@ -121,11 +123,12 @@ void comparePairs(benchmark::State& state, const char* what, const std::vector<s
     }
     const Spread a = spread(cliMs), b = spread(clientMs), r = spread(ratios);
     std::printf(
-        "%s over %d pairs: orvel-cli min %.3f ms, median %.3f ms; C client min %.3f ms, median "
+        "%s over %d pairs: %s min %.3f ms, median %.3f ms; C client min %.3f ms, median "
         "%.3f ms; ratio min %.2f, median %.2f\n",
-        what, pairs, a.min, a.median, b.min, b.median, r.min, r.median);
-    state.counters["cli_min_ms"] = a.min;
-    state.counters["cli_median_ms"] = a.median;
+        what, pairs, cli.front().substr(cli.front().rfind('/') + 1).c_str(), a.min, a.median, b.min,
+        b.median, r.min, r.median);
+    state.counters["program_min_ms"] = a.min;
+    state.counters["program_median_ms"] = a.median;
     state.counters["client_min_ms"] = b.min;
     state.counters["client_median_ms"] = b.median;
     state.counters["ratio_min"] = r.min;
@@ -169,6 +172,20 @@ void BM_StartupInfo(benchmark::State& state) {
     comparePairs(state, "info", cli, client);
 }
 
+// The floor of any Qt Core program (bench/startup/qt_floor.cpp) against the C client's
+// --version: how close to the client a tool built on Qt Core can start at all.
+void BM_StartupQtFloor(benchmark::State& state) {
+    const std::vector<std::string> floor = {QT_FLOOR};
+    const std::vector<std::string> client = {C_CLIENT, "--version"};
+    std::string out;
+    if (run(floor, &out).exitCode != 0 || out.rfind("qt_floor ", 0) != 0) {
+        state.SkipWithError(("the Qt floor printed: " + out).c_str());
+        return;
+    }
+    comparePairs(state, "Qt Core floor", floor, client);
+}
+
+BENCHMARK(BM_StartupQtFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupVersion)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupInfo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
