@@ -242,11 +242,14 @@ void Session::flushReports() {
             m_reports.swap(m_incoming);
         } else {
             const size_t wanted = m_reports.size() + m_incoming.size();
-            if (wanted > m_reports.capacity() && m_reports.size() >= kReportHighWater) {
-                // Past the high-water mark only a reply awaited behind the reports lets the queue
-                // grow, by what was in flight: grow by a quarter, not double, so that the peak
-                // stays near what is queued.
-                m_reports.reserve(std::max(wanted, m_reports.size() + m_reports.size() / 4));
+            if (wanted > m_reports.capacity()) {
+                // Below the high-water mark a chunk takes the queue at most one chunk past it:
+                // room for exactly that, not a doubling. Past the mark only a reply awaited
+                // behind the reports with nobody taking them lets the queue grow, by what was in
+                // flight: grow by a quarter, so that the peak stays near what is queued.
+                m_reports.reserve(m_reports.size() < kReportHighWater
+                                      ? std::max(wanted, kReportQueueRoom)
+                                      : std::max(wanted, m_reports.size() + m_reports.size() / 4));
             }
             for (const TagReportItem& item : m_incoming) {
                 // The end marker always goes in: losing it would leave a single read hanging.
@@ -262,7 +265,7 @@ void Session::flushReports() {
         }
     }
     m_incoming.clear();
-    if (m_incoming.capacity() > kReportHighWater) {
+    if (m_incoming.capacity() > kReportQueueRoom) {
         // The swap above handed over the queue's storage, grown by a backlog: a read chunk
         // needs a few thousand places, not what a reply's wait once needed.
         std::vector<TagReportItem>().swap(m_incoming);
@@ -452,7 +455,7 @@ bool Session::takeOne(TagReportItem& item) {
         // large.
         m_taken.clear();
         m_takenAt = 0;
-        if (m_taken.capacity() > kReportHighWater) {
+        if (m_taken.capacity() > kReportQueueRoom) {
             std::vector<TagReportItem>().swap(m_taken);
         }
     }

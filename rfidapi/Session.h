@@ -29,21 +29,27 @@ inline constexpr size_t kReportQueueCapacity = 1 << 20;
 inline constexpr size_t kReadChunk = 64 * 1024;
 // Stream links are not read while this many reports wait, so flow control holds the reader
 // back; only a reply awaited behind the reports lets the queue grow past it, to the capacity.
-inline constexpr size_t kReportHighWater = 1 << 16;
+inline constexpr size_t kReportHighWater = 1 << 15;
+// The most reports one read chunk holds (a report frame has at least 18 bytes), a frame begun in
+// the chunk before included; and the room the queue needs below the mark.
+inline constexpr size_t kChunkReports = kReadChunk / 18 + 2;
+inline constexpr size_t kReportQueueRoom = kReportHighWater + kChunkReports;
 // A caller that took reports this recently still takes them: a reply awaited behind a full queue
 // then waits its turn instead of the queue growing past the mark.
 inline constexpr int64_t kTakerActiveMs = 50;
 // How often a reader thread held back by a full queue looks again without being woken.
 inline constexpr int kPausedLookMs = 20;
 
-struct TagReportItem {
-    uint8_t type = 0;
+// Nine bytes, packed: the queue holds tens of thousands of these, and an aligned one took twelve.
+struct [[gnu::packed]] TagReportItem {
     uint32_t tagNo = 0;
+    uint8_t type = 0;
     uint8_t status = 0;
     uint8_t a = 0;
     uint8_t b = 0;
     bool singleReadComplete = false;
 };
+static_assert(sizeof(TagReportItem) == 9);
 
 // A lock held for a few instructions, taken for every report: taking it is one atomic exchange
 // and giving it back a plain store, where a mutex costs an atomic operation each way.

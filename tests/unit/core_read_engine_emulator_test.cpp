@@ -54,8 +54,8 @@ TEST(ReadEngineOnTheLibrary, HeartbeatsAndTheStopKeepTheQueueWithinItsMark) {
     ASSERT_TRUE(VELT_GetReportQueuePeak(h, &peak));
     // The case arose: the taker fell behind and the queue reached its mark.
     ASSERT_GE(peak, orvel::rfidapi::kReportHighWater / 2) << "the taker kept up with the stream";
-    // Held at the mark, give or take one read chunk's reports (a report frame is 18 bytes).
-    EXPECT_LE(peak, orvel::rfidapi::kReportHighWater + orvel::rfidapi::kReadChunk / 18);
+    // Held at the mark, give or take one read chunk's reports.
+    EXPECT_LE(peak, orvel::rfidapi::kReportHighWater + orvel::rfidapi::kChunkReports);
     EXPECT_EQ(filed, engine.filed());
     EXPECT_EQ(engine.filed(), emu.reportsSent());
     EXPECT_EQ(engine.lost(), 0u);
