@@ -79,6 +79,29 @@ void BM_FileReport(benchmark::State& state) {
 }
 BENCHMARK(BM_FileReport)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 
+// The same reports through the read loop's batch: filed a batch at a time, one hold of the lock
+// each, with the slots and rows of the reports a few ahead asked for from memory meanwhile.
+void BM_FileReportBatched(benchmark::State& state) {
+    const uint32_t distinct = uint32_t(state.range(0));
+    auto tables = std::make_unique<TagTables>();
+    fillTables(*tables, distinct);
+    {
+        auto guard = tables->lock();
+        tables->display().takeChanged();
+    }
+    const std::vector<TagReport> reports = makeReports(distinct, 1 << 16, 42);
+    ReportBatch batch(*tables);
+    size_t i = 0;
+    for (auto _ : state) {
+        batch.add(reports[i], 1000);
+        i = (i + 1) & (reports.size() - 1);
+    }
+    batch.flush();
+    state.counters["reports_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FileReportBatched)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+
 // The straightforward filing: texts made with snprintf and strftime for every report, rows of
 // std::string in two ordered maps keyed by the decimal text, both under one mutex.
 class NaiveTables {

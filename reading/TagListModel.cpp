@@ -169,28 +169,43 @@ void TagListModel::takeChangedRows(bool& temperature, bool& address) {
         const int shown = m_rowOfEntry[index];
         if (shown >= 0) {
             updateRow(shown);
-        } else {
-            m_staged.push_back(index);
+        } else if (shown == kNotShown) {
+            stage(index, entry.first);
         }
     });
 }
 
-void TagListModel::sortStaged() {
+void TagListModel::stage(uint32_t entry, const TagKey& key) {
+    m_rowOfEntry[entry] = kStaged;
+    m_staged.push_back(entry);
+    m_stagedOrder.push_back(key.order());
+}
+
+std::vector<uint32_t> TagListModel::sortStaged(size_t n) const {
     // On the window thread, with up to a hundred thousand and more new keys a tick while many
-    // tags are first seen: the keys are sorted as numbers that order like their texts, each with
-    // its place, by a radix sort of their 38 bits (five passes over the array) rather than by
-    // comparisons that read rows all over the list.
-    constexpr int kPlaceBits = 26;
-    const size_t n = m_staged.size();
+    // tags are first seen: the keys' orders (40 bits, made when staged), each with its place, are
+    // sorted by a radix sort (five passes over the array) rather than by comparisons that read
+    // rows all over the list.
+    constexpr int kPlaceBits = 24;
+    const uint32_t* entries = m_staged.data() + m_stagedFrom;
+    const uint64_t* orders = m_stagedOrder.data() + m_stagedFrom;
+    std::vector<uint32_t> sorted(entries, entries + n);
     if (n < 64 || n >= (size_t(1) << kPlaceBits)) {
-        std::sort(m_staged.begin(), m_staged.end(),
-                  [this](uint32_t a, uint32_t b) { return m_data[a].key < m_data[b].key; });
-        return;
+        std::vector<size_t> places(n);
+        for (size_t i = 0; i < n; ++i) {
+            places[i] = i;
+        }
+        std::sort(places.begin(), places.end(),
+                  [orders](size_t a, size_t b) { return orders[a] < orders[b]; });
+        for (size_t i = 0; i < n; ++i) {
+            sorted[i] = entries[places[i]];
+        }
+        return sorted;
     }
     std::vector<uint64_t> keys(n);
     std::vector<uint64_t> other(n);
     for (size_t i = 0; i < n; ++i) {
-        keys[i] = TagKey::orderOf(m_data[m_staged[i]].key.number()) << kPlaceBits | i;
+        keys[i] = orders[i] << kPlaceBits | i;
     }
     for (int shift = kPlaceBits; shift < 64; shift += 8) {
         size_t count[257] = {};
@@ -208,35 +223,45 @@ void TagListModel::sortStaged() {
         }
         keys.swap(other);
     }
-    std::vector<uint32_t> sorted(n);
     for (size_t i = 0; i < n; ++i) {
-        sorted[i] = m_staged[keys[i] & ((uint64_t(1) << kPlaceBits) - 1)];
+        sorted[i] = entries[keys[i] & ((uint64_t(1) << kPlaceBits) - 1)];
     }
-    m_staged.swap(sorted);
+    return sorted;
 }
 
-void TagListModel::appendStaged() {
-    if (m_staged.empty()) {
+void TagListModel::appendStaged(size_t max) {
+    const size_t n = std::min(max, waitingRows());
+    if (n == 0) {
         return;
     }
     // Within one refresh new keys are appended in key order; the changed set has no order.
-    sortStaged();
+    const std::vector<uint32_t> sorted = sortStaged(n);
+    m_stagedFrom += n;
+    if (m_stagedFrom == m_staged.size()) {
+        m_staged.clear();
+        m_stagedOrder.clear();
+        m_stagedFrom = 0;
+    } else if (m_stagedFrom > m_staged.size() / 2) {
+        // Those still waiting move to the front now and then, not at every tick.
+        m_staged.erase(m_staged.begin(), m_staged.begin() + std::ptrdiff_t(m_stagedFrom));
+        m_stagedOrder.erase(m_stagedOrder.begin(),
+                            m_stagedOrder.begin() + std::ptrdiff_t(m_stagedFrom));
+        m_stagedFrom = 0;
+    }
     const size_t first = m_entryOfRow.size();
-    const size_t wanted = first + m_staged.size();
+    const size_t wanted = first + n;
     if (m_entryOfRow.capacity() < wanted) {
         m_entryOfRow.reserve(std::max(wanted, first + first / 4));
     }
     beginInsertRows({}, int(first), int(wanted) - 1);
-    for (const uint32_t entry : m_staged) {
+    for (const uint32_t entry : sorted) {
         m_rowOfEntry[entry] = int32_t(m_entryOfRow.size());
         m_entryOfRow.push_back(entry);
     }
     endInsertRows();
-    m_staged.clear();
 }
 
-void TagListModel::refresh() {
-    m_staged.clear();
+void TagListModel::refresh(size_t maxNewRows) {
     m_firstChanged = m_lastChanged = -1;
     int64_t distinct = 0;
     int64_t total = 0;
@@ -244,7 +269,7 @@ void TagListModel::refresh() {
     bool address = false;
     {
         // The read loop waits on this lock: only copies of changed rows happen under it.
-        std::lock_guard<std::mutex> guard(m_tables.mutex());
+        const std::unique_lock<std::mutex> guard = m_tables.lockForTaking();
         takeChangedRows(temperature, address);
         distinct = m_tables.distinctTags();
         total = m_tables.totalReads();
@@ -253,7 +278,7 @@ void TagListModel::refresh() {
         Q_EMIT dataChanged(index(m_firstChanged, ReadCountColumn),
                            index(m_lastChanged, AddressColumn), {Qt::DisplayRole});
     }
-    appendStaged();
+    appendStaged(maxNewRows);
 
     if (temperature && !m_temperatureSeen) {
         m_temperatureSeen = true;
@@ -272,7 +297,7 @@ void TagListModel::refresh() {
 
 void TagListModel::clear() {
     {
-        std::lock_guard<std::mutex> guard(m_tables.mutex());
+        const std::unique_lock<std::mutex> guard = m_tables.lockForTaking();
         beginResetModel();
         m_tables.clearDisplay();
         m_data.clear();
@@ -281,6 +306,11 @@ void TagListModel::clear() {
         m_entryOfRow.shrink_to_fit();
         m_rowOfEntry.clear();
         m_rowOfEntry.shrink_to_fit();
+        m_staged.clear();
+        m_staged.shrink_to_fit();
+        m_stagedOrder.clear();
+        m_stagedOrder.shrink_to_fit();
+        m_stagedFrom = 0;
         m_distinctTags = 0;
         m_totalReads = 0;
         endResetModel();
@@ -297,13 +327,12 @@ void TagListModel::reloadHeaders() {
 
 void TagListModel::refill() {
     reloadHeaders();
-    m_staged.clear();
     m_firstChanged = m_lastChanged = -1;
     {
         // Every row of the display table: shown ones rewritten, missing ones staged and then
         // appended in key order, as a walk in key order would. The changed set is left for the
         // next refresh, which also widens columns.
-        std::lock_guard<std::mutex> guard(m_tables.mutex());
+        const std::unique_lock<std::mutex> guard = m_tables.lockForTaking();
         const DisplayTable& display = m_tables.display();
         makeRoom(display.size());
         for (uint32_t i = 0; i < uint32_t(display.size()); ++i) {
@@ -311,8 +340,8 @@ void TagListModel::refill() {
             m_data[i].assign(entry.first, entry.second);
             if (m_rowOfEntry[i] >= 0) {
                 updateRow(m_rowOfEntry[i]);
-            } else {
-                m_staged.push_back(i);
+            } else if (m_rowOfEntry[i] == kNotShown) {
+                stage(i, entry.first);
             }
         }
     }
@@ -320,5 +349,5 @@ void TagListModel::refill() {
         Q_EMIT dataChanged(index(m_firstChanged, ReadCountColumn),
                            index(m_lastChanged, AddressColumn), {Qt::DisplayRole});
     }
-    appendStaged();
+    appendStaged(SIZE_MAX);
 }

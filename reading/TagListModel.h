@@ -4,6 +4,7 @@
 // move, and a refresh costs the rows that changed since the last one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -37,8 +38,15 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Timer 1: takes the rows changed since the last refresh and the two counters.
-    void refresh();
+    // Timer 1: takes the rows changed since the last refresh and the two counters. New keys are
+    // appended in key order, at most maxNewRows of them (the longest waiting first): the rest
+    // wait for the next refresh, so that a tick's work stays bounded while a million tags are
+    // first seen.
+    void refresh(size_t maxNewRows = SIZE_MAX);
+    // What a timer tick appends at most: a millisecond or two of the window thread.
+    static constexpr size_t kNewRowsPerTick = 65536;
+    // New keys taken from the table and not in the list yet.
+    size_t waitingRows() const { return m_staged.size() - m_stagedFrom; }
     // Empties the display table, the list and both counters, all under the tables lock.
     void clear();
     // After a language change: headers in the current language, then every row of the display
@@ -88,9 +96,11 @@ private:
     void takeChangedRows(bool& temperature, bool& address);
     // Room for every entry of the display table; the caller holds the tables lock.
     void makeRoom(size_t entries);
-    // Appends the staged entries' rows in key order.
-    void appendStaged();
-    void sortStaged();
+    void stage(uint32_t entry, const TagKey& key);
+    // Appends up to max of the staged entries' rows (the first staged), in key order.
+    void appendStaged(size_t max);
+    // The n first staged entries in key order.
+    std::vector<uint32_t> sortStaged(size_t n) const;
     void updateRow(int row);
 
     const ListRow& rowAt(int row) const { return m_data[m_entryOfRow[size_t(row)]]; }
@@ -99,10 +109,17 @@ private:
     // What each display-table entry shows, by entry index: a refresh that changes most rows
     // writes it in sequence. A deque: growing never copies what is there.
     std::deque<ListRow> m_data;
-    // List row -> entry index, and entry index -> list row (-1 while not shown).
+    // List row -> entry index, and entry index -> list row (kNotShown, or kStaged while it waits
+    // to be appended).
+    static constexpr int32_t kNotShown = -1;
+    static constexpr int32_t kStaged = -2;
     std::vector<uint32_t> m_entryOfRow;
     std::vector<int32_t> m_rowOfEntry;
-    std::vector<uint32_t> m_staged;  // entries to append; kept between refreshes
+    // Entries to append from m_stagedFrom on, in the order they were staged, and the order of
+    // their keys (TagKey::order()), made while the row is at hand.
+    std::vector<uint32_t> m_staged;
+    std::vector<uint64_t> m_stagedOrder;
+    size_t m_stagedFrom = 0;
     int m_firstChanged = -1;
     int m_lastChanged = -1;
     int64_t m_distinctTags = 0;

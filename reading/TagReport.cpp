@@ -68,8 +68,13 @@ TimeText TimeText::fromSecondOfDay(uint32_t second) {
 }
 
 TagTexts makeTexts(const TagReport& report, const TimeText& now) {
-    TagTexts texts;
+    TagTexts texts = makeValueTexts(report, now);
     texts.key = TagKey::fromNumber(report.tagNumber);
+    return texts;
+}
+
+TagTexts makeValueTexts(const TagReport& report, const TimeText& now) {
+    TagTexts texts;
     texts.tagNumber = report.tagNumber;
     texts.lastReadTime = now;
     texts.reportType = report.reportType;

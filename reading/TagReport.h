@@ -41,6 +41,18 @@ struct TagKey {
         return (number * kScale[digits]) << 4 | uint64_t(digits);
     }
 
+    // The same order from the text, without reading the number: each of the ten places as a
+    // 4-bit digit + 1 (0 past the end), 40 bits in all, so that a text comes before the longer
+    // texts it begins. Sorting these is sorting keys.
+    uint64_t order() const {
+        uint64_t v = 0;
+        for (int i = 0; i < 10; ++i) {
+            const auto c = uint8_t(text[i]);
+            v = v << 4 | uint64_t(c == 0 ? 0 : c - '0' + 1);
+        }
+        return v;
+    }
+
     std::string_view view() const { return std::string_view(text, std::strlen(text)); }
     QString toString() const { return QString::fromLatin1(text); }
     uint32_t number() const;
@@ -118,3 +130,5 @@ struct TagTexts {
 };
 
 TagTexts makeTexts(const TagReport& report, const TimeText& now);
+// The same without the key's text (left empty): all a known key's row takes.
+TagTexts makeValueTexts(const TagReport& report, const TimeText& now);

@@ -1,6 +1,7 @@
 #include "reading/TagTables.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "foundation/Clock.h"
@@ -27,49 +28,103 @@ uint32_t mix(uint32_t x) {
 
 }  // namespace
 
-size_t TagIndex::slotOf(uint32_t tag) const {
-    const size_t mask = m_slots.size() - 1;
-    size_t i = mix(tag) & mask;
-    while (m_slots[i].ref != 0 && m_slots[i].tag != tag) {
+size_t TagIndex::home(uint32_t tag, size_t size) {
+    return mix(tag) & (size - 1);
+}
+
+size_t TagIndex::slotOf(const Slot* slots, size_t size, uint32_t tag) {
+    const size_t mask = size - 1;
+    size_t i = home(tag, size);
+    while (slots[i].ref != 0 && slots[i].tag != tag) {
         i = (i + 1) & mask;
     }
     return i;
 }
 
+TagIndex::Slots TagIndex::allocate(size_t size) {
+    // Zeroed (every slot free) without writing it: a large block comes as untouched pages.
+    Slot* p = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return Slots(p);
+}
+
 void TagIndex::grow() {
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-    for (const Slot& s : old) {
+    // A growth still under way is finished first (in use it has ended long before).
+    moveSome(m_oldSize);
+    const size_t size = std::max<size_t>(64, m_size * 2);
+    Slots fresh = allocate(size);
+    m_old = std::move(m_slots);
+    m_oldSize = m_old == nullptr ? 0 : m_size;
+    m_moved = 0;
+    m_slots = std::move(fresh);
+    m_size = size;
+    if (m_oldSize == 0) {
+        m_old.reset();
+    }
+}
+
+void TagIndex::moveSome(size_t count) {
+    if (m_old == nullptr) {
+        return;
+    }
+    const size_t end = std::min(m_oldSize, m_moved + count);
+    for (; m_moved < end; ++m_moved) {
+        const Slot& s = m_old[m_moved];
         if (s.ref != 0) {
-            m_slots[slotOf(s.tag)] = s;
+            m_slots[slotOf(m_slots.get(), m_size, s.tag)] = s;
         }
+    }
+    if (m_moved == m_oldSize) {
+        m_old.reset();
+        m_oldSize = 0;
+        m_moved = 0;
     }
 }
 
 uint32_t TagIndex::find(uint32_t tag) const {
-    if (m_slots.empty()) {
+    if (m_slots == nullptr) {
         return kNone;
     }
-    const Slot& slot = m_slots[slotOf(tag)];
-    return slot.ref == 0 ? kNone : slot.ref - 1;
+    const Slot& slot = m_slots[slotOf(m_slots.get(), m_size, tag)];
+    if (slot.ref != 0) {
+        return slot.ref - 1;
+    }
+    if (m_old != nullptr) {
+        // Not moved yet (a key the old array had before m_moved is in the new one).
+        const Slot& was = m_old[slotOf(m_old.get(), m_oldSize, tag)];
+        if (was.ref != 0) {
+            return was.ref - 1;
+        }
+    }
+    return kNone;
 }
 
 void TagIndex::insert(uint32_t tag, uint32_t index) {
-    if ((m_used + 1) * 5 > m_slots.size() * 4) {
+    if ((m_used + 1) * 5 > m_size * 4) {
         grow();
     }
-    m_slots[slotOf(tag)] = Slot{tag, index + 1};
+    m_slots[slotOf(m_slots.get(), m_size, tag)] = Slot{tag, index + 1};
     ++m_used;
+    moveSome(kMovedPerInsert);
 }
 
 void TagIndex::clear() {
-    m_slots.clear();
-    m_slots.shrink_to_fit();
+    m_slots.reset();
+    m_old.reset();
+    m_size = m_oldSize = m_moved = 0;
     m_used = 0;
 }
 
 TagTable::Upserted TagTable::upsert(const TagTexts& texts, int64_t reads) {
-    const uint32_t found = m_index.find(texts.tagNumber);
+    return upsertFound(m_index.find(texts.tagNumber), texts, reads);
+}
+
+TagTable::Upserted TagTable::upsertFound(uint32_t found, const TagTexts& texts, int64_t reads) {
+    if (found == TagIndex::kNone) {
+        found = m_index.find(texts.tagNumber);
+    }
     if (found != TagIndex::kNone) {
         TagRow& row = m_entries[found].second;
         row.readCount += reads;
@@ -112,7 +167,11 @@ void TagTable::clearRows() {
 }
 
 bool DisplayTable::upsert(const TagTexts& texts, int64_t reads) {
-    const auto [index, isNew] = TagTable::upsert(texts, reads);
+    return upsertFound(indexOf(texts.tagNumber), texts, reads);
+}
+
+bool DisplayTable::upsertFound(uint32_t found, const TagTexts& texts, int64_t reads) {
+    const auto [index, isNew] = TagTable::upsertFound(found, texts, reads);
     if (isNew && m_changed.capacity() < size()) {
         // Grow the changed set with the keys, so that queueing a known key never allocates.
         m_changed.reserve(std::max<size_t>(64, size() + size() / 2));
@@ -139,8 +198,14 @@ RecordTable::RecordTable() = default;
 RecordTable::~RecordTable() = default;
 
 bool RecordTable::upsert(const TagTexts& texts, int64_t reads) {
+    return upsertFound(m_index.find(texts.tagNumber), texts, reads);
+}
+
+bool RecordTable::upsertFound(uint32_t found, const TagTexts& texts, int64_t reads) {
     const uint32_t second = texts.lastReadTime.secondOfDay();
-    const uint32_t found = m_index.find(texts.tagNumber);
+    if (found == TagIndex::kNone) {
+        found = m_index.find(texts.tagNumber);
+    }
     if (found != TagIndex::kNone) {
         Row& r = row(found);
         r.count[m_side] += reads;
@@ -290,8 +355,18 @@ void TagTables::fileReport(const TagReport& report, uint32_t tick) {
     fileReports(report, tick, 1);
 }
 
-void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t reads) {
-    TagTexts texts = makeTexts(report, TimeText{});
+std::unique_lock<std::mutex> TagTables::lockForTaking() {
+    m_takesWaiting.fetch_add(1);
+    std::unique_lock<std::mutex> guard(m_mutex);
+    m_takesWaiting.fetch_sub(1);
+    return guard;
+}
+
+std::unique_lock<std::mutex> TagTables::lockForFiling() {
+    // A take waiting for the lock goes first; bounded, as in letFilingIn().
+    for (int i = 0; i < 2000 && m_takesWaiting.load() > 0; ++i) {
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> guard(m_mutex, std::try_to_lock);
     if (!guard.owns_lock()) {
         const auto start = std::chrono::steady_clock::now();
@@ -305,6 +380,12 @@ void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t read
             m_longestFilingWaitNs.store(waited, std::memory_order_relaxed);
         }
     }
+    return guard;
+}
+
+void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t reads) {
+    TagTexts texts = makeTexts(report, TimeText{});
+    const std::unique_lock<std::mutex> guard = lockForFiling();
     // The time under the tables lock: no second lock per report.
     texts.lastReadTime = timeTextAt(tick);
     if (m_display.upsert(texts, reads)) {
@@ -312,6 +393,62 @@ void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t read
     }
     m_totalReads += reads;
     m_records.upsert(texts, reads);
+}
+
+void TagTables::fileReports(const Taken* reports, size_t n) {
+    // A report's index slots are asked for kSlotsAhead reports before it is filed; kRowsAhead
+    // before, the slots are read (in cache by then) and its rows asked for. Found indexes wait in
+    // a ring; kNone is looked up again when filed (an earlier report of the batch may add it).
+    constexpr size_t kSlotsAhead = 16;
+    constexpr size_t kRowsAhead = 8;
+    constexpr size_t kIndexSlotsPerBatch = 256;
+    uint32_t display[kRowsAhead + 1];
+    uint32_t record[kRowsAhead + 1];
+    const auto look = [&](size_t i) {
+        const uint32_t tag = reports[i].report.tagNumber;
+        const uint32_t d = m_display.indexOf(tag);
+        const uint32_t r = m_records.indexOf(tag);
+        if (d != TagIndex::kNone) {
+            m_display.prefetchEntry(d);
+        }
+        if (r != TagIndex::kNone) {
+            m_records.prefetchRow(r);
+        }
+        display[i % (kRowsAhead + 1)] = d;
+        record[i % (kRowsAhead + 1)] = r;
+    };
+    const std::unique_lock<std::mutex> guard = lockForFiling();
+    // A growth of an index goes on with every batch, new keys or not: lookups look in one array
+    // again soon.
+    m_display.moveIndexSome(kIndexSlotsPerBatch);
+    m_records.moveIndexSome(kIndexSlotsPerBatch);
+    for (size_t i = 0; i < std::min(n, kSlotsAhead); ++i) {
+        m_display.prefetchSlot(reports[i].report.tagNumber);
+        m_records.prefetchSlot(reports[i].report.tagNumber);
+    }
+    for (size_t i = 0; i < std::min(n, kRowsAhead); ++i) {
+        look(i);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kSlotsAhead < n) {
+            m_display.prefetchSlot(reports[i + kSlotsAhead].report.tagNumber);
+            m_records.prefetchSlot(reports[i + kSlotsAhead].report.tagNumber);
+        }
+        if (i + kRowsAhead < n) {
+            look(i + kRowsAhead);
+        }
+        const uint32_t tag = reports[i].report.tagNumber;
+        TagTexts texts = makeValueTexts(reports[i].report, timeTextAt(reports[i].tick));
+        uint32_t shown = display[i % (kRowsAhead + 1)];
+        if (shown == TagIndex::kNone && (shown = m_display.indexOf(tag)) == TagIndex::kNone) {
+            texts.key = TagKey::fromNumber(tag);  // a new row's: made for new keys only
+        }
+        if (m_display.upsertFound(shown, texts)) {
+            ++m_distinctTags;
+        }
+        ++m_totalReads;
+        m_records.upsertFound(record[i % (kRowsAhead + 1)], texts);
+    }
 }
 
 void TagTables::letFilingIn() {

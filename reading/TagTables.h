@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,28 +31,62 @@ struct TagRow {
 
 // The hash index of a keyed table on the tag number: one probe per lookup. Open addressing, at
 // most four fifths full: with the mixed numbers probes stay short, and the slots take 10 to 20
-// bytes a key instead of 16 to 32.
+// bytes a key instead of 16 to 32. Growing moves the keys over a little at a time: each insert
+// (and each moveSome()) moves some slots of the old array into the new one, and lookups look in
+// both until it is done, so that no single insert rehashes a million keys under the tables
+// lock. The slot arrays come zeroed from the system: their pages are written when first used.
 class TagIndex {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
+
+    TagIndex() = default;
+    TagIndex(const TagIndex&) = delete;
+    TagIndex& operator=(const TagIndex&) = delete;
 
     // The row index of tag, or kNone.
     uint32_t find(uint32_t tag) const;
     // Adds tag (not there yet) with its row index.
     void insert(uint32_t tag, uint32_t index);
     void clear();
+    // Moves up to count slots of a growth still under way.
+    void moveSome(size_t count);
+    bool growing() const { return m_old != nullptr; }
+    size_t size() const { return m_used; }
+    // Asks for the slot that a lookup of tag starts at, so that the lookup a little later does
+    // not wait for memory.
+    void prefetch(uint32_t tag) const {
+        if (m_slots != nullptr) {
+            __builtin_prefetch(&m_slots[home(tag, m_size)]);
+        }
+    }
+
+    // Slots moved a growth per insert: the old array is empty long before the new one is full.
+    static constexpr size_t kMovedPerInsert = 8;
 
 private:
     // ref is the row's index + 1, 0 for a free slot.
     struct Slot {
-        uint32_t tag = 0;
-        uint32_t ref = 0;
+        uint32_t tag;
+        uint32_t ref;
     };
-    size_t slotOf(uint32_t tag) const;
+    struct Free {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    using Slots = std::unique_ptr<Slot[], Free>;
+
+    static size_t home(uint32_t tag, size_t size);
+    // The slot of tag in slots (size a power of 2): its own, or the free one a lookup stops at.
+    static size_t slotOf(const Slot* slots, size_t size, uint32_t tag);
+    static Slots allocate(size_t size);
     void grow();
 
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
+    Slots m_slots;
+    size_t m_size = 0;  // slots in m_slots
+    size_t m_used = 0;  // keys, in either array
+    // The array being moved out of, from m_moved on (before that, its keys are in m_slots too).
+    Slots m_old;
+    size_t m_oldSize = 0;
+    size_t m_moved = 0;
 };
 
 // A keyed table of rows. Keys are ordered byte-wise by their texts; inKeyOrder() gives that
@@ -71,6 +106,16 @@ public:
         bool isNew;
     };
     Upserted upsert(const TagTexts& texts, int64_t reads = 1);
+    // The same with the lookup done: found is indexOf(texts.tagNumber) as of now or kNone (the
+    // key is then looked up again: it may have come since).
+    Upserted upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
+
+    // The entry index of tag, or TagIndex::kNone.
+    uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
+    void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
+    void prefetchEntry(uint32_t index) const { __builtin_prefetch(&m_entries[index], 1); }
+    // Moves some slots of a growth of the index under way (TagIndex::moveSome()).
+    void moveIndexSome(size_t count) { m_index.moveSome(count); }
 
     // Entries by index: the order their keys were first seen. An index stays valid until the
     // table is cleared.
@@ -104,6 +149,7 @@ private:
 class DisplayTable : public TagTable {
 public:
     bool upsert(const TagTexts& texts, int64_t reads = 1);
+    bool upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
     void clear();
 
     // The indexes of the rows changed since the last takeChanged(), in no particular order.
@@ -156,6 +202,12 @@ public:
 
     // Counts reports (one unless told) on the current side; true when its key is new.
     bool upsert(const TagTexts& texts, int64_t reads = 1);
+    // The same with the lookup done, as TagTable::upsertFound().
+    bool upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
+    uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
+    void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
+    void prefetchRow(uint32_t index) const { __builtin_prefetch(&row(index), 1); }
+    void moveIndexSome(size_t count) { m_index.moveSome(count); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     // The reads of key since the last take (given back ones included); nothing for a key never
@@ -231,6 +283,17 @@ public:
     // would: the counters' arithmetic far past 32 bits without billions of reports.
     void fileReports(const TagReport& report, uint32_t tick, int64_t reads);
 
+    // A report with the tick count it was taken at.
+    struct Taken {
+        TagReport report;
+        uint32_t tick;
+    };
+    // Files n reports in their order, as that many fileReport() calls would, under one hold of
+    // the lock. With many tags every report would wait for memory twice in each table (the index
+    // slot, then the row); here the slots and rows of the reports a few places on are asked for
+    // while one is filed.
+    void fileReports(const Taken* reports, size_t n);
+
     // The tables lock: guards both tables and both counters.
     std::mutex& mutex() { return m_mutex; }
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
@@ -244,6 +307,12 @@ public:
     int64_t totalReads() const { return m_totalReads; }
     // Empties the display table and zeroes both counters; the record table stays.
     void clearDisplay();
+
+    // The lock for a take on the window thread (the list's refresh, a clear): filings that come
+    // while it waits let it in first. Without that the read loop, which takes the lock again a
+    // few microseconds after it let it go, can keep the window thread waiting for tens of
+    // milliseconds while many new keys are filed.
+    std::unique_lock<std::mutex> lockForTaking();
 
     // Called between two holds of the lock by a long walk taken in slices: a filing that waits
     // for the lock gets it before the walk goes on (a mutex alone lets the walk take it back).
@@ -260,7 +329,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::atomic<int> m_filingWaits{0};  // filings waiting for the lock
+    std::atomic<int> m_filingWaits{0};   // filings waiting for the lock
+    std::atomic<int> m_takesWaiting{0};  // takes waiting for the lock
     std::atomic<int64_t> m_longestFilingWaitNs{0};
     DisplayTable m_display;
     RecordTable m_records;
@@ -269,8 +339,59 @@ private:
 
     // The time text of tick; the caller holds the tables lock, which guards the text too.
     TimeText timeTextAt(uint32_t tick);
+    // Takes the lock, noting how long a filing waited for it.
+    std::unique_lock<std::mutex> lockForFiling();
 
     TimeText m_timeText;
     uint32_t m_timeValidUntil = 0;
     bool m_timeValid = false;
+};
+
+// The read loop's reports on their way to the tables: held until a batch is full, a
+// millisecond has passed since the first held one, or a pass of the loop brings no report, and
+// then filed together (TagTables::fileReports). At full rate that is one hold of the lock and one
+// pass over memory a batch instead of a report; at a slow rate a report waits a millisecond at
+// most, or the library's wait when it is the last of a burst. Used by the read loop's thread
+// (one thread at a time); flush() before anything counts on the tables holding every report.
+class ReportBatch {
+public:
+    static constexpr size_t kCapacity = 256;
+
+    explicit ReportBatch(TagTables& tables) : m_tables(tables) {}
+    ~ReportBatch() { flush(); }
+    ReportBatch(const ReportBatch&) = delete;
+    ReportBatch& operator=(const ReportBatch&) = delete;
+
+    void add(const TagReport& report, uint32_t tick) {
+        // Signed distance: right across the tick counter's wrap.
+        if (m_count > 0 && int32_t(tick - m_held[0].tick) >= 1) {
+            flush();
+        }
+        m_held[m_count++] = TagTables::Taken{report, tick};
+        m_added = true;
+        if (m_count == kCapacity) {
+            flush();
+        }
+    }
+    // Once a pass of the read loop: a pass since the last call that added nothing means the
+    // library had nothing more, and what is held is filed.
+    void passEnded() {
+        if (!m_added) {
+            flush();
+        }
+        m_added = false;
+    }
+    void flush() {
+        if (m_count > 0) {
+            m_tables.fileReports(m_held, m_count);
+            m_count = 0;
+        }
+    }
+    size_t held() const { return m_count; }
+
+private:
+    TagTables& m_tables;
+    TagTables::Taken m_held[kCapacity];
+    size_t m_count = 0;
+    bool m_added = false;
 };

@@ -152,7 +152,7 @@ CShowFun::CShowFun(QWidget* parent)
     m_ui->preReadEdit->setText(QStringLiteral("1"));
 
     m_refreshTimer.setInterval(50);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &CShowFun::refreshList);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CShowFun::refreshTick);
     connect(&m_clearTimer, &QTimer::timeout, this, &CShowFun::clearTags);
     connect(&m_recordTimer, &QTimer::timeout, this, &CShowFun::writeRecordFile);
 
@@ -591,7 +591,8 @@ bool CShowFun::stopSequence() {
         if (exited || !running) {
             // The power-off's reply follows every report the reader sent before it: those are
             // in the library now, and a close would drop them.
-            stopping.stop(filing(Settings::values()));
+            ReportBatch batch(*m_tables);
+            stopping.stop(filing(Settings::values(), batch));
         } else {
             // The loop still sits in the library: one report call at a time.
             stopping.stop({}, 0);
@@ -696,13 +697,13 @@ ReadEngine CShowFun::engine() {
     return ReadEngine([] { return ReaderConnection::instance().handle(); });
 }
 
-ReadEngine::Sink CShowFun::filing(const Settings::Values& settings) {
-    return [this, settings](const TagReport& report, uint32_t tick) {
+ReadEngine::Sink CShowFun::filing(const Settings::Values& settings, ReportBatch& batch) {
+    return [settings, &batch](const TagReport& report, uint32_t tick) {
         if (OperationLog::instance().beepOption()) {
             Beeper::instance().beep(settings.beepFrequency, settings.beepDuration);
             tick = Clock::instance().tickCount();  // the beep blocked this thread
         }
-        m_tables->fileReport(report, tick);
+        batch.add(report, tick);
         return true;
     };
 }
@@ -718,7 +719,10 @@ void CShowFun::run() {
     reading.setSupervision(supervision);
     // The window's answer to a lost link: the reconnection window, then the read command again
     // unless the read had ended.
-    reading.setReconnect([this](bool readEnded) {
+    ReportBatch batch(*m_tables);
+    reading.setReconnect([this, &batch](bool readEnded) {
+        // What the old link brought is in the tables before anything else happens.
+        batch.flush();
         if (!reconnect()) {
             return false;
         }
@@ -728,7 +732,13 @@ void CShowFun::run() {
         }
         return true;
     });
-    const ReadEngine::End end = reading.run(filing(settings), [this] { return shouldStop(); });
+    const ReadEngine::End end = reading.run(filing(settings, batch), [this, &batch] {
+        batch.passEnded();
+        return shouldStop();
+    });
+    // Every report taken is in the tables before the stop, the single read's end or a lost
+    // link is told.
+    batch.flush();
     const bool singleDone = end == ReadEngine::End::SingleDone;
     const bool abandoned = end == ReadEngine::End::LinkLost;
 
@@ -763,6 +773,12 @@ void CShowFun::clearTags() {
 
 void CShowFun::refreshList() {
     m_model->refresh();
+    showCounters();
+    showRate(false);
+}
+
+void CShowFun::refreshTick() {
+    m_model->refresh(TagListModel::kNewRowsPerTick);
     showCounters();
     showRate(false);
 }

@@ -20,6 +20,7 @@ class QKeyEvent;
 class QTableView;
 class QMenu;
 class TagTables;
+class ReportBatch;
 class TagListModel;
 class Event;
 class RecordFileWriter;
@@ -59,8 +60,10 @@ public:
 
     // Empties the display table, the list and the counters (button 1185, timer 2, start, exit).
     void clearTags();
-    // Timer 1: copies the display table into the list.
+    // Copies the display table into the list: every new key appended.
     void refreshList();
+    // Timer 1: the same with at most TagListModel::kNewRowsPerTick new keys appended a tick.
+    void refreshTick();
     // Timer 6: takes one block of the record table for the read-record file; the file write
     // runs on the record writer's thread. A period that comes while the previous block is still
     // being written waits for it: its block is taken as soon as that write has ended.
@@ -117,9 +120,9 @@ private:
     bool sendStartCommand();
     bool stopSequence();
     // The read engine on the connection's handle, and how it files a report into the tables
-    // (with the beep when the log's beep option is on).
+    // through batch (with the beep when the log's beep option is on).
     static ReadEngine engine();
-    ReadEngine::Sink filing(const Settings::Values& settings);
+    static ReadEngine::Sink filing(const Settings::Values& settings, ReportBatch& batch);
     void beginLoop(int mode);
     bool loopFinished();
     void exportTo(bool wholeList);

@@ -455,3 +455,102 @@ TEST_F(TagListModelTest, ClearWhileFilingLosesNoReport) {
 }
 
 }  // namespace
+
+// A refresh with a bound on new rows appends that many, the longest waiting first and in key
+// order among themselves; the rest come with later refreshes, each key once, with the values of
+// its latest report, also when it is read again while it waits. Refill and an unbounded refresh
+// append everything waiting; a clear drops it.
+TEST_F(TagListModelTest, BoundedRefreshAppendsTheRestLaterEachKeyOnce) {
+    ModelEvents events(model);
+    for (uint32_t tag : {30u, 4u, 200u, 1u, 55u}) {
+        file(tag);
+    }
+    model.refresh(2);
+    // Two of the five, the first filed, in key order; the counters are whole at once.
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"30", "4"}));
+    EXPECT_EQ(model.waitingRows(), 3u);
+    EXPECT_EQ(model.distinctTags(), 5);
+    file(200, 2, 7, 90);  // waiting, read again
+    file(4);              // shown, read again
+    file(6);              // new
+    model.refresh(2);
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"30", "4", "1", "200"}));
+    EXPECT_EQ(column(TagListModel::ReadCountColumn), texts({"1", "2", "1", "2"}));
+    EXPECT_EQ(model.cellText(3, TagListModel::AddressColumn), "7");
+    EXPECT_EQ(model.waitingRows(), 2u);
+    model.refresh(1);
+    model.refresh(1);
+    model.refresh(1);  // nothing left
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"30", "4", "1", "200", "55", "6"}));
+    EXPECT_EQ(column(TagListModel::SequenceColumn), texts({"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(model.waitingRows(), 0u);
+    ASSERT_EQ(events.inserted.size(), 4u);  // none for the refresh with nothing waiting
+
+    // Left waiting: a refill appends all of it, once.
+    for (uint32_t tag : {9u, 8u, 7u}) {
+        file(tag);
+    }
+    model.refresh(1);
+    model.refill();
+    EXPECT_EQ(model.rowCount(), 9);
+    EXPECT_EQ(model.waitingRows(), 0u);
+    EXPECT_EQ(model.keyAt(6), "9");
+    EXPECT_EQ(model.keyAt(7), "7");
+    EXPECT_EQ(model.keyAt(8), "8");
+    // An unbounded refresh takes everything waiting.
+    for (uint32_t tag : {12u, 11u, 10u}) {
+        file(tag);
+    }
+    model.refresh(1);
+    file(13);
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), 13);
+    EXPECT_EQ(model.keyAt(12), "13");
+    // A clear drops what waits: after it, only keys read since are listed.
+    file(21);
+    file(20);
+    model.refresh(1);
+    model.clear();
+    file(22);
+    model.refresh();
+    EXPECT_EQ(column(TagListModel::KeyColumn), texts({"22"}));
+    EXPECT_EQ(model.waitingRows(), 0u);
+}
+
+// The same at size: many new keys taken a bound at a time still end as a list of every key once,
+// each refresh's new rows in key order.
+TEST_F(TagListModelTest, BoundedRefreshesOfManyNewKeysListEveryKeyOnce) {
+    std::mt19937 random(3);
+    std::vector<uint32_t> tags;
+    for (uint32_t i = 0; i < 50000; ++i) {
+        tags.push_back(i * 2654435761u);
+    }
+    size_t filed = 0;
+    std::vector<int> batchStarts;
+    while (filed < tags.size() || model.waitingRows() > 0) {
+        for (size_t n = 0; n < 7000 && filed < tags.size(); ++n) {
+            file(tags[filed++]);
+            file(tags[random() % filed]);  // some shown or waiting keys read again
+        }
+        batchStarts.push_back(model.rowCount());
+        model.refresh(4096);
+    }
+    batchStarts.push_back(model.rowCount());
+    ASSERT_EQ(model.rowCount(), int(tags.size()));
+    std::vector<std::string> keys;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        keys.push_back(model.keyAt(r).toStdString());
+    }
+    for (size_t b = 0; b + 1 < batchStarts.size(); ++b) {
+        EXPECT_TRUE(
+            std::is_sorted(keys.begin() + batchStarts[b], keys.begin() + batchStarts[b + 1]))
+            << "refresh " << b;
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+    int64_t sum = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        sum += model.cellText(r, TagListModel::ReadCountColumn).toLongLong();
+    }
+    EXPECT_EQ(sum, int64_t(2 * tags.size()));
+}

@@ -483,3 +483,162 @@ TEST_F(TagTablesTest, ClearWhileFilingLosesNoReport) {
 }
 
 }  // namespace
+
+// The index moves its keys to a grown array a little at a time: every key is found at every
+// point of a growth, absent ones never are, and a clear mid-growth leaves an empty index.
+TEST(TagIndexTest, FindsEveryKeyWhileItGrows) {
+    TagIndex index;
+    std::vector<uint32_t> keys;
+    const auto keyOf = [](uint32_t i) { return i * 2654435761u + 7u; };  // distinct for each i
+    int checksWhileGrowing = 0;
+    for (uint32_t i = 0; i < 60000; ++i) {
+        EXPECT_EQ(index.find(keyOf(i)), TagIndex::kNone);
+        index.insert(keyOf(i), i);
+        keys.push_back(keyOf(i));
+        if (i % 997 == 0 || (index.growing() && i % 61 == 0)) {
+            checksWhileGrowing += index.growing() ? 1 : 0;
+            for (uint32_t k = 0; k <= i; ++k) {
+                ASSERT_EQ(index.find(keyOf(k)), k) << "key " << k << " after " << i << " inserts";
+            }
+            ASSERT_EQ(index.find(keyOf(i + 1)), TagIndex::kNone);
+        }
+    }
+    EXPECT_GT(checksWhileGrowing, 10);  // the checks saw growths under way
+    EXPECT_EQ(index.size(), keys.size());
+    // A growth left under way ends with moveSome() alone, with no further insert.
+    while (!index.growing()) {
+        index.insert(keyOf(uint32_t(keys.size())), uint32_t(keys.size()));
+        keys.push_back(keyOf(uint32_t(keys.size())));
+    }
+    while (index.growing()) {
+        index.moveSome(100);
+    }
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+        ASSERT_EQ(index.find(keys[k]), k);
+    }
+    index.clear();
+    for (const uint32_t key : keys) {
+        ASSERT_EQ(index.find(key), TagIndex::kNone);
+    }
+    index.insert(keys[5], 0);
+    EXPECT_EQ(index.find(keys[5]), 0u);
+    EXPECT_EQ(index.size(), 1u);
+}
+
+// The batch files exactly what filing one report at a time does: the same rows in the same
+// order, counts, texts, changed set and record counts, also when a key new to the tables comes
+// again a few reports later in the same batch (before the first is filed, it was looked up and
+// not found).
+TEST_F(TagTablesTest, BatchFilesWhatOneByOneFilingFiles) {
+    TagTables single;
+    std::mt19937 random(23);
+    std::vector<uint32_t> recent;
+    uint32_t tick = 1000;
+    {
+        ReportBatch batch(tables);
+        for (int i = 0; i < 30000; ++i) {
+            uint32_t tag;
+            if (!recent.empty() && random() % 3 == 0) {
+                tag = recent[random() % recent.size()];  // again, a few places on
+            } else {
+                tag = uint32_t(random() % 5000) * 2654435761u;
+            }
+            recent.push_back(tag);
+            if (recent.size() > 10) {
+                recent.erase(recent.begin());
+            }
+            const TagReport r =
+                report(tag, uint8_t(random() % 3), uint8_t(random()), uint8_t(random()));
+            tick += random() % 4 == 0 ? 1 : 0;
+            single.fileReport(r, tick);
+            batch.add(r, tick);
+        }
+    }  // the batch files what it holds when it goes
+    auto a = single.lock();
+    auto b = tables.lock();
+    EXPECT_EQ(tables.distinctTags(), single.distinctTags());
+    EXPECT_EQ(tables.totalReads(), 30000);
+    EXPECT_EQ(single.totalReads(), 30000);
+    ASSERT_EQ(tables.display().size(), single.display().size());
+    ASSERT_EQ(tables.records().size(), single.records().size());
+    EXPECT_EQ(tables.display().changed().size(), single.display().changed().size());
+    for (uint32_t i = 0; i < tables.display().size(); ++i) {
+        const TagTable::Entry& x = tables.display().entry(i);
+        const TagTable::Entry& y = single.display().entry(i);
+        ASSERT_EQ(x.first, y.first) << i;
+        EXPECT_EQ(x.second.readCount, y.second.readCount) << i;
+        EXPECT_EQ(x.second.reportType, y.second.reportType) << i;
+        EXPECT_STREQ(x.second.temperature, y.second.temperature) << i;
+        EXPECT_STREQ(x.second.address, y.second.address) << i;
+        EXPECT_STREQ(x.second.fieldStrength, y.second.fieldStrength) << i;
+        EXPECT_EQ(x.second.lastReadTime.view(), y.second.lastReadTime.view()) << i;
+        EXPECT_EQ(tables.records().readCount(x.first), single.records().readCount(x.first)) << i;
+    }
+}
+
+// When the batch files: when full, when a report comes a tick after the first one held, at a
+// pass of the read loop that brought nothing, at flush() and when it goes; not before.
+TEST_F(TagTablesTest, BatchHoldsReportsUntilFullALaterTickOrAnEmptyPass) {
+    const auto total = [this] {
+        auto guard = tables.lock();
+        return tables.totalReads();
+    };
+    ReportBatch batch(tables);
+    batch.passEnded();  // nothing held: nothing happens
+    batch.add(report(1), 100);
+    batch.add(report(2), 100);
+    batch.add(report(1), 100);
+    EXPECT_EQ(total(), 0);
+    EXPECT_EQ(batch.held(), 3u);
+    batch.passEnded();  // a pass that brought a report
+    EXPECT_EQ(total(), 0);
+    batch.passEnded();  // a pass that brought none
+    EXPECT_EQ(total(), 3);
+    EXPECT_EQ(batch.held(), 0u);
+
+    batch.add(report(3), 200);
+    batch.add(report(3), 200);
+    batch.add(report(4), 201);  // a tick on: the two of tick 200 go first
+    EXPECT_EQ(total(), 5);
+    EXPECT_EQ(batch.held(), 1u);
+    batch.add(report(4), UINT32_MAX);  // far back (wrapped): not later
+    EXPECT_EQ(total(), 5);
+    batch.flush();
+    EXPECT_EQ(total(), 7);
+
+    for (size_t i = 0; i < ReportBatch::kCapacity - 1; ++i) {
+        batch.add(report(uint32_t(1000 + i)), 300);
+    }
+    EXPECT_EQ(total(), 7);
+    batch.add(report(9), 300);  // full
+    EXPECT_EQ(total(), 7 + int64_t(ReportBatch::kCapacity));
+    EXPECT_EQ(batch.held(), 0u);
+    {
+        ReportBatch last(tables);
+        last.add(report(5), 400);
+    }
+    EXPECT_EQ(total(), 8 + int64_t(ReportBatch::kCapacity));
+    auto guard = tables.lock();
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->readCount, 2);
+    EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(4)), 2);
+}
+
+// The order a list sorts new keys by (TagKey::order()) is the keys' byte-wise order.
+TEST(TagKeyTest, OrderIsTheTextsOrder) {
+    std::vector<uint32_t> numbers = {0,  1,   9,           10,          19,
+                                     99, 100, 1000000000u, 4294967295u, 429496729u};
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        numbers.push_back(random() >> (random() % 32));
+    }
+    for (const uint32_t x : numbers) {
+        for (int j = 0; j < 20; ++j) {
+            const uint32_t y = numbers[random() % numbers.size()];
+            const TagKey a = TagKey::fromNumber(x);
+            const TagKey b = TagKey::fromNumber(y);
+            ASSERT_EQ(a.order() < b.order(), std::to_string(x) < std::to_string(y))
+                << x << " " << y;
+            ASSERT_EQ(a.order() == b.order(), x == y) << x << " " << y;
+        }
+    }
+}
