@@ -272,6 +272,21 @@ int effectiveTimeout(int32_t timeoutMs) {
     return timeoutMs > kMaxTimeoutMs ? kMaxTimeoutMs : timeoutMs;
 }
 
+// A count the session keeps, into *count (0 for a handle not open).
+unsigned char sessionCount(ReaderHandle handle, uint64_t* count,
+                           uint64_t (Session::*read)() const) {
+    Exchange ex(handle);
+    if (count == nullptr) {
+        return 0;
+    }
+    if (!ex.valid()) {
+        *count = 0;
+        return 0;
+    }
+    *count = (ex.session().*read)();
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -339,29 +354,11 @@ unsigned char VELT_HeartSend(ReaderHandle handle) {
 }
 
 unsigned char VELT_GetDamagedFrames(ReaderHandle handle, uint64_t* count) {
-    Exchange ex(handle);
-    if (count == nullptr) {
-        return 0;
-    }
-    if (!ex.valid()) {
-        *count = 0;
-        return 0;
-    }
-    *count = ex.session().damagedFrames();
-    return 1;
+    return sessionCount(handle, count, &Session::damagedFrames);
 }
 
 unsigned char VELT_GetReportQueuePeak(ReaderHandle handle, uint64_t* count) {
-    Exchange ex(handle);
-    if (count == nullptr) {
-        return 0;
-    }
-    if (!ex.valid()) {
-        *count = 0;
-        return 0;
-    }
-    *count = ex.session().reportQueuePeak();
-    return 1;
+    return sessionCount(handle, count, &Session::reportQueuePeak);
 }
 
 /* ---- errors, language, version --------------------------------------------------------------- */
