@@ -157,9 +157,11 @@ bool Session::mayRead() {
     // instead of reports being dropped; but a reply stuck behind reports must still get through.
     // While another thread takes reports the queue drains and the reply comes through in its
     // turn: the queue keeps its bound. Only when nobody takes (the caller waiting for the reply
-    // is the one that would) does the queue grow by what stands before the reply.
+    // is the one that would), or the taking is too slow for the reply's time-out, does the queue
+    // grow by what stands before the reply.
     std::lock_guard lock(m_mutex);
-    const bool read = m_waiting && (m_waiterTakes || !takerActive());
+    const bool read = m_waiting && (m_waiterTakes || !takerActive() ||
+                                    steadyMs() - m_waitSinceMs >= m_waitPatienceMs);
     m_paused = !read;
     return read;
 }
@@ -350,8 +352,11 @@ Status Session::transactLocked(Command command, std::span<const uint8_t> payload
             return Status::LinkError;
         }
         m_waiting = true;
-        // The thread that takes the reports cannot take them while it waits here.
+        // The thread that takes the reports cannot take them while it waits here; a taker too
+        // slow to bring the reply in within half the time-out is waited for no longer.
         m_waiterTakes = m_takerThread.load(std::memory_order_relaxed) == thisThread();
+        m_waitSinceMs = steadyMs();
+        m_waitPatienceMs = timeoutMs / 2;
         m_replyReady = false;
         m_waitSequence = request.sequence;
         m_waitCommand = request.command;

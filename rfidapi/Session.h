@@ -150,6 +150,8 @@ private:
     bool m_closing = false;  // shutdown under way: waiting calls give up
     bool m_waiting = false;
     bool m_waiterTakes = false;  // the waiting caller is the one that takes reports
+    int64_t m_waitSinceMs = 0;
+    int64_t m_waitPatienceMs = 0;  // how long a full queue may hold the awaited reply back
     uint8_t m_waitSequence = 0;
     uint8_t m_waitCommand = 0;
     bool m_replyReady = false;
