@@ -131,10 +131,10 @@ public:
             }
             Row& target = m_rows[found];
             target.cells[3] = std::to_string(row.readCount);
-            target.cells[4].assign(row.lastReadTime.text, 8);
-            target.cells[5] = row.temperature;
-            target.cells[6] = row.fieldStrength;
-            target.cells[7] = row.address;
+            target.cells[4].assign(row.lastReadTime().text, 8);
+            target.cells[5] = row.texts().temperature;
+            target.cells[6] = row.texts().fieldStrength;
+            target.cells[7] = row.texts().address;
         }
     }
     size_t size() const { return m_rows.size(); }
@@ -183,10 +183,10 @@ private:
     };
     static void update(Row& target, const TagRow& row) {
         target.cells[3] = std::to_string(row.readCount);
-        target.cells[4].assign(row.lastReadTime.text, 8);
-        target.cells[5] = row.temperature;
-        target.cells[6] = row.fieldStrength;
-        target.cells[7] = row.address;
+        target.cells[4].assign(row.lastReadTime().text, 8);
+        target.cells[5] = row.texts().temperature;
+        target.cells[6] = row.texts().fieldStrength;
+        target.cells[7] = row.texts().address;
     }
     std::vector<Row> m_rows;
     std::unordered_map<uint32_t, size_t> m_index;

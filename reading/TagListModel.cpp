@@ -30,15 +30,6 @@ QString headerText(int column) {
 
 }  // namespace
 
-void TagListModel::ListRow::assign(const TagKey& k, const TagRow& row) {
-    key = k;
-    lastReadTime = row.lastReadTime;
-    std::memcpy(temperature, row.temperature, sizeof temperature);
-    std::memcpy(fieldStrength, row.fieldStrength, sizeof fieldStrength);
-    std::memcpy(address, row.address, sizeof address);
-    readCount = row.readCount;
-}
-
 TagListModel::TagListModel(TagTables& tables, QObject* parent)
     : QAbstractTableModel(parent), m_tables(tables) {
     for (int c = 0; c < ColumnCount; ++c) {
@@ -107,15 +98,15 @@ QString TagListModel::cellText(int row, int column) const {
         case SequenceColumn:
             return QString::number(row + 1);
         case ReadCountColumn:
-            return QString::number(int64_t(r.readCount));
+            return QString::number(int64_t(r.row.readCount));
         case LastReadTimeColumn:
-            return QString::fromLatin1(r.lastReadTime.text, 8);
+            return QString::fromLatin1(r.row.lastReadTime().text, 8);
         case TemperatureColumn:
-            return QString::fromLatin1(r.temperature);
+            return QString::fromLatin1(r.row.texts().temperature);
         case FieldStrengthColumn:
-            return QString::fromLatin1(r.fieldStrength);
+            return QString::fromLatin1(r.row.texts().fieldStrength);
         case AddressColumn:
-            return QString::fromLatin1(r.address);
+            return QString::fromLatin1(r.row.texts().address);
         default:
             return {};
     }

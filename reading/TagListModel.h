@@ -81,15 +81,15 @@ Q_SIGNALS:
     void addressColumnsNeeded();
 
 private:
+    // The key and the table row as taken; the texts are made when a cell is shown.
     struct ListRow {
         TagKey key;
-        TimeText lastReadTime;
-        char temperature[8];
-        char fieldStrength[4];
-        char address[4];
-        ReadCount readCount;
+        TagRow row;
 
-        void assign(const TagKey& k, const TagRow& row);
+        void assign(const TagKey& k, const TagRow& r) {
+            key = k;
+            row = r;
+        }
     };
     // Copies the changed rows (the caller holds the tables lock); stages the entries not shown
     // yet.

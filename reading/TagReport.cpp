@@ -73,23 +73,34 @@ TagTexts makeTexts(const TagReport& report, const TimeText& now) {
     return texts;
 }
 
+ValueTexts ValueTexts::of(uint8_t type, uint8_t a, uint8_t b) {
+    ValueTexts texts;
+    if (type == 1) {
+        // "%d.%02d": value B always shows at least two digits (25 and 5 give 25.05).
+        int n = putDecimal(a, texts.temperature);
+        texts.temperature[n++] = '.';
+        if (b < 10) {
+            texts.temperature[n++] = '0';
+        }
+        n += putDecimal(b, texts.temperature + n);
+        texts.temperature[n] = '\0';
+    } else if (type == 2) {
+        texts.address[putDecimal(a, texts.address)] = '\0';
+        texts.fieldStrength[putDecimal(b, texts.fieldStrength)] = '\0';
+    }
+    return texts;
+}
+
 TagTexts makeValueTexts(const TagReport& report, const TimeText& now) {
     TagTexts texts;
     texts.tagNumber = report.tagNumber;
     texts.lastReadTime = now;
     texts.reportType = report.reportType;
-    if (report.reportType == 1) {
-        // "%d.%02d": value B always shows at least two digits (25 and 5 give 25.05).
-        int n = putDecimal(report.valueA, texts.temperature);
-        texts.temperature[n++] = '.';
-        if (report.valueB < 10) {
-            texts.temperature[n++] = '0';
-        }
-        n += putDecimal(report.valueB, texts.temperature + n);
-        texts.temperature[n] = '\0';
-    } else if (report.reportType == 2) {
-        texts.address[putDecimal(report.valueA, texts.address)] = '\0';
-        texts.fieldStrength[putDecimal(report.valueB, texts.fieldStrength)] = '\0';
-    }
+    texts.valueA = report.valueA;
+    texts.valueB = report.valueB;
+    const ValueTexts values = ValueTexts::of(report.reportType, report.valueA, report.valueB);
+    std::memcpy(texts.temperature, values.temperature, sizeof texts.temperature);
+    std::memcpy(texts.address, values.address, sizeof texts.address);
+    std::memcpy(texts.fieldStrength, values.fieldStrength, sizeof texts.fieldStrength);
     return texts;
 }

@@ -118,6 +118,16 @@ struct TimeText {
     std::string_view view() const { return std::string_view(text, 8); }
 };
 
+// The value texts of a report of type with values a and b. "-" stands for a value the report does
+// not carry.
+struct ValueTexts {
+    char temperature[8] = "-";    // "%d.%02d" of value A, value B: up to "255.255"
+    char address[4] = "-";        // "%d" of value A
+    char fieldStrength[4] = "-";  // "%d" of value B
+
+    static ValueTexts of(uint8_t type, uint8_t a, uint8_t b);
+};
+
 // Everything filed for one report. "-" stands for a value the report does not carry.
 struct TagTexts {
     TagKey key;
@@ -127,6 +137,8 @@ struct TagTexts {
     char fieldStrength[4] = "-";  // "%d" of value B
     TimeText lastReadTime;
     uint8_t reportType = 0xFF;
+    uint8_t valueA = 0;  // the values the texts were made of
+    uint8_t valueB = 0;
 };
 
 TagTexts makeTexts(const TagReport& report, const TimeText& now);

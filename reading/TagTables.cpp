@@ -7,11 +7,10 @@
 #include "foundation/Clock.h"
 
 void TagRow::assign(const TagTexts& texts) {
-    lastReadTime = texts.lastReadTime;
-    std::memcpy(temperature, texts.temperature, sizeof temperature);
-    std::memcpy(fieldStrength, texts.fieldStrength, sizeof fieldStrength);
-    std::memcpy(address, texts.address, sizeof address);
+    second = texts.lastReadTime.secondOfDay();
     reportType = texts.reportType;
+    valueA = texts.valueA;
+    valueB = texts.valueB;
 }
 
 namespace {
@@ -176,11 +175,7 @@ bool DisplayTable::upsertFound(uint32_t found, const TagTexts& texts, int64_t re
         // Grow the changed set with the keys, so that queueing a known key never allocates.
         m_changed.reserve(std::max<size_t>(64, size() + size() / 2));
     }
-    TagRow& row = entry(index).second;
-    if (!row.queued) {
-        row.queued = true;
-        m_changed.push_back(index);
-    }
+    queue(index, entry(index).second);
     return isNew;
 }
 
@@ -334,6 +329,7 @@ TimeText TagTables::timeTextAt(uint32_t tick) {
     if (!m_timeValid || int32_t(tick - m_timeValidUntil) >= 0) {
         const QTime time = Clock::instance().localTime().time();
         m_timeText = TimeText::fromClock(time.hour(), time.minute(), time.second());
+        m_timeSecond = m_timeText.secondOfDay();
         // Valid until the next whole second of the local time.
         m_timeValidUntil = tick + uint32_t(1000 - time.msec());
         m_timeValid = true;
@@ -437,17 +433,30 @@ void TagTables::fileReports(const Taken* reports, size_t n) {
         if (i + kRowsAhead < n) {
             look(i + kRowsAhead);
         }
-        const uint32_t tag = reports[i].report.tagNumber;
-        TagTexts texts = makeValueTexts(reports[i].report, timeTextAt(reports[i].tick));
+        const TagReport& report = reports[i].report;
+        const TimeText time = timeTextAt(reports[i].tick);
+        const uint32_t second = m_timeSecond;
+        // A known key takes the report's values as they are; texts are made for a new key
+        // only. An index not found may have come since, with an earlier report of the batch.
         uint32_t shown = display[i % (kRowsAhead + 1)];
-        if (shown == TagIndex::kNone && (shown = m_display.indexOf(tag)) == TagIndex::kNone) {
-            texts.key = TagKey::fromNumber(tag);  // a new row's: made for new keys only
+        uint32_t kept = record[i % (kRowsAhead + 1)];
+        if (shown == TagIndex::kNone) {
+            shown = m_display.indexOf(report.tagNumber);
         }
-        if (m_display.upsertFound(shown, texts)) {
-            ++m_distinctTags;
+        if (kept == TagIndex::kNone) {
+            kept = m_records.indexOf(report.tagNumber);
+        }
+        if (shown != TagIndex::kNone && kept != TagIndex::kNone) {
+            m_display.countAt(shown, report, second);
+            m_records.countAt(kept, second);
+        } else {
+            const TagTexts texts = makeTexts(report, time);
+            if (m_display.upsertFound(shown, texts)) {
+                ++m_distinctTags;
+            }
+            m_records.upsertFound(kept, texts);
         }
         ++m_totalReads;
-        m_records.upsertFound(record[i % (kRowsAhead + 1)], texts);
     }
 }
 

@@ -16,17 +16,25 @@
 
 #include "reading/TagReport.h"
 
-// One row per key. The texts are fixed buffers: an update for a known key copies bytes only.
+// One row per key: the latest report's type and values as the reader sent them and its time, the
+// texts made when shown. 16 bytes: a report for a known key writes a few bytes of one line.
 struct TagRow {
-    TimeText lastReadTime;
-    char temperature[8] = "-";
-    char fieldStrength[4] = "-";
-    char address[4] = "-";
-    uint8_t reportType = 0xFF;
-    bool queued = false;  // display table: listed among the rows changed since the last refresh
     ReadCount readCount;
+    uint32_t second = 0;  // the last read time, seconds since midnight
+    uint8_t reportType = 0xFF;
+    uint8_t valueA = 0;
+    uint8_t valueB = 0;
+    bool queued = false;  // display table: listed among the rows changed since the last refresh
 
     void assign(const TagTexts& texts);
+    void take(const TagReport& report, uint32_t secondOfDay) {
+        reportType = report.reportType;
+        valueA = report.valueA;
+        valueB = report.valueB;
+        second = secondOfDay;
+    }
+    TimeText lastReadTime() const { return TimeText::fromSecondOfDay(second); }
+    ValueTexts texts() const { return ValueTexts::of(reportType, valueA, valueB); }
 };
 
 // The hash index of a keyed table on the tag number: one probe per lookup. Open addressing, at
@@ -110,6 +118,14 @@ public:
     // key is then looked up again: it may have come since).
     Upserted upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
 
+    // One more read of the known key at index, by report at secondOfDay.
+    TagRow& countAt(uint32_t index, const TagReport& report, uint32_t secondOfDay) {
+        TagRow& row = m_entries[index].second;
+        ++row.readCount;
+        row.take(report, secondOfDay);
+        return row;
+    }
+
     // The entry index of tag, or TagIndex::kNone.
     uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
     void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
@@ -150,6 +166,9 @@ class DisplayTable : public TagTable {
 public:
     bool upsert(const TagTexts& texts, int64_t reads = 1);
     bool upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
+    void countAt(uint32_t index, const TagReport& report, uint32_t secondOfDay) {
+        queue(index, TagTable::countAt(index, report, secondOfDay));
+    }
     void clear();
 
     // The indexes of the rows changed since the last takeChanged(), in no particular order.
@@ -181,6 +200,13 @@ public:
     }
 
 private:
+    void queue(uint32_t index, TagRow& row) {
+        if (!row.queued) {
+            row.queued = true;
+            m_changed.push_back(index);
+        }
+    }
+
     std::vector<uint32_t> m_changed;
 };
 
@@ -207,6 +233,12 @@ public:
     uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
     void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
     void prefetchRow(uint32_t index) const { __builtin_prefetch(&row(index), 1); }
+    // One more read of the known key at index, at secondOfDay.
+    void countAt(uint32_t index, uint32_t secondOfDay) {
+        Row& r = row(index);
+        ++r.count[m_side];
+        r.second[m_side] = secondOfDay;
+    }
     void moveIndexSome(size_t count) { m_index.moveSome(count); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -343,6 +375,7 @@ private:
     std::unique_lock<std::mutex> lockForFiling();
 
     TimeText m_timeText;
+    uint32_t m_timeSecond = 0;  // m_timeText as seconds since midnight
     uint32_t m_timeValidUntil = 0;
     bool m_timeValid = false;
 };

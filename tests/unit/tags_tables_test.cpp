@@ -244,10 +244,10 @@ TEST_F(TagTablesTest, UpsertCountsAndReplacesTexts) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->readCount, 2);
     EXPECT_EQ(row->reportType, 2);
-    EXPECT_STREQ(row->temperature, "-");
-    EXPECT_STREQ(row->address, "3");
-    EXPECT_STREQ(row->fieldStrength, "200");
-    EXPECT_EQ(row->lastReadTime.view(), "01:02:04");
+    EXPECT_STREQ(row->texts().temperature, "-");
+    EXPECT_STREQ(row->texts().address, "3");
+    EXPECT_STREQ(row->texts().fieldStrength, "200");
+    EXPECT_EQ(row->lastReadTime().view(), "01:02:04");
     EXPECT_EQ(table.size(), 1u);
     EXPECT_EQ(table.find(TagKey::fromNumber(8)), nullptr);
 }
@@ -289,7 +289,8 @@ TEST_F(TagTablesTest, CountersAndClearKeepTheRecordTable) {
         EXPECT_EQ(tables.distinctTags(), 2);
         EXPECT_EQ(tables.totalReads(), 3);
         ASSERT_NE(tables.display().find(TagKey::fromNumber(4294967295u)), nullptr);
-        EXPECT_STREQ(tables.display().find(TagKey::fromNumber(4294967295u))->temperature, "25.05");
+        EXPECT_STREQ(tables.display().find(TagKey::fromNumber(4294967295u))->texts().temperature,
+                     "25.05");
         EXPECT_EQ(tables.display().find(TagKey::fromNumber(5))->readCount, 2);
         EXPECT_EQ(tables.records().readCount(TagKey::fromNumber(5)), 2);
         tables.clearDisplay();
@@ -342,14 +343,14 @@ TEST_F(TagTablesTest, TimeTextIsFormattedAtMostOnceASecond) {
     EXPECT_EQ(clock.localTimeCalls(), calls);
     {
         auto guard = tables.lock();
-        EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:56");
+        EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime().view(), "12:34:56");
     }
     // The text turns with the local second, not a second after the first formatting.
     clock.advance(50);  // 12:34:57.000
     tables.fileReport(report(1));
     EXPECT_EQ(clock.localTimeCalls(), calls + 1);
     auto guard = tables.lock();
-    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime().view(), "12:34:57");
     EXPECT_EQ(recordedTime(tables.records(), 1), "12:34:57");
 }
 
@@ -367,13 +368,13 @@ TEST_F(TagTablesTest, FilingWithTheLoopsTickReadsNoTick) {
     {
         auto guard = tables.lock();
         EXPECT_EQ(tables.totalReads(), 100);
-        EXPECT_EQ(tables.display().find(TagKey::fromNumber(0))->lastReadTime.view(), "12:34:56");
+        EXPECT_EQ(tables.display().find(TagKey::fromNumber(0))->lastReadTime().view(), "12:34:56");
     }
     clock.advance(100);  // 12:34:57.000: the text turns at the tick handed in
     tables.fileReport(report(1), tick + 100);
     EXPECT_EQ(clock.localTimeCalls(), 2);
     auto guard = tables.lock();
-    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime.view(), "12:34:57");
+    EXPECT_EQ(tables.display().find(TagKey::fromNumber(1))->lastReadTime().view(), "12:34:57");
     EXPECT_EQ(recordedTime(tables.records(), 1), "12:34:57");
 }
 
@@ -568,10 +569,10 @@ TEST_F(TagTablesTest, BatchFilesWhatOneByOneFilingFiles) {
         ASSERT_EQ(x.first, y.first) << i;
         EXPECT_EQ(x.second.readCount, y.second.readCount) << i;
         EXPECT_EQ(x.second.reportType, y.second.reportType) << i;
-        EXPECT_STREQ(x.second.temperature, y.second.temperature) << i;
-        EXPECT_STREQ(x.second.address, y.second.address) << i;
-        EXPECT_STREQ(x.second.fieldStrength, y.second.fieldStrength) << i;
-        EXPECT_EQ(x.second.lastReadTime.view(), y.second.lastReadTime.view()) << i;
+        EXPECT_STREQ(x.second.texts().temperature, y.second.texts().temperature) << i;
+        EXPECT_STREQ(x.second.texts().address, y.second.texts().address) << i;
+        EXPECT_STREQ(x.second.texts().fieldStrength, y.second.texts().fieldStrength) << i;
+        EXPECT_EQ(x.second.lastReadTime().view(), y.second.lastReadTime().view()) << i;
         EXPECT_EQ(tables.records().readCount(x.first), single.records().readCount(x.first)) << i;
     }
 }
