@@ -1,6 +1,11 @@
 #include "reading/TagTables.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -14,6 +19,8 @@ void TagRow::assign(const TagTexts& texts) {
 }
 
 namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
 
 // Spreads tag numbers over the slots (numbers often differ in their low bits only).
 uint32_t mix(uint32_t x) {
@@ -40,7 +47,39 @@ size_t TagIndex::slotOf(const Slot* slots, size_t size, uint32_t tag) {
     return i;
 }
 
+TagIndex::Array TagIndex::makeArray(size_t slots) {
+    return allocate(slots);
+}
+
+size_t TagIndex::spareWanted() const {
+    const size_t wanted = std::max<size_t>(64, m_size * 2);
+    return m_spare == nullptr && wanted * sizeof(Slot) >= kHugePage && m_used * 5 >= m_size * 3
+               ? wanted
+               : 0;
+}
+
+void TagIndex::takeSpare(Array spare, size_t slots) {
+    if (m_spare == nullptr && slots == std::max<size_t>(64, m_size * 2)) {
+        m_spare = std::move(spare);
+    }
+}
+
 TagIndex::Slots TagIndex::allocate(size_t size) {
+    const size_t bytes = size * sizeof(Slot);
+    if (bytes >= kHugePage) {
+        // A lookup lands anywhere in the array: with 4 KB pages nearly every one of a million
+        // keys would also miss the processor's address cache. In 2 MB pages where the system
+        // has them (the size is a multiple of 2 MB), zeroed here: every slot free.
+        void* p = std::aligned_alloc(kHugePage, bytes);
+        if (p == nullptr) {
+            throw std::bad_alloc();
+        }
+#ifdef __linux__
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        std::memset(p, 0, bytes);
+        return Slots(static_cast<Slot*>(p));
+    }
     // Zeroed (every slot free) without writing it: a large block comes as untouched pages.
     Slot* p = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
     if (p == nullptr) {
@@ -53,7 +92,7 @@ void TagIndex::grow() {
     // A growth still under way is finished first (in use it has ended long before).
     moveSome(m_oldSize);
     const size_t size = std::max<size_t>(64, m_size * 2);
-    Slots fresh = allocate(size);
+    Slots fresh = m_spare != nullptr ? std::move(m_spare) : allocate(size);
     m_old = std::move(m_slots);
     m_oldSize = m_old == nullptr ? 0 : m_size;
     m_moved = 0;
@@ -112,6 +151,7 @@ void TagIndex::insert(uint32_t tag, uint32_t index) {
 void TagIndex::clear() {
     m_slots.reset();
     m_old.reset();
+    m_spare.reset();
     m_size = m_oldSize = m_moved = 0;
     m_used = 0;
 }
@@ -392,6 +432,27 @@ void TagTables::fileReports(const TagReport& report, uint32_t tick, int64_t read
 }
 
 void TagTables::fileReports(const Taken* reports, size_t n) {
+    size_t displaySpare = 0;
+    size_t recordSpare = 0;
+    fileLocked(reports, n, displaySpare, recordSpare);
+    // An index nearing a growth gets its next array made here, without the lock: zeroing a
+    // large array in large pages takes milliseconds the window thread must not wait.
+    if (displaySpare != 0 || recordSpare != 0) {
+        TagIndex::Array forDisplay =
+            displaySpare != 0 ? TagIndex::makeArray(displaySpare) : nullptr;
+        TagIndex::Array forRecords = recordSpare != 0 ? TagIndex::makeArray(recordSpare) : nullptr;
+        const std::unique_lock<std::mutex> guard = lockForFiling();
+        if (forDisplay != nullptr) {
+            m_display.index().takeSpare(std::move(forDisplay), displaySpare);
+        }
+        if (forRecords != nullptr) {
+            m_records.index().takeSpare(std::move(forRecords), recordSpare);
+        }
+    }
+}
+
+void TagTables::fileLocked(const Taken* reports, size_t n, size_t& displaySpare,
+                           size_t& recordSpare) {
     // A report's index slots are asked for kSlotsAhead reports before it is filed; kRowsAhead
     // before, the slots are read (in cache by then) and its rows asked for. Found indexes wait in
     // a ring; kNone is looked up again when filed (an earlier report of the batch may add it).
@@ -458,6 +519,8 @@ void TagTables::fileReports(const Taken* reports, size_t n) {
         }
         ++m_totalReads;
     }
+    displaySpare = m_display.index().spareWanted();
+    recordSpare = m_records.index().spareWanted();
 }
 
 void TagTables::letFilingIn() {

@@ -42,10 +42,19 @@ struct TagRow {
 // bytes a key instead of 16 to 32. Growing moves the keys over a little at a time: each insert
 // (and each moveSome()) moves some slots of the old array into the new one, and lookups look in
 // both until it is done, so that no single insert rehashes a million keys under the tables
-// lock. The slot arrays come zeroed from the system: their pages are written when first used.
+// lock. Small slot arrays come zeroed from the system (their pages written when first used),
+// large ones in 2 MB pages where the system has them, zeroed in full when made: those are made
+// ahead (spareWanted(), makeArray(), takeSpare()) without the tables lock, which a growth then
+// only swaps in.
 class TagIndex {
+    struct Slot;
+    struct Free {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
+    using Array = std::unique_ptr<Slot[], Free>;
 
     TagIndex() = default;
     TagIndex(const TagIndex&) = delete;
@@ -68,6 +77,15 @@ public:
         }
     }
 
+    // The slots of the array the next growth wants made ahead, once the index is three fifths
+    // full (a growth comes at four fifths); 0 when none is wanted or one is held.
+    size_t spareWanted() const;
+    // An array of slots free slots, zeroed; throws on a failure to allocate.
+    static Array makeArray(size_t slots);
+    // Keeps spare (made for spareWanted() slots) for the next growth, unless that no longer
+    // wants it (a clear since, or one already held).
+    void takeSpare(Array spare, size_t slots);
+
     // Slots moved a growth per insert: the old array is empty long before the new one is full.
     static constexpr size_t kMovedPerInsert = 8;
 
@@ -77,10 +95,7 @@ private:
         uint32_t tag;
         uint32_t ref;
     };
-    struct Free {
-        void operator()(Slot* p) const { std::free(p); }
-    };
-    using Slots = std::unique_ptr<Slot[], Free>;
+    using Slots = Array;
 
     static size_t home(uint32_t tag, size_t size);
     // The slot of tag in slots (size a power of 2): its own, or the free one a lookup stops at.
@@ -95,6 +110,7 @@ private:
     Slots m_old;
     size_t m_oldSize = 0;
     size_t m_moved = 0;
+    Slots m_spare;  // made ahead for the next growth: 2 * m_size slots
 };
 
 // A keyed table of rows. Keys are ordered byte-wise by their texts; inKeyOrder() gives that
@@ -132,6 +148,7 @@ public:
     void prefetchEntry(uint32_t index) const { __builtin_prefetch(&m_entries[index], 1); }
     // Moves some slots of a growth of the index under way (TagIndex::moveSome()).
     void moveIndexSome(size_t count) { m_index.moveSome(count); }
+    TagIndex& index() { return m_index; }
 
     // Entries by index: the order their keys were first seen. An index stays valid until the
     // table is cleared.
@@ -240,6 +257,7 @@ public:
         r.second[m_side] = secondOfDay;
     }
     void moveIndexSome(size_t count) { m_index.moveSome(count); }
+    TagIndex& index() { return m_index; }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     // The reads of key since the last take (given back ones included); nothing for a key never
@@ -373,6 +391,8 @@ private:
     TimeText timeTextAt(uint32_t tick);
     // Takes the lock, noting how long a filing waited for it.
     std::unique_lock<std::mutex> lockForFiling();
+    // fileReports() under the lock; gives the slots of the arrays the indexes want made ahead.
+    void fileLocked(const Taken* reports, size_t n, size_t& displaySpare, size_t& recordSpare);
 
     TimeText m_timeText;
     uint32_t m_timeSecond = 0;  // m_timeText as seconds since midnight

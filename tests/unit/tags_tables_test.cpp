@@ -643,3 +643,47 @@ TEST(TagKeyTest, OrderIsTheTextsOrder) {
         }
     }
 }
+
+// A large index wants its next array made ahead once three fifths full; a growth takes it, and
+// keys stay found through it. A spare of another size, or one offered after a clear, is refused.
+TEST(TagIndexTest, GrowsIntoASpareMadeAhead) {
+    TagIndex index;
+    const auto keyOf = [](uint32_t i) { return i * 2654435761u + 3u; };
+    uint32_t n = 0;
+    while (index.spareWanted() == 0) {
+        ASSERT_LT(n, 1u << 20) << "no spare wanted";
+        index.insert(keyOf(n), n);
+        ++n;
+    }
+    const size_t wanted = index.spareWanted();
+    EXPECT_GE(wanted * 8, size_t(2) << 20);  // only arrays of 2 MB and more are made ahead
+    index.takeSpare(TagIndex::makeArray(wanted / 2), wanted / 2);  // the wrong size: refused
+    EXPECT_EQ(index.spareWanted(), wanted);
+    index.takeSpare(TagIndex::makeArray(wanted), wanted);
+    EXPECT_EQ(index.spareWanted(), 0u);  // held
+    bool grew = false;
+    for (uint32_t end = n + uint32_t(wanted / 4); n < end; ++n) {
+        index.insert(keyOf(n), n);
+        grew = grew || index.growing();
+    }
+    EXPECT_TRUE(grew);
+    for (uint32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(index.find(keyOf(k)), k) << k;
+    }
+    EXPECT_EQ(index.find(keyOf(n)), TagIndex::kNone);
+    // A clear drops what is held and refuses what was made for the index before it.
+    while (index.spareWanted() == 0) {
+        index.insert(keyOf(n), n);
+        ++n;
+    }
+    const size_t before = index.spareWanted();
+    index.clear();
+    index.takeSpare(TagIndex::makeArray(before), before);
+    for (uint32_t k = 0; k < 1000; ++k) {
+        index.insert(keyOf(k), k);
+    }
+    for (uint32_t k = 0; k < 1000; ++k) {
+        ASSERT_EQ(index.find(keyOf(k)), k);
+    }
+    EXPECT_EQ(index.size(), 1000u);
+}
