@@ -166,12 +166,15 @@ private:
     uint64_t m_lostUnreported = 0;
     std::atomic<uint64_t> m_damagedFrames{0};
     std::atomic<uint64_t> m_queuePeak{0};
-    std::vector<TagReportItem> m_incoming;             // reader thread only: this chunk's reports
-    std::atomic<int64_t> m_lastTakeMs{INT64_MIN / 2};  // when a batch was last taken
-    std::atomic<uint64_t> m_takerThread{0};            // and by which thread
-    SpinLock m_takeMutex;                              // the batch in hand
+    // The reader thread's and the taker's own state on cache lines of their own: written for
+    // every report, a line they shared would pass between the two threads each time.
+    alignas(64) std::vector<TagReportItem> m_incoming;  // reader thread only: this chunk's reports
+    alignas(64) SpinLock m_takeMutex;                   // the batch in hand
     std::vector<TagReportItem> m_taken;
     size_t m_takenAt = 0;
+    // Read by the reader thread when the queue is full: off the taker's line.
+    alignas(64) std::atomic<int64_t> m_lastTakeMs{INT64_MIN / 2};  // when a batch was last taken
+    std::atomic<uint64_t> m_takerThread{0};                        // and by which thread
 
     PassThroughQueue m_passThroughBytes;
 
