@@ -261,6 +261,55 @@ BENCHMARK(BM_RefreshNewKeys)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same new keys as the window's timer takes them: at most TagListModel::kNewRowsPerTick a
+// tick, ticks until every key is shown; the worst tick is the window thread's stall.
+void BM_RefreshTicksNewKeys(benchmark::State& state) {
+    const uint32_t shown = uint32_t(state.range(0));
+    const uint32_t added = uint32_t(state.range(1));
+    double worst = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tables = std::make_unique<TagTables>();
+        auto model = std::make_unique<TagListModel>(*tables);
+        fill(*tables, shown);
+        model->refresh();
+        for (uint32_t i = shown; i < shown + added; ++i) {
+            TagReport r;
+            r.tagNumber = tagOf(i);
+            tables->fileReport(r);
+        }
+        state.ResumeTiming();
+        double all = 0;
+        ticks = 0;
+        do {
+            const auto start = std::chrono::steady_clock::now();
+            model->refresh(TagListModel::kNewRowsPerTick);
+            const double t = Seconds(std::chrono::steady_clock::now() - start).count();
+            all += t;
+            worst = std::max(worst, t);
+            ++ticks;
+        } while (model->waitingRows() > 0);
+        state.SetIterationTime(all);
+        if (model->rowCount() != int(shown + added)) {
+            state.SkipWithError("the list lost rows");
+        }
+        state.PauseTiming();
+        model.reset();
+        tables.reset();
+        state.ResumeTiming();
+    }
+    state.counters["worst_tick_ms"] = worst * 1e3;
+    state.counters["ticks"] = ticks;
+}
+BENCHMARK(BM_RefreshTicksNewKeys)
+    ->Args({0, 150000})
+    ->Args({500000, 150000})
+    ->Args({0, 1000000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Ours against the plain full walk with a hash index, on the same tables in the same run.
 void BM_RefreshVsHashIndex(benchmark::State& state) {
     const uint32_t distinct = uint32_t(state.range(0));
