@@ -34,13 +34,13 @@ uint32_t mix(uint32_t x) {
 
 }  // namespace
 
-size_t TagIndex::home(uint32_t tag, size_t size) {
-    return mix(tag) & (size - 1);
+uint32_t TagIndex::hash(uint32_t tag) {
+    return mix(tag);
 }
 
-size_t TagIndex::slotOf(const Slot* slots, size_t size, uint32_t tag) {
+size_t TagIndex::slotOf(const Slot* slots, size_t size, uint32_t tag, uint32_t hashed) {
     const size_t mask = size - 1;
-    size_t i = home(tag, size);
+    size_t i = hashed & mask;
     while (slots[i].ref != 0 && slots[i].tag != tag) {
         i = (i + 1) & mask;
     }
@@ -111,7 +111,7 @@ void TagIndex::moveSome(size_t count) {
     for (; m_moved < end; ++m_moved) {
         const Slot& s = m_old[m_moved];
         if (s.ref != 0) {
-            m_slots[slotOf(m_slots.get(), m_size, s.tag)] = s;
+            m_slots[slotOf(m_slots.get(), m_size, s.tag, mix(s.tag))] = s;
         }
     }
     if (m_moved == m_oldSize) {
@@ -121,17 +121,17 @@ void TagIndex::moveSome(size_t count) {
     }
 }
 
-uint32_t TagIndex::find(uint32_t tag) const {
+uint32_t TagIndex::find(uint32_t tag, uint32_t hashed) const {
     if (m_slots == nullptr) {
         return kNone;
     }
-    const Slot& slot = m_slots[slotOf(m_slots.get(), m_size, tag)];
+    const Slot& slot = m_slots[slotOf(m_slots.get(), m_size, tag, hashed)];
     if (slot.ref != 0) {
         return slot.ref - 1;
     }
     if (m_old != nullptr) {
         // Not moved yet (a key the old array had before m_moved is in the new one).
-        const Slot& was = m_old[slotOf(m_old.get(), m_oldSize, tag)];
+        const Slot& was = m_old[slotOf(m_old.get(), m_oldSize, tag, hashed)];
         if (was.ref != 0) {
             return was.ref - 1;
         }
@@ -143,7 +143,7 @@ void TagIndex::insert(uint32_t tag, uint32_t index) {
     if ((m_used + 1) * 5 > m_size * 4) {
         grow();
     }
-    m_slots[slotOf(m_slots.get(), m_size, tag)] = Slot{tag, index + 1};
+    m_slots[slotOf(m_slots.get(), m_size, tag, mix(tag))] = Slot{tag, index + 1};
     ++m_used;
     moveSome(kMovedPerInsert);
 }
@@ -459,12 +459,22 @@ void TagTables::fileLocked(const Taken* reports, size_t n, size_t& displaySpare,
     constexpr size_t kSlotsAhead = 16;
     constexpr size_t kRowsAhead = 8;
     constexpr size_t kIndexSlotsPerBatch = 256;
+    // Both indexes spread keys alike: one hash a report, made when its slots are asked for and
+    // kept in a ring until they are read.
+    uint32_t hashes[kSlotsAhead + 1];
     uint32_t display[kRowsAhead + 1];
     uint32_t record[kRowsAhead + 1];
+    const auto ask = [&](size_t i) {
+        const uint32_t hashed = TagIndex::hash(reports[i].report.tagNumber);
+        hashes[i % (kSlotsAhead + 1)] = hashed;
+        m_display.prefetchSlot(hashed);
+        m_records.prefetchSlot(hashed);
+    };
     const auto look = [&](size_t i) {
         const uint32_t tag = reports[i].report.tagNumber;
-        const uint32_t d = m_display.indexOf(tag);
-        const uint32_t r = m_records.indexOf(tag);
+        const uint32_t hashed = hashes[i % (kSlotsAhead + 1)];
+        const uint32_t d = m_display.indexOf(tag, hashed);
+        const uint32_t r = m_records.indexOf(tag, hashed);
         if (d != TagIndex::kNone) {
             m_display.prefetchEntry(d);
         }
@@ -480,16 +490,14 @@ void TagTables::fileLocked(const Taken* reports, size_t n, size_t& displaySpare,
     m_display.moveIndexSome(kIndexSlotsPerBatch);
     m_records.moveIndexSome(kIndexSlotsPerBatch);
     for (size_t i = 0; i < std::min(n, kSlotsAhead); ++i) {
-        m_display.prefetchSlot(reports[i].report.tagNumber);
-        m_records.prefetchSlot(reports[i].report.tagNumber);
+        ask(i);
     }
     for (size_t i = 0; i < std::min(n, kRowsAhead); ++i) {
         look(i);
     }
     for (size_t i = 0; i < n; ++i) {
         if (i + kSlotsAhead < n) {
-            m_display.prefetchSlot(reports[i + kSlotsAhead].report.tagNumber);
-            m_records.prefetchSlot(reports[i + kSlotsAhead].report.tagNumber);
+            ask(i + kSlotsAhead);
         }
         if (i + kRowsAhead < n) {
             look(i + kRowsAhead);

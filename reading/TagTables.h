@@ -61,7 +61,10 @@ public:
     TagIndex& operator=(const TagIndex&) = delete;
 
     // The row index of tag, or kNone.
-    uint32_t find(uint32_t tag) const;
+    uint32_t find(uint32_t tag) const { return find(tag, hash(tag)); }
+    // The same with hash(tag) made already (both tables' indexes spread keys alike).
+    uint32_t find(uint32_t tag, uint32_t hashed) const;
+    static uint32_t hash(uint32_t tag);
     // Adds tag (not there yet) with its row index.
     void insert(uint32_t tag, uint32_t index);
     void clear();
@@ -69,11 +72,11 @@ public:
     void moveSome(size_t count);
     bool growing() const { return m_old != nullptr; }
     size_t size() const { return m_used; }
-    // Asks for the slot that a lookup of tag starts at, so that the lookup a little later does
-    // not wait for memory.
-    void prefetch(uint32_t tag) const {
+    // Asks for the slot that a lookup of the tag of hash(tag) hashed starts at, so that the
+    // lookup a little later does not wait for memory.
+    void prefetch(uint32_t hashed) const {
         if (m_slots != nullptr) {
-            __builtin_prefetch(&m_slots[home(tag, m_size)]);
+            __builtin_prefetch(&m_slots[hashed & (m_size - 1)]);
         }
     }
 
@@ -97,9 +100,8 @@ private:
     };
     using Slots = Array;
 
-    static size_t home(uint32_t tag, size_t size);
     // The slot of tag in slots (size a power of 2): its own, or the free one a lookup stops at.
-    static size_t slotOf(const Slot* slots, size_t size, uint32_t tag);
+    static size_t slotOf(const Slot* slots, size_t size, uint32_t tag, uint32_t hashed);
     static Slots allocate(size_t size);
     void grow();
 
@@ -142,9 +144,10 @@ public:
         return row;
     }
 
-    // The entry index of tag, or TagIndex::kNone.
+    // The entry index of tag, or TagIndex::kNone; hashed is TagIndex::hash(tag).
     uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
-    void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
+    uint32_t indexOf(uint32_t tag, uint32_t hashed) const { return m_index.find(tag, hashed); }
+    void prefetchSlot(uint32_t hashed) const { m_index.prefetch(hashed); }
     void prefetchEntry(uint32_t index) const { __builtin_prefetch(&m_entries[index], 1); }
     // Moves some slots of a growth of the index under way (TagIndex::moveSome()).
     void moveIndexSome(size_t count) { m_index.moveSome(count); }
@@ -248,7 +251,8 @@ public:
     // The same with the lookup done, as TagTable::upsertFound().
     bool upsertFound(uint32_t found, const TagTexts& texts, int64_t reads = 1);
     uint32_t indexOf(uint32_t tag) const { return m_index.find(tag); }
-    void prefetchSlot(uint32_t tag) const { m_index.prefetch(tag); }
+    uint32_t indexOf(uint32_t tag, uint32_t hashed) const { return m_index.find(tag, hashed); }
+    void prefetchSlot(uint32_t hashed) const { m_index.prefetch(hashed); }
     void prefetchRow(uint32_t index) const { __builtin_prefetch(&row(index), 1); }
     // One more read of the known key at index, at secondOfDay.
     void countAt(uint32_t index, uint32_t secondOfDay) {
