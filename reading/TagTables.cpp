@@ -21,6 +21,10 @@ void TagRow::assign(const TagTexts& texts) {
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// Arrays from this size on live in large pages, made ahead: at a few hundred thousand keys and
+// more, where lookups miss the address cache. Smaller ones come as untouched pages, written as
+// keys arrive, and none is held ahead: a spare at 100 000 tags would be 40 bytes a tag.
+constexpr size_t kLargeArray = size_t(8) << 20;
 
 // Spreads tag numbers over the slots (numbers often differ in their low bits only).
 uint32_t mix(uint32_t x) {
@@ -53,7 +57,7 @@ TagIndex::Array TagIndex::makeArray(size_t slots) {
 
 size_t TagIndex::spareWanted() const {
     const size_t wanted = std::max<size_t>(64, m_size * 2);
-    return m_spare == nullptr && wanted * sizeof(Slot) >= kHugePage && m_used * 5 >= m_size * 3
+    return m_spare == nullptr && wanted * sizeof(Slot) >= kLargeArray && m_used * 5 >= m_size * 3
                ? wanted
                : 0;
 }
@@ -66,7 +70,7 @@ void TagIndex::takeSpare(Array spare, size_t slots) {
 
 TagIndex::Slots TagIndex::allocate(size_t size) {
     const size_t bytes = size * sizeof(Slot);
-    if (bytes >= kHugePage) {
+    if (bytes >= kLargeArray) {
         // A lookup lands anywhere in the array: with 4 KB pages nearly every one of a million
         // keys would also miss the processor's address cache. In 2 MB pages where the system
         // has them (the size is a multiple of 2 MB), zeroed here: every slot free.

@@ -43,8 +43,8 @@ struct TagRow {
 // (and each moveSome()) moves some slots of the old array into the new one, and lookups look in
 // both until it is done, so that no single insert rehashes a million keys under the tables
 // lock. Small slot arrays come zeroed from the system (their pages written when first used),
-// large ones in 2 MB pages where the system has them, zeroed in full when made: those are made
-// ahead (spareWanted(), makeArray(), takeSpare()) without the tables lock, which a growth then
+// large ones (8 MB on) in 2 MB pages where the system has them, zeroed in full when made: those are
+// made ahead (spareWanted(), makeArray(), takeSpare()) without the tables lock, which a growth then
 // only swaps in.
 class TagIndex {
     struct Slot;

@@ -656,7 +656,7 @@ TEST(TagIndexTest, GrowsIntoASpareMadeAhead) {
         ++n;
     }
     const size_t wanted = index.spareWanted();
-    EXPECT_GE(wanted * 8, size_t(2) << 20);  // only arrays of 2 MB and more are made ahead
+    EXPECT_GE(wanted * 8, size_t(8) << 20);  // only arrays of 8 MB and more are made ahead
     index.takeSpare(TagIndex::makeArray(wanted / 2), wanted / 2);  // the wrong size: refused
     EXPECT_EQ(index.spareWanted(), wanted);
     index.takeSpare(TagIndex::makeArray(wanted), wanted);
