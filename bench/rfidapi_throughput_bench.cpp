@@ -229,6 +229,9 @@ void BM_QueuePeakAtAStop(benchmark::State& state) {
                 benchmark::DoNotOptimize(work);
                 return r;
             };
+            // The peak from here on (a start's reply may come behind the first reports).
+            uint64_t peak = 0;
+            VELT_GetReportQueuePeak(h, &peak);
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
             while (std::chrono::steady_clock::now() < until) {
                 for (int i = 0; i < 256; ++i) {
@@ -249,7 +252,6 @@ void BM_QueuePeakAtAStop(benchmark::State& state) {
             }
             while (take() != 0) {
             }
-            uint64_t peak = 0;
             VELT_GetReportQueuePeak(h, &peak);
             const double rate = static_cast<double>(received) / 2.0;
             lost += static_cast<double>(emu.reportsSent() - received);

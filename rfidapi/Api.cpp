@@ -273,8 +273,8 @@ int effectiveTimeout(int32_t timeoutMs) {
 }
 
 // A count the session keeps, into *count (0 for a handle not open).
-unsigned char sessionCount(ReaderHandle handle, uint64_t* count,
-                           uint64_t (Session::*read)() const) {
+template <class Read>
+unsigned char sessionCount(ReaderHandle handle, uint64_t* count, Read read) {
     Exchange ex(handle);
     if (count == nullptr) {
         return 0;
@@ -283,7 +283,7 @@ unsigned char sessionCount(ReaderHandle handle, uint64_t* count,
         *count = 0;
         return 0;
     }
-    *count = (ex.session().*read)();
+    *count = read(ex.session());
     return 1;
 }
 
@@ -354,11 +354,11 @@ unsigned char VELT_HeartSend(ReaderHandle handle) {
 }
 
 unsigned char VELT_GetDamagedFrames(ReaderHandle handle, uint64_t* count) {
-    return sessionCount(handle, count, &Session::damagedFrames);
+    return sessionCount(handle, count, [](Session& s) { return s.damagedFrames(); });
 }
 
 unsigned char VELT_GetReportQueuePeak(ReaderHandle handle, uint64_t* count) {
-    return sessionCount(handle, count, &Session::reportQueuePeak);
+    return sessionCount(handle, count, [](Session& s) { return s.takeReportQueuePeak(); });
 }
 
 /* ---- errors, language, version --------------------------------------------------------------- */

@@ -467,6 +467,13 @@ bool Session::takeOne(TagReportItem& item) {
     return true;
 }
 
+uint64_t Session::takeReportQueuePeak() {
+    std::lock_guard lock(m_reportMutex);
+    const uint64_t peak = std::max<uint64_t>(m_queuePeak.load(), m_reports.size());
+    m_queuePeak.store(m_reports.size());
+    return peak;
+}
+
 uint64_t Session::discardReports() {
     std::lock_guard lock(m_reportMutex);
     std::lock_guard take(m_takeMutex);

@@ -104,8 +104,9 @@ public:
     // Frames dropped as damaged since the session began: a bad CRC, an impossible length, a tag
     // report too short to hold one.
     uint64_t damagedFrames() const { return m_damagedFrames.load(std::memory_order_relaxed); }
-    // The most reports queued at once since the session began.
-    uint64_t reportQueuePeak() const { return m_queuePeak.load(std::memory_order_relaxed); }
+    // The most reports queued at once since the last call (or since the session began); the
+    // count starts again from what is queued now.
+    uint64_t takeReportQueuePeak();
 
     // The WiFi module's bytes from the pass-through channel.
     PassThroughQueue& passThrough() { return m_passThroughBytes; }

@@ -65,9 +65,10 @@ VELT_API unsigned char VELT_HeartSend(ReaderHandle handle);
  * bad CRC, an impossible length, a tag report too short to be one. A tag report among them is
  * lost without a count of lost reports saying so. 0 (error 0x0B) for a handle not open. */
 VELT_API unsigned char VELT_GetDamagedFrames(ReaderHandle handle, uint64_t* count);
-/* The most tag reports the handle's queue held at once since it was opened: taken, it stays
- * within a high-water mark plus a read chunk's reports; it grows past that only while a reply
- * is awaited behind the queued reports and nobody takes them. 0 for a handle not open. */
+/* The most tag reports the handle's queue held at once since the last call (or since it was
+ * opened); the count then starts again from what is queued. Taken, the queue stays within a
+ * high-water mark plus a read chunk's reports; it grows past that only while a reply is awaited
+ * behind the queued reports and nobody takes them. 0 for a handle not open. */
 VELT_API unsigned char VELT_GetReportQueuePeak(ReaderHandle handle, uint64_t* count);
 
 /* Errors, language, version.

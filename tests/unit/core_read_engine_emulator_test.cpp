@@ -66,7 +66,9 @@ ReadEngine::Sink paced(double perSecond, uint64_t& filed) {
     };
 }
 
-// Reads for span with heartbeats every 250 ms, then stops; the engine's end.
+// Reads for span with heartbeats every 250 ms, then stops; the engine's end. The queue's peak
+// counts from after the start: its reply may come behind the first reports, nobody taking them
+// yet, and that wait lets the queue grow.
 ReadEngine::End readAndStop(ReaderHandle h, const ReadEngine::Sink& sink, ReadEngine& engine,
                             std::chrono::milliseconds span) {
     ReadEngine::Supervision supervision;
@@ -75,10 +77,11 @@ ReadEngine::End readAndStop(ReaderHandle h, const ReadEngine::Sink& sink, ReadEn
     ReadStart start;
     start.mode = ReadStart::Active;
     EXPECT_TRUE(engine.start(start));
+    uint64_t before = 0;
+    EXPECT_TRUE(VELT_GetReportQueuePeak(h, &before));
     const auto until = SteadyClock::now() + span;
     const ReadEngine::End end = engine.run(sink, [&] { return SteadyClock::now() >= until; });
     engine.stop(sink);
-    (void)h;
     return end;
 }
 
