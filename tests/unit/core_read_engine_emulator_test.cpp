@@ -8,6 +8,7 @@
 // here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -67,18 +68,24 @@ ReadEngine::Sink paced(double perSecond, uint64_t& filed) {
 }
 
 // Reads for span with heartbeats every 250 ms, then stops; the engine's end. The queue's peak
-// counts from after the start: its reply may come behind the first reports, nobody taking them
-// yet, and that wait lets the queue grow.
+// counts from after the start: its reply may come behind the first reports, the caller that
+// would take them waiting for it, and that wait lets the queue grow. leftByStart, when given,
+// gets what the queue held once the start was done.
 ReadEngine::End readAndStop(ReaderHandle h, const ReadEngine::Sink& sink, ReadEngine& engine,
-                            std::chrono::milliseconds span) {
+                            std::chrono::milliseconds span, uint64_t* leftByStart = nullptr) {
     ReadEngine::Supervision supervision;
     supervision.intervalMs = 250;
     engine.setSupervision(supervision);
     ReadStart start;
     start.mode = ReadStart::Active;
     EXPECT_TRUE(engine.start(start));
-    uint64_t before = 0;
-    EXPECT_TRUE(VELT_GetReportQueuePeak(h, &before));
+    uint64_t atStart = 0;
+    EXPECT_TRUE(VELT_GetReportQueuePeak(h, &atStart));
+    // Asked again at once: what is queued now (the count started again from it).
+    EXPECT_TRUE(VELT_GetReportQueuePeak(h, &atStart));
+    if (leftByStart != nullptr) {
+        *leftByStart = atStart;
+    }
     const auto until = SteadyClock::now() + span;
     const ReadEngine::End end = engine.run(sink, [&] { return SteadyClock::now() >= until; });
     engine.stop(sink);
@@ -94,18 +101,24 @@ TEST(ReadEngineOnTheLibrary, HeartbeatsAndTheStopKeepTheQueueWithinItsMark) {
     uint64_t filed = 0;
     ReadEngine engine([&r] { return r.h; });
     // Half the stream: behind it whatever this build's speed.
-    EXPECT_EQ(readAndStop(r.h, paced(stream / 2, filed), engine, std::chrono::milliseconds(1500)),
+    uint64_t leftByStart = 0;
+    EXPECT_EQ(readAndStop(r.h, paced(stream / 2, filed), engine, std::chrono::milliseconds(1500),
+                          &leftByStart),
               ReadEngine::End::Stopped);
 
     uint64_t peak = 0;
     ASSERT_TRUE(VELT_GetReportQueuePeak(r.h, &peak));
     // The case arose: the taker fell behind and the queue reached its mark.
     ASSERT_GE(peak, orvel::rfidapi::kReportHighWater / 2) << "the taker kept up with the stream";
-    // Held at the mark, give or take one read chunk's reports. A build this slow to take them
-    // (a sanitizer's) needs longer than half a reply's time-out to take what the link's buffers
-    // hold, and the library then lets the reply in before the queue's bound.
+    // Held at the mark, give or take one read chunk's reports, or at what the start left while
+    // that drains. A build this slow to take them (a sanitizer's) needs longer than half a
+    // reply's time-out to take what the link's buffers hold, and the library then lets the reply
+    // in before the queue's bound.
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LE(peak, orvel::rfidapi::kReportHighWater + orvel::rfidapi::kChunkReports);
+    EXPECT_LE(peak,
+              std::max<uint64_t>(orvel::rfidapi::kReportHighWater + orvel::rfidapi::kChunkReports,
+                                 leftByStart))
+        << "left by the start: " << leftByStart;
 #endif
     EXPECT_EQ(filed, engine.filed());
     EXPECT_EQ(engine.filed(), r.emu.reportsSent() - sentBefore);
