@@ -119,27 +119,37 @@ TEST(ReportWriter, EveryReportComesOutOnceInOrderWithExactCounts) {
 TEST(ReportWriter, APauseSendsOutWhatIsBufferedWithTheTimeOfNow) {
     Pipe pipe;
     ReportWriter writer(ReportFormat::Json, pipe.fd[1]);
-    ASSERT_TRUE(writer.add(reportOf(42)));
-    ASSERT_TRUE(writer.add(reportOf(43)));
-    const timespec before = [] {
+    // The local time of now to the second, as the lines write it.
+    const auto secondOfNow = [] {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        return ts;
-    }();
+        tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+        return std::string(text);
+    };
+    const std::string before = secondOfNow();
+    ASSERT_TRUE(writer.add(reportOf(42)));
+    ASSERT_TRUE(writer.add(reportOf(43)));
     // No more reports and no finish: the two lines still come out, within a few tenths.
     const std::string text = pipe.read(2, 3000);
     const std::vector<std::string> lines = splitLines(text);
     ASSERT_EQ(lines.size(), 2u) << text;
     EXPECT_NE(lines[0].find("\"tag\":42,"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"tag\":43,"), std::string::npos) << lines[1];
+    // Counted once the write has returned, a moment after the reader has the bytes.
+    for (int i = 0; i < 300 && writer.linesWritten() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(writer.linesWritten(), 2u);
-    // The line's time is the hand-over's, to the second here (the milliseconds are the clock's).
-    tm local{};
-    localtime_r(&before.tv_sec, &local);
-    char second[32];
-    std::strftime(second, sizeof second, "%Y-%m-%dT%H:%M:%S", &local);
+    // The line's time is the hand-over's, to the second here (the milliseconds are the clock's):
+    // between the seconds before the hand-over and after the line came.
+    const std::string after = secondOfNow();
     const size_t at = lines[0].find("\"time\":\"") + 8;
-    EXPECT_EQ(lines[0].substr(at, 19), second) << lines[0];
+    const std::string written = lines[0].substr(at, 19);
+    EXPECT_TRUE(written >= before && written <= after)
+        << written << " not within " << before << " .. " << after;
     // A report after a long pause gets a fresh time, not the last batch's.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_TRUE(writer.add(reportOf(44)));
