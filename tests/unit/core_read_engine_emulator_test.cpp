@@ -72,7 +72,8 @@ ReadEngine::Sink paced(double perSecond, uint64_t& filed) {
 // would take them waiting for it, and that wait lets the queue grow. leftByStart, when given,
 // gets what the queue held once the start was done.
 ReadEngine::End readAndStop(ReaderHandle h, const ReadEngine::Sink& sink, ReadEngine& engine,
-                            std::chrono::milliseconds span, uint64_t* leftByStart = nullptr) {
+                            std::chrono::milliseconds span, uint64_t* leftByStart = nullptr,
+                            int drainMs = ReadEngine::kStopDrainMs) {
     ReadEngine::Supervision supervision;
     supervision.intervalMs = 250;
     engine.setSupervision(supervision);
@@ -88,7 +89,7 @@ ReadEngine::End readAndStop(ReaderHandle h, const ReadEngine::Sink& sink, ReadEn
     }
     const auto until = SteadyClock::now() + span;
     const ReadEngine::End end = engine.run(sink, [&] { return SteadyClock::now() >= until; });
-    engine.stop(sink);
+    engine.stop(sink, drainMs);
     return end;
 }
 
@@ -102,8 +103,10 @@ TEST(ReadEngineOnTheLibrary, HeartbeatsAndTheStopKeepTheQueueWithinItsMark) {
     ReadEngine engine([&r] { return r.h; });
     // Half the stream: behind it whatever this build's speed.
     uint64_t leftByStart = 0;
+    // The drain after the reply with time enough for the slowest build to take what is queued:
+    // the stop's own bound is not what this measures.
     EXPECT_EQ(readAndStop(r.h, paced(stream / 2, filed), engine, std::chrono::milliseconds(1500),
-                          &leftByStart),
+                          &leftByStart, 20000),
               ReadEngine::End::Stopped);
 
     uint64_t peak = 0;
