@@ -36,10 +36,11 @@ bool ReportWriter::add(const TagReport& report) {
         }
     }
     m_queue[head % kQueue] = report;
-    // Sequentially consistent with the writer's idle flag: either it sees this report before it
-    // waits, or this sees it waiting and wakes it.
-    m_head.store(head + 1, std::memory_order_seq_cst);
-    if (m_writerIdle.load(std::memory_order_seq_cst)) {
+    // A plain store (a fence for every report would cost a fifth of the taking): a report put
+    // out the moment the writer's idle flag goes up may miss it, and the writer looks again
+    // shortly after raising it.
+    m_head.store(head + 1, std::memory_order_release);
+    if (m_writerIdle.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_mutex);
         m_work.notify_one();
     }
@@ -95,6 +96,12 @@ void ReportWriter::run() {
             std::unique_lock lock(m_mutex);
             m_writerIdle.store(true, std::memory_order_seq_cst);
             head = m_head.load(std::memory_order_seq_cst);
+            if (head == tail && !m_finishing) {
+                // A report put out as the flag went up may not have seen it: a short look first.
+                // Any later one sees the flag and wakes this.
+                m_work.wait_for(lock, std::chrono::milliseconds(kRaceLookMs));
+                head = m_head.load(std::memory_order_seq_cst);
+            }
             if (head == tail && !m_finishing) {
                 // Lines still buffered go out a tenth of a second after the last flush.
                 const int64_t waitMs =

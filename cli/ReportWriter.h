@@ -54,6 +54,8 @@ private:
     static constexpr int kNapUs = 50;
     // ... after a batch of at least this many: reports in quick succession.
     static constexpr uint64_t kQuickBatch = 16;
+    // The look again after raising the idle flag.
+    static constexpr int kRaceLookMs = 1;
 
     void run();
     void make(const TagReport& report);
